@@ -1,0 +1,555 @@
+/*
+ * OS/2 kernel services (DOSCALLS) as programs and the runtime call them:
+ * types, records, constants and entry points.  Record layouts here are
+ * shared by the runtime and the system layer; their offsets are fixed.
+ */
+#ifndef _OS2_H_
+#define _OS2_H_
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define APIENTRY
+#define EXPENTRY
+#define VOID void
+
+typedef unsigned long   ULONG,  *PULONG;
+typedef long            LONG,   *PLONG;
+typedef unsigned short  USHORT, *PUSHORT;
+typedef short           SHORT,  *PSHORT;
+typedef unsigned char   UCHAR,  *PUCHAR, BYTE, *PBYTE;
+typedef char            CHAR,   *PCHAR, *PSZ;
+typedef const char     *PCSZ;
+typedef void           *PVOID, **PPVOID;
+typedef unsigned long   BOOL32, *PBOOL32;
+typedef unsigned long   APIRET;
+typedef unsigned long   LHANDLE;
+typedef LHANDLE         HFILE, *PHFILE;
+typedef LHANDLE         HEV, *PHEV;
+typedef LHANDLE         HMTX, *PHMTX;
+typedef LHANDLE         HMODULE, *PHMODULE;
+typedef LHANDLE         HDIR, *PHDIR;
+typedef LHANDLE         PID, *PPID;
+typedef LHANDLE         TID, *PTID;
+typedef int           (*PFN)(void);
+typedef void          (*PFNTHREAD)(ULONG);
+typedef void          (*PFNEXITLIST)(ULONG);
+
+typedef struct _QWORD { ULONG ulLo; ULONG ulHi; } QWORD, *PQWORD;
+
+/* Return codes. */
+#define NO_ERROR                        0
+#define ERROR_INVALID_FUNCTION          1
+#define ERROR_FILE_NOT_FOUND            2
+#define ERROR_PATH_NOT_FOUND            3
+#define ERROR_TOO_MANY_OPEN_FILES       4
+#define ERROR_ACCESS_DENIED             5
+#define ERROR_INVALID_HANDLE            6
+#define ERROR_NOT_ENOUGH_MEMORY         8
+#define ERROR_BAD_FORMAT                11
+#define ERROR_INVALID_ACCESS            12
+#define ERROR_INVALID_DATA              13
+#define ERROR_INVALID_DRIVE             15
+#define ERROR_NOT_SAME_DEVICE           17
+#define ERROR_NO_MORE_FILES             18
+#define ERROR_WRITE_PROTECT             19
+#define ERROR_NOT_READY                 21
+#define ERROR_WRITE_FAULT               29
+#define ERROR_READ_FAULT                30
+#define ERROR_GEN_FAILURE               31
+#define ERROR_SHARING_VIOLATION         32
+#define ERROR_LOCK_VIOLATION            33
+#define ERROR_HANDLE_EOF                38
+#define ERROR_NOT_SUPPORTED             50
+#define ERROR_FILE_EXISTS               80
+#define ERROR_CANNOT_MAKE               82
+#define ERROR_INVALID_PARAMETER         87
+#define ERROR_INTERRUPT                 95
+#define ERROR_TOO_MANY_SEMAPHORES       100
+#define ERROR_EXCL_SEM_ALREADY_OWNED    101
+#define ERROR_SEM_IS_SET                102
+#define ERROR_TOO_MANY_SEM_REQUESTS     103
+#define ERROR_INVALID_AT_INTERRUPT_TIME 104
+#define ERROR_SEM_OWNER_DIED            105
+#define ERROR_SEM_USER_LIMIT            106
+#define ERROR_BROKEN_PIPE               109
+#define ERROR_OPEN_FAILED               110
+#define ERROR_BUFFER_OVERFLOW           111
+#define ERROR_DISK_FULL                 112
+#define ERROR_NO_MORE_SEARCH_HANDLES    113
+#define ERROR_INVALID_TARGET_HANDLE     114
+#define ERROR_INVALID_NAME              123
+#define ERROR_INVALID_LEVEL             124
+#define ERROR_PROC_NOT_FOUND            127
+#define ERROR_WAIT_NO_CHILDREN          128
+#define ERROR_CHILD_NOT_COMPLETE        129
+#define ERROR_NEGATIVE_SEEK             131
+#define ERROR_SEEK_ON_DEVICE            132
+#define ERROR_NOT_LOCKED                158
+#define ERROR_BAD_PATHNAME              161
+#define ERROR_MAX_THRDS_REACHED         164
+#define ERROR_LOCK_FAILED               167
+#define ERROR_BUSY                      170
+#define ERROR_INVALID_SEGMENT_NUMBER    180
+#define ERROR_INVALID_ORDINAL           182
+#define ERROR_ALREADY_EXISTS            183
+#define ERROR_INVALID_FLAG_NUMBER       186
+#define ERROR_INVALID_STARTING_CODESEG  188
+#define ERROR_INVALID_STACKSEG          189
+#define ERROR_INVALID_MODULETYPE        190
+#define ERROR_INVALID_EXE_SIGNATURE     191
+#define ERROR_EXE_MARKED_INVALID        192
+#define ERROR_BAD_EXE_FORMAT            193
+#define ERROR_INVALID_MINALLOCSIZE      195
+#define ERROR_FILENAME_EXCED_RANGE      206
+#define ERROR_INVALID_PROCID            303
+#define ERROR_INVALID_PDELTA            304
+#define ERROR_NOT_DESCENDANT            305
+#define ERROR_NOT_SESSION_MANAGER       306
+#define ERROR_INVALID_PCLASS            307
+#define ERROR_INVALID_SCOPE             308
+#define ERROR_INVALID_THREADID          309
+#define ERROR_SEM_NOT_FOUND             187
+#define ERROR_INIT_ROUTINE_FAILED       295
+#define ERROR_MR_MSG_TOO_LONG           316
+#define ERROR_EA_LIST_INCONSISTENT      255
+#define ERROR_EAS_NOT_SUPPORTED         282
+#define ERROR_NEED_EAS_FOUND            283
+#define ERROR_DUPLICATE_HANDLE          284
+#define ERROR_DUPLICATE_NAME            285
+#define ERROR_EMPTY_MUXWAIT             286
+#define ERROR_MUTEX_OWNED               287
+#define ERROR_NOT_OWNER                 288
+#define ERROR_PARAM_TOO_SMALL           289
+#define ERROR_TOO_MANY_HANDLES          290
+#define ERROR_TOO_MANY_OPENS            291
+#define ERROR_WRONG_TYPE                292
+#define ERROR_THREAD_NOT_TERMINATED     294
+#define ERROR_ALREADY_POSTED            299
+#define ERROR_ALREADY_RESET             300
+#define ERROR_SEM_BUSY                  301
+#define ERROR_INVALID_EXCEPTION_HANDLER 0x1ff
+#define ERROR_INVALID_ADDRESS           487
+#define ERROR_TIMEOUT                   640
+#define ERROR_PROTECTION_VIOLATION      0x1f9
+
+/* DosExit. */
+#define EXIT_THREAD                     0
+#define EXIT_PROCESS                    1
+
+/* DosExitList. */
+#define EXLST_ADD                       1
+#define EXLST_REMOVE                    2
+#define EXLST_EXIT                      3
+
+/* Termination codes (RESULTCODES.codeTerminate, exit-list argument). */
+#define TC_EXIT                         0
+#define TC_HARDERROR                    1
+#define TC_TRAP                         2
+#define TC_KILLPROCESS                  3
+#define TC_EXCEPTION                    4
+
+/* DosExecPgm. */
+#define EXEC_SYNC                       0
+#define EXEC_ASYNC                      1
+#define EXEC_ASYNCRESULT                2
+#define EXEC_TRACE                      3
+#define EXEC_BACKGROUND                 4
+#define EXEC_LOAD                       5
+
+/* DosWaitChild. */
+#define DCWA_PROCESS                    0
+#define DCWA_PROCESSTREE                1
+#define DCWW_WAIT                       0
+#define DCWW_NOWAIT                     1
+
+/* DosKillProcess. */
+#define DKP_PROCESSTREE                 0
+#define DKP_PROCESS                     1
+
+/* DosCreateThread. */
+#define CREATE_READY                    0
+#define CREATE_SUSPENDED                1
+#define STACK_SPARSE                    0
+#define STACK_COMMITTED                 2
+
+/* DosSetPriority. */
+#define PRTYS_PROCESS                   0
+#define PRTYS_PROCESSTREE               1
+#define PRTYS_THREAD                    2
+#define PRTYC_NOCHANGE                  0
+#define PRTYC_IDLETIME                  1
+#define PRTYC_REGULAR                   2
+#define PRTYC_TIMECRITICAL              3
+#define PRTYC_FOREGROUNDSERVER          4
+#define PRTYD_MINIMUM                   (-31)
+#define PRTYD_MAXIMUM                   31
+
+/* DosError. */
+#define FERR_DISABLEHARDERR             0x00000000
+#define FERR_ENABLEHARDERR              0x00000001
+#define FERR_ENABLEEXCEPTION            0x00000000
+#define FERR_DISABLEEXCEPTION           0x00000002
+
+/* Memory. */
+#define PAG_READ                        0x00000001
+#define PAG_WRITE                       0x00000002
+#define PAG_EXECUTE                     0x00000004
+#define PAG_GUARD                       0x00000008
+#define PAG_COMMIT                      0x00000010
+#define PAG_DECOMMIT                    0x00000020
+#define OBJ_TILE                        0x00000040
+#define OBJ_PROTECTED                   0x00000080
+#define OBJ_GETTABLE                    0x00000100
+#define OBJ_GIVEABLE                    0x00000200
+#define OBJ_ANY                         0x00000400
+#define PAG_DEFAULT                     0x00000400
+#define PAG_SHARED                      0x00002000
+#define PAG_FREE                        0x00004000
+#define PAG_BASE                        0x00010000
+#define fPERM                           (PAG_EXECUTE | PAG_READ | PAG_WRITE)
+#define fSHARE                          (OBJ_GETTABLE | OBJ_GIVEABLE)
+#define fALLOC                          (OBJ_TILE | PAG_COMMIT | fPERM)
+#define fALLOCSHR                       (OBJ_TILE | PAG_COMMIT | fSHARE | fPERM)
+#define fGETNMSHR                       (fPERM)
+
+/* Semaphores. */
+#define DC_SEM_SHARED                   0x01
+#define DCMW_WAIT_ANY                   0x02
+#define DCMW_WAIT_ALL                   0x04
+#define SEM_INDEFINITE_WAIT             ((ULONG)-1)
+#define SEM_IMMEDIATE_RETURN            0UL
+
+/* DosQuerySysInfo indexes. */
+#define QSV_MAX_PATH_LENGTH             1
+#define QSV_MAX_TEXT_SESSIONS           2
+#define QSV_MAX_PM_SESSIONS             3
+#define QSV_MAX_VDM_SESSIONS            4
+#define QSV_BOOT_DRIVE                  5
+#define QSV_DYN_PRI_VARIATION           6
+#define QSV_MAX_WAIT                    7
+#define QSV_MIN_SLICE                   8
+#define QSV_MAX_SLICE                   9
+#define QSV_PAGE_SIZE                   10
+#define QSV_VERSION_MAJOR               11
+#define QSV_VERSION_MINOR               12
+#define QSV_VERSION_REVISION            13
+#define QSV_MS_COUNT                    14
+#define QSV_TIME_LOW                    15
+#define QSV_TIME_HIGH                   16
+#define QSV_TOTPHYSMEM                  17
+#define QSV_TOTRESMEM                   18
+#define QSV_TOTAVAILMEM                 19
+#define QSV_MAXPRMEM                    20
+#define QSV_MAXSHMEM                    21
+#define QSV_TIMER_INTERVAL              22
+#define QSV_MAX_COMP_LENGTH             23
+#define QSV_FOREGROUND_FS_SESSION       24
+#define QSV_FOREGROUND_PROCESS          25
+#define QSV_NUMPROCESSORS               26
+#define QSV_MAXHPRMEM                   27
+#define QSV_MAXHSHMEM                   28
+#define QSV_MAXPROCESSES                29
+#define QSV_VIRTUALADDRESSLIMIT         30
+#define QSV_MAX                         QSV_VIRTUALADDRESSLIMIT
+
+/* Exceptions. */
+#define XCPT_CONTINUE_SEARCH            0x00000000
+#define XCPT_CONTINUE_EXECUTION         0xFFFFFFFF
+#define XCPT_CONTINUE_STOP              0x00716668
+
+#define EH_NONCONTINUABLE               0x01
+#define EH_UNWINDING                    0x02
+#define EH_EXIT_UNWIND                  0x04
+#define EH_STACK_INVALID                0x08
+#define EH_NESTED_CALL                  0x10
+
+#define XCPT_FATAL_EXCEPTION            0xC0000000
+#define XCPT_SEVERITY_CODE              0xC0000000
+#define XCPT_CUSTOMER_CODE              0x20000000
+#define XCPT_GUARD_PAGE_VIOLATION       0x80000001
+#define XCPT_UNABLE_TO_GROW_STACK       0x80010001
+#define XCPT_ACCESS_VIOLATION           0xC0000005
+#define XCPT_IN_PAGE_ERROR              0xC0000006
+#define XCPT_ILLEGAL_INSTRUCTION        0xC000001C
+#define XCPT_INVALID_LOCK_SEQUENCE      0xC000001D
+#define XCPT_NONCONTINUABLE_EXCEPTION   0xC0000024
+#define XCPT_INVALID_DISPOSITION        0xC0000025
+#define XCPT_UNWIND                     0xC0000026
+#define XCPT_BAD_STACK                  0xC0000027
+#define XCPT_INVALID_UNWIND_TARGET      0xC0000028
+#define XCPT_ARRAY_BOUNDS_EXCEEDED      0xC0000093
+#define XCPT_FLOAT_DENORMAL_OPERAND     0xC0000094
+#define XCPT_FLOAT_DIVIDE_BY_ZERO       0xC0000095
+#define XCPT_FLOAT_INEXACT_RESULT       0xC0000096
+#define XCPT_FLOAT_INVALID_OPERATION    0xC0000097
+#define XCPT_FLOAT_OVERFLOW             0xC0000098
+#define XCPT_FLOAT_STACK_CHECK          0xC0000099
+#define XCPT_FLOAT_UNDERFLOW            0xC000009A
+#define XCPT_INTEGER_DIVIDE_BY_ZERO     0xC000009B
+#define XCPT_INTEGER_OVERFLOW           0xC000009C
+#define XCPT_PRIVILEGED_INSTRUCTION     0xC000009D
+#define XCPT_DATATYPE_MISALIGNMENT      0xC000009E
+#define XCPT_BREAKPOINT                 0xC000009F
+#define XCPT_SINGLE_STEP                0xC00000A0
+#define XCPT_PROCESS_TERMINATE          0xC0010001
+#define XCPT_ASYNC_PROCESS_TERMINATE    0xC0010002
+#define XCPT_SIGNAL                     0xC0010003
+
+#define XCPT_SIGNAL_INTR                1
+#define XCPT_SIGNAL_KILLPROC            3
+#define XCPT_SIGNAL_BREAK               4
+
+/* Access violation parameters (ExceptionInfo[0]). */
+#define XCPT_UNKNOWN_ACCESS             0x00000000
+#define XCPT_READ_ACCESS                0x00000001
+#define XCPT_WRITE_ACCESS               0x00000002
+#define XCPT_EXECUTE_ACCESS             0x00000004
+#define XCPT_SPACE_ACCESS               0x00000008
+#define XCPT_LIMIT_ACCESS               0x00000010
+#define XCPT_DATA_UNKNOWN               0xFFFFFFFF
+
+#define CONTEXT_CONTROL                 0x00000001
+#define CONTEXT_INTEGER                 0x00000002
+#define CONTEXT_SEGMENTS                0x00000004
+#define CONTEXT_FLOATING_POINT          0x00000008
+#define CONTEXT_FULL                    0x0000000F
+
+#define EXCEPTION_MAXIMUM_PARAMETERS    15
+#define END_OF_CHAIN                    ((PEXCEPTIONREGISTRATIONRECORD)-1)
+
+#pragma pack(push, 1)
+typedef struct _FPREG { ULONG losig; ULONG hisig; USHORT signexp; } FPREG, *PFPREG;
+#pragma pack(pop)
+
+typedef struct _CONTEXT {
+    ULONG ContextFlags;
+    ULONG ctx_env[7];
+    FPREG ctx_stack[8];
+    ULONG ctx_SegGs;
+    ULONG ctx_SegFs;
+    ULONG ctx_SegEs;
+    ULONG ctx_SegDs;
+    ULONG ctx_RegEdi;
+    ULONG ctx_RegEsi;
+    ULONG ctx_RegEax;
+    ULONG ctx_RegEbx;
+    ULONG ctx_RegEcx;
+    ULONG ctx_RegEdx;
+    ULONG ctx_RegEbp;
+    ULONG ctx_RegEip;
+    ULONG ctx_SegCs;
+    ULONG ctx_EFlags;
+    ULONG ctx_RegEsp;
+    ULONG ctx_SegSs;
+} CONTEXTRECORD, *PCONTEXTRECORD;
+
+typedef struct _EXCEPTIONREPORTRECORD {
+    ULONG ExceptionNum;
+    ULONG fHandlerFlags;
+    struct _EXCEPTIONREPORTRECORD *NestedExceptionReportRecord;
+    PVOID ExceptionAddress;
+    ULONG cParameters;
+    ULONG ExceptionInfo[EXCEPTION_MAXIMUM_PARAMETERS];
+} EXCEPTIONREPORTRECORD, *PEXCEPTIONREPORTRECORD;
+
+struct _EXCEPTIONREGISTRATIONRECORD;
+typedef ULONG (*_ERR)(PEXCEPTIONREPORTRECORD, struct _EXCEPTIONREGISTRATIONRECORD *,
+                      PCONTEXTRECORD, PVOID);
+typedef _ERR ERR;
+
+typedef struct _EXCEPTIONREGISTRATIONRECORD {
+    struct _EXCEPTIONREGISTRATIONRECORD *prev_structure;
+    _ERR ExceptionHandler;
+} EXCEPTIONREGISTRATIONRECORD, *PEXCEPTIONREGISTRATIONRECORD;
+
+/* Information blocks. */
+typedef struct _TIB2 {
+    ULONG  tib2_ultid;
+    ULONG  tib2_ulpri;
+    ULONG  tib2_version;
+    USHORT tib2_usMCCount;
+    USHORT tib2_fMCForceFlag;
+} TIB2, *PTIB2;
+
+typedef struct _TIB {
+    PEXCEPTIONREGISTRATIONRECORD tib_pexchain;
+    PVOID tib_pstack;
+    PVOID tib_pstacklimit;
+    PTIB2 tib_ptib2;
+    ULONG tib_version;
+    ULONG tib_ordinal;
+} TIB, *PTIB;
+
+typedef struct _PIB {
+    ULONG pib_ulpid;
+    ULONG pib_ulppid;
+    ULONG pib_hmte;
+    PCHAR pib_pchcmd;
+    PCHAR pib_pchenv;
+    ULONG pib_flstatus;
+    ULONG pib_ultype;
+} PIB, *PPIB;
+
+#pragma pack(push, 1)
+typedef struct _GINFOSEG {
+    ULONG  time;
+    ULONG  msecs;
+    UCHAR  hour;
+    UCHAR  minutes;
+    UCHAR  seconds;
+    UCHAR  hundredths;
+    USHORT timezone;
+    USHORT cusecTimerInterval;
+    UCHAR  day;
+    UCHAR  month;
+    USHORT year;
+    UCHAR  weekday;
+    UCHAR  uchMajorVersion;
+    UCHAR  uchMinorVersion;
+    UCHAR  chRevisionLetter;
+    UCHAR  sgCurrent;
+    UCHAR  sgMax;
+    UCHAR  cHugeShift;
+    UCHAR  fProtectModeOnly;
+    USHORT pidForeground;
+    UCHAR  fDynamicSched;
+    UCHAR  csecMaxWait;
+    USHORT cmsecMinSlice;
+    USHORT cmsecMaxSlice;
+    USHORT bootdrive;
+    UCHAR  amecRAS[32];
+    UCHAR  csgWindowableVioMax;
+    UCHAR  csgPMMax;
+} GINFOSEG, *PGINFOSEG;
+
+typedef struct _LINFOSEG {
+    USHORT pidCurrent;
+    USHORT pidParent;
+    USHORT prtyCurrent;
+    USHORT tidCurrent;      /* per thread: read it with __os2_tid() */
+    USHORT sgCurrent;
+    UCHAR  rfProcStatus;
+    UCHAR  dummy1;
+    USHORT fForeground;
+    UCHAR  typeProcess;
+    UCHAR  dummy2;
+    USHORT selEnvironment;
+    USHORT offCmdLine;
+    USHORT cbDataSegment;
+    USHORT cbStack;
+    USHORT cbHeap;
+    USHORT hmod;
+    USHORT selDS;
+} LINFOSEG, *PLINFOSEG;
+#pragma pack(pop)
+
+/* rfProcStatus bits. */
+#define LIS_PS_EXITLIST                 0x01
+
+typedef struct _DATETIME {
+    UCHAR  hours;
+    UCHAR  minutes;
+    UCHAR  seconds;
+    UCHAR  hundredths;
+    UCHAR  day;
+    UCHAR  month;
+    USHORT year;
+    SHORT  timezone;
+    UCHAR  weekday;
+} DATETIME, *PDATETIME;
+
+typedef struct _RESULTCODES {
+    ULONG codeTerminate;
+    ULONG codeResult;
+} RESULTCODES, *PRESULTCODES;
+
+/*
+ * Selectors of the information segments.  DOSCALLS exports them as absolute
+ * symbols (ordinals 217 and 216): the address of the symbol is the value.
+ */
+extern char DosGlobalSeg[];
+extern char DosLocalSeg[];
+#define OS2_SEL2FLAT(sel)   ((PVOID)((((ULONG)(sel)) * 8192UL) & 0x1FFF0000UL))
+
+/* Threads, processes, exit. */
+VOID   APIENTRY DosExit(ULONG action, ULONG result);
+APIRET APIENTRY DosExitList(ULONG ordercode, PFNEXITLIST pfn);
+APIRET APIENTRY DosGetInfoBlocks(PTIB *pptib, PPIB *pppib);
+APIRET APIENTRY DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG param, ULONG flag, ULONG cbStack);
+APIRET APIENTRY DosKillThread(TID tid);
+APIRET APIENTRY DosSuspendThread(TID tid);
+APIRET APIENTRY DosResumeThread(TID tid);
+APIRET APIENTRY DosWaitThread(PTID ptid, ULONG option);
+APIRET APIENTRY DosSetPriority(ULONG scope, ULONG ulClass, LONG delta, ULONG PorTid);
+APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag, PCSZ pArg,
+                           PCSZ pEnv, PRESULTCODES pRes, PCSZ pName);
+APIRET APIENTRY DosWaitChild(ULONG action, ULONG option, PRESULTCODES pres, PPID ppid, PID pid);
+APIRET APIENTRY DosKillProcess(ULONG action, PID pid);
+APIRET APIENTRY DosVerifyPidTid(PID pid, TID tid);
+APIRET APIENTRY DosSleep(ULONG msec);
+APIRET APIENTRY DosEnterMustComplete(PULONG pulNesting);
+APIRET APIENTRY DosExitMustComplete(PULONG pulNesting);
+APIRET APIENTRY DosError(ULONG error);
+APIRET APIENTRY DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
+
+/* Memory. */
+APIRET APIENTRY DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag);
+APIRET APIENTRY DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULONG flag);
+APIRET APIENTRY DosGetSharedMem(PVOID pb, ULONG flag);
+APIRET APIENTRY DosGetNamedSharedMem(PPVOID ppb, PCSZ pszName, ULONG flag);
+APIRET APIENTRY DosGiveSharedMem(PVOID pb, PID pid, ULONG flag);
+APIRET APIENTRY DosQueryMem(PVOID pb, PULONG pcb, PULONG pFlag);
+APIRET APIENTRY DosSetMem(PVOID pb, ULONG cb, ULONG flag);
+APIRET APIENTRY DosFreeMem(PVOID pb);
+APIRET APIENTRY DosAllocThreadLocalMemory(ULONG cb, PULONG *p);
+APIRET APIENTRY DosFreeThreadLocalMemory(ULONG *p);
+
+/* Semaphores. */
+APIRET APIENTRY DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG flAttr, BOOL32 fState);
+APIRET APIENTRY DosOpenEventSem(PCSZ pszName, PHEV phev);
+APIRET APIENTRY DosCloseEventSem(HEV hev);
+APIRET APIENTRY DosResetEventSem(HEV hev, PULONG pulPostCt);
+APIRET APIENTRY DosPostEventSem(HEV hev);
+APIRET APIENTRY DosWaitEventSem(HEV hev, ULONG ulTimeout);
+APIRET APIENTRY DosQueryEventSem(HEV hev, PULONG pulPostCt);
+APIRET APIENTRY DosCreateMutexSem(PCSZ pszName, PHMTX phmtx, ULONG flAttr, BOOL32 fState);
+APIRET APIENTRY DosOpenMutexSem(PCSZ pszName, PHMTX phmtx);
+APIRET APIENTRY DosCloseMutexSem(HMTX hmtx);
+APIRET APIENTRY DosRequestMutexSem(HMTX hmtx, ULONG ulTimeout);
+APIRET APIENTRY DosReleaseMutexSem(HMTX hmtx);
+APIRET APIENTRY DosQueryMutexSem(HMTX hmtx, PPID ppid, PTID ptid, PULONG pulCount);
+
+/* Modules. */
+APIRET APIENTRY DosLoadModule(PSZ pszName, ULONG cbName, PCSZ pszModname, PHMODULE phmod);
+APIRET APIENTRY DosFreeModule(HMODULE hmod);
+APIRET APIENTRY DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN *ppfn);
+APIRET APIENTRY DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch);
+APIRET APIENTRY DosQueryModuleHandle(PCSZ pszModname, PHMODULE phmod);
+APIRET APIENTRY DosQueryModFromEIP(HMODULE *phMod, ULONG *pObjNum, ULONG BuffLen, PCHAR pBuff,
+                                   ULONG *pOffset, ULONG Address);
+
+/* Exceptions. */
+APIRET APIENTRY DosSetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);
+APIRET APIENTRY DosUnsetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);
+APIRET APIENTRY DosRaiseException(PEXCEPTIONREPORTRECORD pexcept);
+APIRET APIENTRY DosUnwindException(PEXCEPTIONREGISTRATIONRECORD phandler, PVOID pTargetIP,
+                                   PEXCEPTIONREPORTRECORD pERepRec);
+
+/* Files (standard handles). */
+APIRET APIENTRY DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbActual);
+APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
+APIRET APIENTRY DosFindClose(HDIR hDir);
+
+/* Time. */
+APIRET APIENTRY DosGetDateTime(PDATETIME pdt);
+APIRET APIENTRY DosSetDateTime(PDATETIME pdt);
+APIRET APIENTRY DosTmrQueryFreq(PULONG pulTmrFreq);
+APIRET APIENTRY DosTmrQueryTime(PQWORD pqwTmrTime);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* _OS2_H_ */

@@ -1,0 +1,54 @@
+// Starting an executable of the toolchain as a new host process.
+//
+// Shared by the launcher and DosExecPgm.  The command line and environment
+// travel byte for byte in a launch record (a memory file inherited by the
+// new process), never through Linux argument splitting.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <sys/types.h>
+
+namespace launch {
+
+constexpr char kMagic[8] = {'Z', 'L', 'A', 'U', 'N', 'C', 'H', '1'};
+
+// The record at the start of the launch memory file; the command line block
+// and then the environment block follow it.
+struct Header {
+    char     achMagic[8];
+    uint32_t cbCmd;             // "program\0arguments\0" including both NULs
+    uint32_t cbEnv;             // "A=B\0...\0" including the final NUL
+    uint32_t ppid;              // OS/2 pid of the parent, 0 for none
+    uint32_t pid;               // OS/2 pid reserved for the child, 0: pick one
+    int32_t  fdImage;           // descriptor of the ELF image (closed at start-up)
+    uint32_t fFlags;
+    char     szExePath[512];    // host path of the executable file
+    char     szExeName[260];    // the name the parent used
+};
+
+// Host environment variables of the protocol.
+constexpr const char *kEnvLaunch  = "ZARVO_LAUNCH";   // descriptor of the record
+constexpr const char *kEnvSystem  = "ZARVO_SYSTEM";   // the system's directory
+constexpr const char *kEnvModPath = "ZARVO_LIBPATH";  // where modules are found
+
+// Offset of the bound ELF image in an executable file, or -1 with errno
+// (ENOEXEC: not an executable of the toolchain).
+long imageOffset(int fd);
+
+struct Request {
+    const char *pszExePath;     // host path of the executable
+    const char *pszExeName;     // name as the parent gave it (argv[0] by default)
+    const char *pchCmd;  size_t cbCmd;
+    const char *pchEnv;  size_t cbEnv;
+    uint32_t    ppid;
+    uint32_t    pid;            // 0: the child picks its pid itself
+    const char *pszSystemDir;
+    const char *pszModPath;
+};
+
+// Starts the program; returns the host pid, or -errno (ENOENT when the file
+// does not exist, ENOEXEC when it is not a toolchain executable).
+pid_t start(const Request &req);
+
+}  // namespace launch

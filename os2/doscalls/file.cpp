@@ -1,0 +1,70 @@
+// Reading and writing OS/2 handles.
+#include "system.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+using namespace layer;
+
+namespace {
+
+APIRET hostError(int err)
+{
+    switch (err) {
+    case EBADF:  return ERROR_INVALID_HANDLE;
+    case EPIPE:  return ERROR_BROKEN_PIPE;
+    case ENOSPC: return ERROR_DISK_FULL;
+    case EFAULT: return ERROR_INVALID_ADDRESS;
+    case EACCES: return ERROR_ACCESS_DENIED;
+    case EINTR:  return ERROR_INTERRUPT;
+    default:     return ERROR_GEN_FAILURE;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+APIRET APIENTRY DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbActual)
+{
+    if (!pcbActual)
+        return ERROR_INVALID_PARAMETER;
+    *pcbActual = 0;
+    if (int(hFile) < 0 || int(hFile) >= kLayerFdBase)
+        return ERROR_INVALID_HANDLE;
+    if (knobs().uShortWrite && cbWrite > knobs().uShortWrite)
+        cbWrite = knobs().uShortWrite;
+    for (;;) {
+        ssize_t cb = write(int(hFile), pBuffer, cbWrite);
+        if (cb >= 0) {
+            *pcbActual = ULONG(cb);
+            return NO_ERROR;
+        }
+        if (errno != EINTR || (haveSelf() && self()->fPoked))
+            return hostError(errno);
+    }
+}
+
+APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
+{
+    if (!pcbActual)
+        return ERROR_INVALID_PARAMETER;
+    *pcbActual = 0;
+    if (int(hFile) < 0 || int(hFile) >= kLayerFdBase)
+        return ERROR_INVALID_HANDLE;
+    for (;;) {
+        ssize_t cb = read(int(hFile), pBuffer, cbRead);
+        if (cb >= 0) {
+            *pcbActual = ULONG(cb);
+            return NO_ERROR;
+        }
+        if (errno != EINTR)
+            return hostError(errno);
+        if (haveSelf() && self()->fPoked) {
+            self()->fPoked = 0;
+            return ERROR_INTERRUPT;
+        }
+    }
+}
+
+}  // extern "C"

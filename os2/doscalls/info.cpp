@@ -1,0 +1,180 @@
+// Information segments, information blocks and system information.
+#include "system.h"
+
+#include <signal.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+// The selectors of the information segments, exported as absolute values.
+__asm__(".globl DosGlobalSeg\n\t.set DosGlobalSeg, 0x1ffe0000 >> 13 | 7\n\t"
+        ".globl DosLocalSeg\n\t.set DosLocalSeg, 0x1fff0000 >> 13 | 7");
+static_assert(layer::kGisAddr == 0x1ffe0000 && layer::kLisAddr == 0x1fff0000);
+
+namespace layer {
+
+namespace {
+
+constexpr unsigned kTickMs = 1;
+
+void gisUpdate(GINFOSEG *pGis)
+{
+    int64_t ns = localNs();
+    time_t t = time_t(ns / 1000000000ll);
+    struct tm tm;
+    gmtime_r(&t, &tm);
+    pGis->msecs = monoMs();
+    pGis->time = uint32_t(t);
+    pGis->hour = uint8_t(tm.tm_hour);
+    pGis->minutes = uint8_t(tm.tm_min);
+    pGis->seconds = uint8_t(tm.tm_sec);
+    pGis->hundredths = uint8_t((ns / 10000000ll) % 100);
+    pGis->day = uint8_t(tm.tm_mday);
+    pGis->month = uint8_t(tm.tm_mon + 1);
+    pGis->year = uint16_t(tm.tm_year + 1900);
+    pGis->weekday = uint8_t(tm.tm_wday);
+    pGis->timezone = uint16_t(int16_t(-(sys() ? sys()->nsClockOffset : 0) / 60000000000ll));
+}
+
+// The clock of the information segments: a host thread of the layer that
+// never runs OS/2 code and takes no signal.
+void *ticker(void *)
+{
+    GINFOSEG *pGis = gis();
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    for (;;) {
+        ts.tv_nsec += long(kTickMs) * 1000000;
+        if (ts.tv_nsec >= 1000000000) {
+            ts.tv_nsec -= 1000000000;
+            ts.tv_sec++;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+        gisUpdate(pGis);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+GINFOSEG *gis()
+{
+    return reinterpret_cast<GINFOSEG *>(kGisAddr);
+}
+
+LINFOSEG *lis()
+{
+    return reinterpret_cast<LINFOSEG *>(kLisAddr);
+}
+
+void infoSegInit()
+{
+    static const uintptr_t s_auSegs[] = {kGisAddr, kLisAddr};
+    for (uintptr_t u : s_auSegs) {
+        void *pv = mmap(reinterpret_cast<void *>(u), kPage, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (pv != reinterpret_cast<void *>(u))
+            fatal("cannot map an information segment at %#lx", (unsigned long)u);
+    }
+    GINFOSEG *pGis = gis();
+    pGis->cusecTimerInterval = kTickMs * 10;
+    pGis->uchMajorVersion = uint8_t(knobs().uOsMajor);
+    pGis->uchMinorVersion = uint8_t(knobs().uOsMinor);
+    pGis->chRevisionLetter = 0;
+    pGis->sgCurrent = 1;
+    pGis->sgMax = 16;
+    pGis->cHugeShift = 3;
+    pGis->fProtectModeOnly = 1;
+    pGis->fDynamicSched = 1;
+    pGis->csecMaxWait = 3;
+    pGis->cmsecMinSlice = 32;
+    pGis->cmsecMaxSlice = 248;
+    pGis->bootdrive = 3;
+    gisUpdate(pGis);
+    LINFOSEG *pLis = lis();
+    pLis->tidCurrent = 1;
+    pLis->typeProcess = 2;
+    pLis->prtyCurrent = 0x200;
+
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pthread_t h;
+    if (pthread_create(&h, &attr, ticker, nullptr) != 0)
+        fatal("cannot start the clock of the information segments");
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+}  // namespace layer
+
+using namespace layer;
+
+extern "C" {
+
+APIRET APIENTRY DosGetInfoBlocks(PTIB *pptib, PPIB *pppib)
+{
+    if (pptib)
+        *pptib = haveSelf() ? &self()->tib : nullptr;
+    if (pppib)
+        *pppib = &g_proc.pib;
+    return NO_ERROR;
+}
+
+APIRET APIENTRY DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf)
+{
+    if (iStart == 0 || iStart > iLast || iLast > QSV_MAX)
+        return ERROR_INVALID_PARAMETER;
+    if (cbBuf < (iLast - iStart + 1) * sizeof(ULONG))
+        return ERROR_BUFFER_OVERFLOW;
+    const Knobs &k = knobs();
+    long cPages = sysconf(_SC_PHYS_PAGES), cAvail = sysconf(_SC_AVPHYS_PAGES);
+    uint64_t cbPhys = uint64_t(cPages > 0 ? cPages : 0) * kPage;
+    uint64_t cbAvail = uint64_t(cAvail > 0 ? cAvail : 0) * kPage;
+    auto cap = [](uint64_t u) { return ULONG(u > 0xffffffffull ? 0xffffffffull : u); };
+    bool fHigh = k.uVaLimitMB > 512 && (k.uOsMajor > 20 || (k.uOsMajor == 20 && k.uOsMinor > 39));
+    PULONG pul = static_cast<PULONG>(pBuf);
+    for (ULONG i = iStart; i <= iLast; i++) {
+        ULONG ul = 0;
+        switch (i) {
+        case QSV_MAX_PATH_LENGTH:       ul = 260; break;
+        case QSV_MAX_TEXT_SESSIONS:     ul = 16; break;
+        case QSV_MAX_PM_SESSIONS:       ul = 16; break;
+        case QSV_MAX_VDM_SESSIONS:      ul = 0; break;
+        case QSV_BOOT_DRIVE:            ul = 3; break;
+        case QSV_DYN_PRI_VARIATION:     ul = 1; break;
+        case QSV_MAX_WAIT:              ul = 3; break;
+        case QSV_MIN_SLICE:             ul = 32; break;
+        case QSV_MAX_SLICE:             ul = 248; break;
+        case QSV_PAGE_SIZE:             ul = kPage; break;
+        case QSV_VERSION_MAJOR:         ul = k.uOsMajor; break;
+        case QSV_VERSION_MINOR:         ul = k.uOsMinor; break;
+        case QSV_VERSION_REVISION:      ul = 0; break;
+        case QSV_MS_COUNT:              ul = monoMs(); break;
+        case QSV_TIME_LOW:              ul = ULONG(uint64_t(localNs() / 1000000000ll)); break;
+        case QSV_TIME_HIGH:             ul = ULONG(uint64_t(localNs() / 1000000000ll) >> 32); break;
+        case QSV_TOTPHYSMEM:            ul = cap(cbPhys); break;
+        case QSV_TOTRESMEM:             ul = 0; break;
+        case QSV_TOTAVAILMEM:           ul = cap(cbAvail); break;
+        case QSV_MAXPRMEM:              ul = ULONG(kLowPrivateEnd - kLowPrivateBase); break;
+        case QSV_MAXSHMEM:              ul = ULONG(kLowSharedEnd - kLowSharedBase); break;
+        case QSV_TIMER_INTERVAL:        ul = 10; break;
+        case QSV_MAX_COMP_LENGTH:       ul = 255; break;
+        case QSV_FOREGROUND_FS_SESSION: ul = 1; break;
+        case QSV_FOREGROUND_PROCESS:    ul = g_proc.pid; break;
+        case QSV_NUMPROCESSORS:         ul = ULONG(sysconf(_SC_NPROCESSORS_ONLN)); break;
+        case QSV_MAXHPRMEM:             ul = fHigh ? ULONG(kHighPrivateEnd - kHighPrivateBase) : 0; break;
+        case QSV_MAXHSHMEM:             ul = fHigh ? ULONG(kHighSharedEnd - kHighSharedBase) : 0; break;
+        case QSV_MAXPROCESSES:          ul = kMaxProcs; break;
+        case QSV_VIRTUALADDRESSLIMIT:   ul = k.uVaLimitMB; break;
+        }
+        *pul++ = ul;
+    }
+    return NO_ERROR;
+}
+
+}  // extern "C"

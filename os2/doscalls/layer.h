@@ -1,0 +1,220 @@
+// The OS/2 system layer: what its modules share inside one process.
+//
+// The layer is the only code of the system that talks to Linux and the host
+// C library.  Everything here is private to the layer's modules; programs and
+// the runtime see only the OS/2 interface of os2.h.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+#include <sys/types.h>
+#include <pthread.h>
+#include <setjmp.h>
+
+#include "os2.h"
+#include "sys/os2tls.h"
+
+namespace layer {
+
+// ---------------------------------------------------------------------------
+// The address map, identical in every process of a system.
+//
+//  [0x00010000, 0x07700000)  low private: the executable, then private objects
+//  [0x07700000, 0x07800000)  the process block: command line and environment
+//  [0x07800000, 0x08000000)  the stack object of thread 1
+//  [0x08000000, 0x1a000000)  low shared objects
+//  [0x1a000000, 0x1ffe0000)  modules of the toolchain at their fixed bases
+//  0x1ffe0000, 0x1fff0000    global and local information segments
+//  [0x20000000, 0x38400000)  high private objects
+//  [0x38400000, 0x80000000)  high shared objects
+//  [0x80000000, 0x81000000)  the system's shared state (layer only)
+// The host's own mappings (its loader, libraries, heap) stay above.
+// ---------------------------------------------------------------------------
+constexpr uintptr_t kLowPrivateBase   = 0x00010000;
+constexpr uintptr_t kThread1StackBase = 0x07800000;
+constexpr uintptr_t kThread1StackEnd  = 0x08000000;
+constexpr uintptr_t kProcBlockBase    = 0x07700000;
+constexpr uintptr_t kLowPrivateEnd    = kProcBlockBase;
+constexpr uintptr_t kLowSharedBase    = 0x08000000;
+constexpr uintptr_t kLowSharedEnd     = 0x1a000000;
+constexpr uintptr_t kModulesBase      = 0x1a000000;
+constexpr uintptr_t kModulesEnd       = 0x1ffe0000;
+constexpr uintptr_t kGisAddr          = 0x1ffe0000;
+constexpr uintptr_t kLisAddr          = 0x1fff0000;
+constexpr uintptr_t kLine512MB        = 0x20000000;
+constexpr uintptr_t kHighPrivateBase  = 0x20000000;
+constexpr uintptr_t kHighPrivateEnd   = 0x38400000;
+constexpr uintptr_t kHighSharedBase   = 0x38400000;
+constexpr uintptr_t kHighSharedEnd    = 0x80000000;
+constexpr uintptr_t kSystemStateBase  = 0x80000000;
+constexpr size_t    kSystemStateSize  = 0x01000000;
+constexpr uintptr_t kTlmBase          = __OS2_TLM_BASE;
+constexpr unsigned  kTlmWords         = __OS2_TLM_WORDS;
+constexpr size_t    kPage             = 4096;
+constexpr size_t    k64K              = 0x10000;
+
+// Selectors of the information segments: (sel * 8192) & 0x1fff0000 is the
+// segment's flat address (the tiled mapping), and the low bits say LDT, ring 3.
+constexpr uint32_t kGisSelector = uint32_t(kGisAddr >> 13) | 7;
+constexpr uint32_t kLisSelector = uint32_t(kLisAddr >> 13) | 7;
+
+// Host descriptors the layer keeps for itself are moved to this number and
+// above, out of the range of OS/2 handles that programs see.
+constexpr int kLayerFdBase = 900;
+
+// ---------------------------------------------------------------------------
+// Threads.  FS of every OS/2 thread is based at its LayerThread, whose start
+// is the OS/2 thread information block.
+// ---------------------------------------------------------------------------
+constexpr unsigned kMaxThreads = 4096;   // tids 1 .. kMaxThreads - 1
+
+struct LayerThread {
+    TIB          tib;                       // FS:0x00
+    uint32_t     aulPad0[(0x3c - sizeof(TIB)) / 4];
+    LayerThread *pSelf;                     // FS:0x3c
+    ULONG        aulTlm[kTlmWords];         // FS:0x40, thread-local memory
+    TIB2         tib2;                      // FS:0xc0
+    uint32_t     aulPad1[(0x100 - 0xc0 - sizeof(TIB2)) / 4];
+
+    // Layer-private from here on.
+    ULONG        tid;                       // OS/2 thread id
+    pid_t        linuxTid;
+    pthread_t    hThread;
+    PFNTHREAD    pfnStart;
+    ULONG        ulParam;
+    void        *pvStack;                   // the thread's stack object
+    size_t       cbStack;
+    void        *pvAltStack;                // host signal stack
+    size_t       cbAltStack;
+    volatile int fState;                    // ThreadState
+    volatile int fPoked;                    // a poke (DosKillThread) is pending
+    volatile int fSuspendReq;               // DosSuspendThread asked
+    volatile uint32_t uSuspendSeq;          // futex word for suspension
+    volatile uint32_t uExitSeq;             // futex word: changes when the thread ends
+    ULONG        cMustComplete;             // nesting of must-complete sections
+    volatile int fMustCompleteDeferred;     // an async request arrived inside one
+    sigjmp_buf   jbExit;                    // DosExit(EXIT_THREAD) returns here
+    ULONG        ulExitCode;
+};
+static_assert(offsetof(LayerThread, tib) == 0);
+static_assert(offsetof(LayerThread, pSelf) == 0x3c);
+static_assert(offsetof(LayerThread, aulTlm) == __OS2_TLM_FSOFF);
+static_assert(offsetof(LayerThread, tib2) == 0xc0);
+static_assert(offsetof(TIB, tib_ptib2) == __OS2_TIB_PTIB2);
+
+enum ThreadState : int { kThreadFree = 0, kThreadStarting, kThreadRunning, kThreadEnded };
+
+// The calling thread's block (NULL on a host thread the layer did not adopt).
+static inline LayerThread *self()
+{
+    LayerThread *p;
+    __asm__ __volatile__("movl %%fs:0x3c, %0" : "=r"(p));
+    return p;
+}
+bool haveSelf();                            // FS holds the layer's selector
+
+LayerThread *threadByTid(ULONG tid);        // NULL when no such live thread
+void threadSetupFs(LayerThread *pThrd);     // loads FS with the TIB selector
+uint16_t tibSelector();
+
+// ---------------------------------------------------------------------------
+// The process.
+// ---------------------------------------------------------------------------
+struct LayerProcess {
+    ULONG     pid;              // OS/2 pid (16-bit)
+    ULONG     ppid;             // OS/2 parent pid, 0 when started from Linux
+    pid_t     linuxPid;
+    PIB       pib;
+    char     *pchCmd;           // "program\0arguments\0" as received
+    size_t    cbCmd;
+    char     *pchEnv;           // writable environment block
+    size_t    cbEnv;
+    char      szExePath[512];   // host path of the executable file
+    char      szExeName[260];   // its OS/2 name (as given to DosExecPgm)
+    HMODULE   hmodExe;
+    volatile int fExiting;      // exit lists are running or have run
+};
+extern LayerProcess g_proc;
+
+GINFOSEG *gis();
+LINFOSEG *lis();
+
+// ---------------------------------------------------------------------------
+// Layer configuration: the knobs of the system (from its config file), not
+// the program's environment.
+// ---------------------------------------------------------------------------
+struct Knobs {
+    uint32_t uOsMajor;          // reported OS version (default 20.45)
+    uint32_t uOsMinor;
+    uint32_t uVaLimitMB;        // reported virtual address limit (MB)
+    uint32_t cbLowPrivateCap;   // caps on the arenas, 0 = the whole range
+    uint32_t cbHighPrivateCap;
+    uint32_t cbLowSharedCap;
+    uint32_t cbHighSharedCap;
+    uint32_t fStrictHighMem;    // refuse pointers above 512 MB where OS/2 does
+    char     szAbsentModules[256];  // blank-separated module names that do not exist
+    uint32_t uFailNthOpen;      // DosOpen number n fails (0 = never)
+    uint32_t uShortWrite;       // writes return at most this many bytes (0 = off)
+    uint32_t fInterruptRead;    // the next read returns ERROR_INTERRUPT
+};
+const Knobs &knobs();
+// Reads and sets a knob by name; used by the test hook of the layer.
+bool knobSet(const char *pszName, const char *pszValue);
+
+// ---------------------------------------------------------------------------
+// Helpers.
+// ---------------------------------------------------------------------------
+[[noreturn]] void fatal(const char *pszFmt, ...) __attribute__((format(printf, 1, 2)));
+void trace(const char *pszFmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Milliseconds and nanoseconds of the monotonic clock.
+uint64_t monoNs();
+uint32_t monoMs();
+// Local time in nanoseconds since 1970: host UTC plus the system's offset.
+int64_t localNs();
+
+// futex helpers (shared = across processes).
+int futexWait(volatile uint32_t *pu, uint32_t uExpected, int64_t nsTimeout, bool fShared);
+int futexWake(volatile uint32_t *pu, int cWake, bool fShared);
+
+// Interruptible wait: returns 0 when woken or the value changed,
+// ERROR_TIMEOUT, or ERROR_INTERRUPT when the calling thread was poked.
+APIRET waitOn(volatile uint32_t *pu, uint32_t uExpected, ULONG ulTimeoutMs, bool fShared);
+
+// Case-insensitive ASCII comparison of OS/2 names.
+int nameCmp(const char *psz1, const char *psz2);
+
+// Start-up steps of the layer's areas, called once by the process start-up
+// in this order (each in the file of its area).
+void memInit();         // reserves the arenas, sets up private memory
+void infoSegInit();     // maps the information segments, starts their clock
+void semInit();
+void modInit();         // registers the modules already loaded
+void xcptInit();        // host signal handlers: faults become OS/2 exceptions
+void procInit();        // enters the process in the system's process table
+void procStopOtherThreads();                    // parks every thread but the caller
+void procRecordEnd(ULONG ulTermCode, ULONG ulResult);
+
+// Thread blocks.  threadMainInit makes the calling (first) thread OS/2
+// thread 1; threadAdopt gives a new host thread its block and FS.
+LayerThread *threadAlloc();            // lowest free tid; NULL when none
+void threadFree(LayerThread *pThrd);
+void threadMainInit();
+void threadAdopt(LayerThread *pThrd);
+void threadAltStack(LayerThread *pThrd);
+
+// Host signals of the layer: a parked thread sleeps until the process ends;
+// a poke interrupts a wait (DosKillThread).
+constexpr int kSigPark = 40;
+constexpr int kSigPoke = 41;
+constexpr int kSigKill = 42;         // DosKillProcess from another process
+struct ProcEntry;
+ProcEntry *procFind(ULONG pid);       // with the system lock held
+
+// Called before the process ends however it ends: runs the exit lists once.
+void runExitLists(ULONG ulTermCode);
+// Ends the process after the exit lists with the OS/2 termination code and
+// result, recording both in the system's process table.
+[[noreturn]] void endProcess(ULONG ulTermCode, ULONG ulResult);
+
+}  // namespace layer

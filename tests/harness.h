@@ -1,0 +1,142 @@
+/*
+ * The test harness: checks that report through DosWrite, and the closing
+ * line "N passed, N failed".  Include it once per test program.
+ *
+ *   CHECK(cond)            CHECK_EQ(a, b)  (integers, shown in decimal and hex)
+ *   CHECK_STR(a, b)        CHECK_MEM(a, b, n)
+ *   return test_done();    exit code 0 when nothing failed
+ */
+#ifndef ZARVO_TEST_HARNESS_H
+#define ZARVO_TEST_HARNESS_H
+
+#include <os2.h>
+
+static unsigned long g_cTestPassed, g_cTestFailed;
+
+static void test_write(const char *psz)
+{
+    ULONG cb, cch = 0;
+    while (psz[cch])
+        cch++;
+    DosWrite(2, (PVOID)psz, cch, &cb);
+}
+
+static void test_write_num(unsigned long long u, int fSigned, unsigned uBase)
+{
+    char sz[32], *p = sz + sizeof(sz) - 1;
+    int fNeg = fSigned && (long long)u < 0;
+    if (fNeg)
+        u = 0 - u;
+    *p = '\0';
+    do {
+        *--p = "0123456789abcdef"[u % uBase];
+        u /= uBase;
+    } while (u);
+    if (uBase == 16) {
+        *--p = 'x';
+        *--p = '0';
+    }
+    if (fNeg)
+        *--p = '-';
+    test_write(p);
+}
+
+static void test_fail_at(const char *pszFile, int iLine, const char *pszWhat)
+{
+    g_cTestFailed++;
+    test_write("FAIL ");
+    test_write(pszFile);
+    test_write(":");
+    test_write_num((unsigned long long)iLine, 0, 10);
+    test_write(": ");
+    test_write(pszWhat);
+    test_write("\n");
+}
+
+static int test_check(int f, const char *pszFile, int iLine, const char *pszWhat)
+{
+    if (f)
+        g_cTestPassed++;
+    else
+        test_fail_at(pszFile, iLine, pszWhat);
+    return f;
+}
+
+static int test_check_eq(long long a, long long b, const char *pszFile, int iLine, const char *pszWhat)
+{
+    if (a == b) {
+        g_cTestPassed++;
+        return 1;
+    }
+    test_fail_at(pszFile, iLine, pszWhat);
+    test_write("    got ");
+    test_write_num((unsigned long long)a, 1, 10);
+    test_write(" (");
+    test_write_num((unsigned long long)a, 0, 16);
+    test_write("), expected ");
+    test_write_num((unsigned long long)b, 1, 10);
+    test_write(" (");
+    test_write_num((unsigned long long)b, 0, 16);
+    test_write(")\n");
+    return 0;
+}
+
+static int test_check_mem(const void *pv1, const void *pv2, unsigned long cb, int fStr, const char *pszFile,
+                          int iLine, const char *pszWhat)
+{
+    const unsigned char *pb1 = (const unsigned char *)pv1, *pb2 = (const unsigned char *)pv2;
+    unsigned long i = 0;
+    if (fStr) {
+        if (!pb1 || !pb2) {
+            if (pb1 == pb2) {
+                g_cTestPassed++;
+                return 1;
+            }
+        } else {
+            while (pb1[i] && pb1[i] == pb2[i])
+                i++;
+            if (pb1[i] == pb2[i]) {
+                g_cTestPassed++;
+                return 1;
+            }
+        }
+    } else {
+        while (i < cb && pb1[i] == pb2[i])
+            i++;
+        if (i == cb) {
+            g_cTestPassed++;
+            return 1;
+        }
+    }
+    test_fail_at(pszFile, iLine, pszWhat);
+    if (fStr && pb1 && pb2) {
+        test_write("    got \"");
+        test_write((const char *)pb1);
+        test_write("\", expected \"");
+        test_write((const char *)pb2);
+        test_write("\"\n");
+    } else if (pb1 && pb2) {
+        test_write("    first difference at byte ");
+        test_write_num(i, 0, 10);
+        test_write("\n");
+    }
+    return 0;
+}
+
+#define TEST_STR2(x) #x
+#define TEST_STR(x) TEST_STR2(x)
+#define CHECK(cond) test_check(!!(cond), __FILE__, __LINE__, #cond)
+#define CHECK_EQ(a, b) test_check_eq((long long)(a), (long long)(b), __FILE__, __LINE__, #a " == " #b)
+#define CHECK_STR(a, b) test_check_mem((a), (b), 0, 1, __FILE__, __LINE__, #a " equals " #b)
+#define CHECK_MEM(a, b, n) test_check_mem((a), (b), (n), 0, __FILE__, __LINE__, #a " equals " #b)
+
+static int test_done(void)
+{
+    test_write_num(g_cTestPassed, 0, 10);
+    test_write(" passed, ");
+    test_write_num(g_cTestFailed, 0, 10);
+    test_write(" failed\n");
+    return g_cTestFailed ? 1 : 0;
+}
+
+#endif
