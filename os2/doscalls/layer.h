@@ -156,6 +156,7 @@ struct Knobs {
     uint32_t uFailNthOpen;      // DosOpen number n fails (0 = never)
     uint32_t uShortWrite;       // writes return at most this many bytes (0 = off)
     uint32_t fInterruptRead;    // the next read returns ERROR_INTERRUPT
+    char     aszDrive[26][256]; // host directory of each drive ("" = no drive)
 };
 const Knobs &knobs();
 // Reads and sets a knob by name; used by the test hook of the layer.
@@ -180,6 +181,13 @@ int futexWake(volatile uint32_t *pu, int cWake, bool fShared);
 // Interruptible wait: returns 0 when woken or the value changed,
 // ERROR_TIMEOUT, or ERROR_INTERRUPT when the calling thread was poked.
 APIRET waitOn(volatile uint32_t *pu, uint32_t uExpected, ULONG ulTimeoutMs, bool fShared);
+
+// OS/2 paths and host paths.  Drives map to host directories (knobs
+// drive.c=/dir; C: is the host root unless configured); names are found
+// without regard to case.  Both return false when the name cannot be
+// mapped (no such drive, too long).
+bool hostPath(const char *pszOs2, char *pszHost, size_t cbHost);
+bool os2Path(const char *pszHost, char *pszOs2, size_t cbOs2);
 
 // Case-insensitive ASCII comparison of OS/2 names.
 int nameCmp(const char *psz1, const char *psz2);

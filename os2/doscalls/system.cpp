@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kMagic[16] = "ZARVO6 SYSTEM 1";
 SystemState *g_pSys;
-Knobs g_knobsDefault = {20, 45, 3072, 0, 0, 0, 0, 0, "", 0, 0, 0};
+const Knobs g_knobsDefault = {20, 45, 3072, 0, 0, 0, 0, 0, "", 0, 0, 0, {}};
 
 uint32_t parseNumber(const char *psz)
 {
@@ -48,6 +48,13 @@ bool knobApply(Knobs &k, const char *pszName, const char *pszValue)
             k.*n.pField = parseNumber(pszValue);
             return true;
         }
+    if (!strncmp(pszName, "drive.", 6) && pszName[6] && !pszName[7]) {
+        unsigned iDrive = unsigned((pszName[6] | 0x20) - 'a');
+        if (iDrive >= 26)
+            return false;
+        snprintf(k.aszDrive[iDrive], sizeof(k.aszDrive[iDrive]), "%s", pszValue);
+        return true;
+    }
     if (!strcmp(pszName, "absent.modules")) {
         snprintf(k.szAbsentModules, sizeof(k.szAbsentModules), "%s", pszValue);
         return true;
@@ -138,6 +145,7 @@ void systemAttach(const char *pszDir)
         pthread_mutex_init(&g_pSys->mtx, &attr);
         pthread_mutexattr_destroy(&attr);
         g_pSys->knobs = g_knobsDefault;
+        strcpy(g_pSys->knobs.aszDrive[2], "/");
         readConfig(pszDir, g_pSys->knobs);
         snprintf(g_pSys->szDir, sizeof(g_pSys->szDir), "%s", pszDir);
         g_pSys->procs.pidNext = 2;

@@ -1,0 +1,49 @@
+// Linker sets: lists of addresses collected from every object file.
+//
+// A set is laid out in the terminated form the set walkers read: the word
+// -2, the entries, and a closing 0.  Each entry lands in a section named
+// after its set; the library is linked with sections sorted by name, so the
+// head (".0"), the entries (".1") and the tail (".2") come out in order.
+#pragma once
+
+#include <os2.h>
+
+#define __LIBC_SET_CAT2(a, b) a##b
+#define __LIBC_SET_CAT(a, b) __LIBC_SET_CAT2(a, b)
+
+// Adds the address sym to the set (an identifier such as __crtinit1__).
+#define __LIBC_SET_ENTRY(set, sym)                                                           \
+    __attribute__((used, section(".data.zset." #set ".1"))) static void *__LIBC_SET_CAT(      \
+        __libc_set_entry_, __LIBC_SET_CAT(sym, __LINE__)) = (void *)&(sym)
+
+// Start-up and exit functions, run by _CRT_init and _CRT_term.
+#define __LIBC_CRTINIT1(fn) __LIBC_SET_ENTRY(__crtinit1__, fn)
+#define __LIBC_CRTEXIT1(fn) __LIBC_SET_ENTRY(__crtexit1__, fn)
+
+// Fork callbacks: a set of pointers to records of a function and a
+// priority (highest first).
+struct __libc_ForkHandle;
+typedef int (*__LIBC_PFNFORKCALLBACK)(struct __libc_ForkHandle *pForkHandle, int enmOperation);
+typedef struct __libc_ForkCallback {
+    __LIBC_PFNFORKCALLBACK pfnCallback;
+    unsigned               uPriority;
+} __LIBC_FORKCALLBACK;
+
+#define __LIBC_FORK_OP_EXEC_PARENT  16
+#define __LIBC_FORK_OP_EXEC_CHILD   32
+#define __LIBC_FORK_OP_FORK_PARENT  48
+#define __LIBC_FORK_OP_FORK_CHILD   64
+
+#define __LIBC_FORK_CALLBACK(set, fn, prio)                                                  \
+    static const __LIBC_FORKCALLBACK __LIBC_SET_CAT(__libc_forkcb_, fn) = {(fn), (prio)};    \
+    __LIBC_SET_ENTRY(set, __LIBC_SET_CAT(__libc_forkcb_, fn))
+#define __LIBC_FORK_PARENT1(fn, prio) __LIBC_FORK_CALLBACK(__fork_parent1__, fn, prio)
+#define __LIBC_FORK_CHILD1(fn, prio)  __LIBC_FORK_CALLBACK(__fork_child1__, fn, prio)
+
+extern "C" {
+// The sets themselves, each starting with its -2 word.
+extern void *__crtinit1__[];
+extern void *__crtexit1__[];
+extern void *__fork_parent1__[];
+extern void *__fork_child1__[];
+}
