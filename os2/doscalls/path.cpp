@@ -116,7 +116,7 @@ bool os2Path(const char *pszHost, char *pszOs2, size_t cbOs2)
     size_t cchRest = strlen(pszRest);
     if (3 + cchRest + 1 > cbOs2)
         return false;
-    pszOs2[0] = char('C' + iBest - 2);
+    pszOs2[0] = char('A' + iBest);
     pszOs2[1] = ':';
     size_t off = 2;
     if (*pszRest != '/')
