@@ -16,9 +16,21 @@
     __attribute__((used, section(".data.zset." #set ".1"))) static void *__LIBC_SET_CAT(      \
         __libc_set_entry_, __LIBC_SET_CAT(sym, __LINE__)) = (void *)&(sym)
 
-// Start-up and exit functions, run by _CRT_init and _CRT_term.
-#define __LIBC_CRTINIT1(fn) __LIBC_SET_ENTRY(__crtinit1__, fn)
-#define __LIBC_CRTEXIT1(fn) __LIBC_SET_ENTRY(__crtexit1__, fn)
+// Adds sym at a place of its own: entries are ordered by the key (two digits).
+#define __LIBC_SET_ENTRY_AT(set, sym, key)                                                   \
+    __attribute__((used, section(".data.zset." #set ".1." #key))) static void *__LIBC_SET_CAT( \
+        __libc_set_entry_, __LIBC_SET_CAT(sym, __LINE__)) = (void *)&(sym)
+
+// Start-up and exit functions, run by _CRT_init (first to last) and
+// _CRT_term (last to first).  Their places in the sets:
+//   __crtinit1__: 10 the shared process manager's start-up, 20 the lock of
+//   the tracked-resource pools, 30 and 31 the socket clean-ups of the two
+//   TCP/IP stacks, 40 the standard streams, 50 the temporary-name lock,
+//   60 the child-wait lock and events.
+//   __crtexit1__: 10 the standard streams' exit, 20 the child-wait state's
+//   end notice.
+#define __LIBC_CRTINIT1(fn, key) __LIBC_SET_ENTRY_AT(__crtinit1__, fn, key)
+#define __LIBC_CRTEXIT1(fn, key) __LIBC_SET_ENTRY_AT(__crtexit1__, fn, key)
 
 // Fork callbacks: a set of pointers to records of a function and a
 // priority (highest first).
