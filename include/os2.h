@@ -38,6 +38,13 @@ typedef void          (*PFNEXITLIST)(ULONG);
 
 typedef struct _QWORD { ULONG ulLo; ULONG ulHi; } QWORD, *PQWORD;
 
+#ifndef TRUE
+#define TRUE  1
+#endif
+#ifndef FALSE
+#define FALSE 0
+#endif
+
 /* Return codes. */
 #define NO_ERROR                        0
 #define ERROR_INVALID_FUNCTION          1
@@ -49,6 +56,7 @@ typedef struct _QWORD { ULONG ulLo; ULONG ulHi; } QWORD, *PQWORD;
 #define ERROR_NOT_ENOUGH_MEMORY         8
 #define ERROR_BAD_FORMAT                11
 #define ERROR_INVALID_ACCESS            12
+#define ERROR_BAD_LENGTH                24
 #define ERROR_INVALID_DATA              13
 #define ERROR_INVALID_DRIVE             15
 #define ERROR_NOT_SAME_DEVICE           17
@@ -65,6 +73,8 @@ typedef struct _QWORD { ULONG ulLo; ULONG ulHi; } QWORD, *PQWORD;
 #define ERROR_FILE_EXISTS               80
 #define ERROR_CANNOT_MAKE               82
 #define ERROR_INVALID_PARAMETER         87
+#define ERROR_NO_PROC_SLOTS             89
+#define ERROR_NOT_FROZEN                90
 #define ERROR_INTERRUPT                 95
 #define ERROR_TOO_MANY_SEMAPHORES       100
 #define ERROR_EXCL_SEM_ALREADY_OWNED    101
@@ -81,6 +91,7 @@ typedef struct _QWORD { ULONG ulLo; ULONG ulHi; } QWORD, *PQWORD;
 #define ERROR_INVALID_TARGET_HANDLE     114
 #define ERROR_INVALID_NAME              123
 #define ERROR_INVALID_LEVEL             124
+#define ERROR_MOD_NOT_FOUND             126
 #define ERROR_PROC_NOT_FOUND            127
 #define ERROR_WAIT_NO_CHILDREN          128
 #define ERROR_CHILD_NOT_COMPLETE        129
@@ -126,6 +137,7 @@ typedef struct _QWORD { ULONG ulLo; ULONG ulHi; } QWORD, *PQWORD;
 #define ERROR_TOO_MANY_OPENS            291
 #define ERROR_WRONG_TYPE                292
 #define ERROR_THREAD_NOT_TERMINATED     294
+#define ERROR_TOO_MANY_POSTS            298
 #define ERROR_ALREADY_POSTED            299
 #define ERROR_ALREADY_RESET             300
 #define ERROR_SEM_BUSY                  301
@@ -529,6 +541,14 @@ APIRET APIENTRY DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch);
 APIRET APIENTRY DosQueryModuleHandle(PCSZ pszModname, PHMODULE phmod);
 APIRET APIENTRY DosQueryModFromEIP(HMODULE *phMod, ULONG *pObjNum, ULONG BuffLen, PCHAR pBuff,
                                    ULONG *pOffset, ULONG Address);
+/*
+ * The module entry protocol of the toolchain: a module's ELF start-up code
+ * runs its entry (attach) and reports the result here with any address
+ * inside the module.  A failure makes DosLoadModule of that load return
+ * ERROR_INIT_ROUTINE_FAILED; a failure of a module loaded with the program
+ * ends the process with code 255 before the program starts.
+ */
+VOID APIENTRY __os2_module_result(PVOID pvAddressInModule, ULONG fOk);
 
 /* Exceptions. */
 APIRET APIENTRY DosSetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);

@@ -10,6 +10,8 @@
 #include <sys/types.h>
 #include <pthread.h>
 #include <setjmp.h>
+#include <signal.h>
+#include <time.h>
 
 #include "os2.h"
 #include "sys/os2tls.h"
@@ -87,12 +89,21 @@ struct LayerThread {
     void        *pvAltStack;                // host signal stack
     size_t       cbAltStack;
     volatile int fState;                    // ThreadState
-    volatile int fPoked;                    // a poke (DosKillThread) is pending
-    volatile int fSuspendReq;               // DosSuspendThread asked
-    volatile uint32_t uSuspendSeq;          // futex word for suspension
+    volatile int fPoked;                    // a poke interrupted a blocking call of the thread
+    volatile uint32_t cSuspend;             // DosSuspendThread count (futex word)
+    volatile uint32_t fStopped;             // sits in its suspension (futex word)
     volatile uint32_t uExitSeq;             // futex word: changes when the thread ends
+    volatile int fPokeReq;                  // DosKillThread asked, not yet delivered
+    ULONG        tidPoker;                  // who asked
+    volatile int iSignalReq;                // XCPT_SIGNAL_* to deliver on this thread, 0 = none
+    void        *pvResume;                  // context the resume signal loads (xcpt.cpp)
+    void        *pvDispatch;                // innermost exception dispatch running (xcpt.cpp)
+    timer_t      hRetryTimer;               // re-delivers an asynchronous exception
+    bool         fRetryTimer;
+    sigset_t     maskStart;                 // creator's signal mask, for the new thread
+    LayerThread *pReapNext;                 // ended, waiting to be freed (thread.cpp)
     ULONG        cMustComplete;             // nesting of must-complete sections
-    volatile int fMustCompleteDeferred;     // an async request arrived inside one
+    volatile int fMustCompleteDeferred;     // host signal held back inside one (sem_mustcomplete.cpp)
     sigjmp_buf   jbExit;                    // DosExit(EXIT_THREAD) returns here
     ULONG        ulExitCode;
 };
@@ -197,11 +208,24 @@ int nameCmp(const char *psz1, const char *psz2);
 void memInit();         // reserves the arenas, sets up private memory
 void infoSegInit();     // maps the information segments, starts their clock
 void semInit();
+// A thread ends: mutexes it holds pass to their next requester, who gets
+// ERROR_SEM_OWNER_DIED.  Called by the thread code on the ending thread's
+// way out (any thread may call it for tid).
+void semThreadEnded(ULONG tid);
 void modInit();         // registers the modules already loaded
 void xcptInit();        // host signal handlers: faults become OS/2 exceptions
 void procInit();        // enters the process in the system's process table
 void procStopOtherThreads();                    // parks every thread but the caller
 void procRecordEnd(ULONG ulTermCode, ULONG ulResult);
+// The thread code reports each OS/2 thread's start and end (on that thread
+// or for it), so that DosVerifyPidTid can answer for threads of other
+// processes from the system's process table.
+void procThreadStarted(ULONG tid);
+void procThreadEnded(ULONG tid);
+// A safe point on thread 1 outside any lock of the layer: ends the process
+// now when a DosKillProcess is waiting to be acted on.  Blocking calls call
+// it when their wait was interrupted.
+void procKillPoint();
 
 // Thread blocks.  threadMainInit makes the calling (first) thread OS/2
 // thread 1; threadAdopt gives a new host thread its block and FS.
@@ -210,12 +234,19 @@ void threadFree(LayerThread *pThrd);
 void threadMainInit();
 void threadAdopt(LayerThread *pThrd);
 void threadAltStack(LayerThread *pThrd);
+// The thread ends: its tid becomes free at once; the block itself is freed
+// later with threadFree, once the host thread is gone.
+void threadRetire(LayerThread *pThrd);
+// Host signal handlers of the thread code (suspension), set up by xcptInit.
+void threadSignalsInit();
 
 // Host signals of the layer: a parked thread sleeps until the process ends;
 // a poke interrupts a wait (DosKillThread).
 constexpr int kSigPark = 40;
 constexpr int kSigPoke = 41;
 constexpr int kSigKill = 42;         // DosKillProcess from another process
+constexpr int kSigSuspend = 43;      // DosSuspendThread: the thread stops in its handler
+constexpr int kSigResume = 44;       // self-directed: loads a continued exception's context
 struct ProcEntry;
 ProcEntry *procFind(ULONG pid);       // with the system lock held
 

@@ -1,0 +1,65 @@
+// Must-complete sections: a per-thread nesting count, mirrored into
+// TIB2.tib2_usMCCount, during which asynchronous requests are held back.
+//
+// How they are held back: a handler of an asynchronous host signal (a kill
+// from another process) that finds a thread's cMustComplete above zero
+// stores its signal number in that thread's fMustCompleteDeferred and does
+// not act.  When the thread leaves its outermost section,
+// DosExitMustComplete takes the number and raises the signal on the thread
+// again, so the request is acted on outside the section.  Asynchronous
+// exceptions (console signals) are retried by the exception code until the
+// count is 0.  A poke (DosKillThread) that reaches a thread in a section is
+// lost; sem.cpp also drops one from a wait inside a section.
+#include "system.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using namespace layer;
+
+namespace {
+
+constexpr ULONG kMaxNesting = 0xffff;   // what tib2_usMCCount can show
+
+}  // namespace
+
+extern "C" {
+
+APIRET APIENTRY DosEnterMustComplete(PULONG pulNesting)
+{
+    if (!pulNesting)
+        return ERROR_INVALID_PARAMETER;
+    if (!haveSelf())
+        return ERROR_INVALID_THREADID;
+    LayerThread *pThrd = self();
+    if (pThrd->cMustComplete >= kMaxNesting)
+        return ERROR_INVALID_FUNCTION;
+    pThrd->cMustComplete++;
+    pThrd->tib2.tib2_usMCCount = USHORT(pThrd->cMustComplete);
+    *pulNesting = pThrd->cMustComplete;
+    return NO_ERROR;
+}
+
+APIRET APIENTRY DosExitMustComplete(PULONG pulNesting)
+{
+    if (!pulNesting)
+        return ERROR_INVALID_PARAMETER;
+    if (!haveSelf())
+        return ERROR_INVALID_THREADID;
+    LayerThread *pThrd = self();
+    if (!pThrd->cMustComplete) {
+        *pulNesting = 0;
+        return ERROR_INVALID_FUNCTION;   // not inside a section
+    }
+    pThrd->cMustComplete--;
+    pThrd->tib2.tib2_usMCCount = USHORT(pThrd->cMustComplete);
+    *pulNesting = pThrd->cMustComplete;
+    if (!pThrd->cMustComplete) {
+        int iSig = __atomic_exchange_n(&pThrd->fMustCompleteDeferred, 0, __ATOMIC_ACQ_REL);
+        if (iSig > 0)
+            syscall(SYS_tgkill, g_proc.linuxPid, pThrd->linuxTid, iSig);
+    }
+    return NO_ERROR;
+}
+
+}  // extern "C"

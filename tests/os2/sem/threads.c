@@ -1,0 +1,178 @@
+/* Semaphores between threads: wake-all posts, mutex hand-over, owner death, busy closes, pokes and must-complete. */
+#include <os2.h>
+#include "harness.h"
+
+static HEV g_hev;
+static HMTX g_hmtx;
+static volatile ULONG g_cWoken;
+static volatile APIRET g_arc[8];
+
+static void waitForPost(ULONG i)
+{
+    g_arc[i] = DosWaitEventSem(g_hev, 5000);
+    __atomic_add_fetch(&g_cWoken, 1, __ATOMIC_SEQ_CST);
+}
+
+static TID start(PFNTHREAD pfn, ULONG ulArg)
+{
+    TID tid = 0;
+    CHECK_EQ(DosCreateThread(&tid, pfn, ulArg, CREATE_READY, 0x10000), NO_ERROR);
+    return tid;
+}
+
+/* Waits for a thread to end (one that has ended already is no thread any more). */
+static void join(TID tid)
+{
+    APIRET rc = DosWaitThread(&tid, DCWW_WAIT);
+    CHECK(rc == NO_ERROR || rc == ERROR_INVALID_THREADID);
+}
+
+/* Every waiter present at a post wakes, also when the event is reset at once. */
+static void testWakeAll(void)
+{
+    static const struct { ULONG flAttr; int fResetAtOnce; } s_aCases[] = {
+        {0, 0}, {0, 1}, {DC_SEM_SHARED, 0}, {DC_SEM_SHARED, 1},
+    };
+    for (unsigned i = 0; i < sizeof(s_aCases) / sizeof(s_aCases[0]); i++) {
+        TID atid[4];
+        ULONG ul;
+        CHECK_EQ(DosCreateEventSem(0, &g_hev, s_aCases[i].flAttr, FALSE), NO_ERROR);
+        g_cWoken = 0;
+        for (unsigned j = 0; j < 4; j++)
+            atid[j] = start(waitForPost, j);
+        DosSleep(100);
+        CHECK_EQ(g_cWoken, 0);
+        CHECK_EQ(DosCloseEventSem(g_hev), ERROR_SEM_BUSY);     /* waiters */
+        CHECK_EQ(DosPostEventSem(g_hev), NO_ERROR);
+        if (s_aCases[i].fResetAtOnce)
+            CHECK_EQ(DosResetEventSem(g_hev, &ul), NO_ERROR);
+        for (unsigned j = 0; j < 4; j++) {
+            join(atid[j]);
+            CHECK_EQ(g_arc[j], NO_ERROR);
+        }
+        CHECK_EQ(g_cWoken, 4);
+        CHECK_EQ(DosCloseEventSem(g_hev), NO_ERROR);
+    }
+}
+
+static void holdMutex(ULONG ulMs)
+{
+    g_arc[0] = DosRequestMutexSem(g_hmtx, 0);
+    g_arc[1] = DosRequestMutexSem(g_hmtx, 0);
+    DosPostEventSem(g_hev);
+    if (ulMs)
+        DosSleep(ulMs);
+    /* ulMs 0: ends holding it twice */
+    if (ulMs) {
+        DosReleaseMutexSem(g_hmtx);
+        DosReleaseMutexSem(g_hmtx);
+    }
+}
+
+static void testMutexes(void)
+{
+    static const ULONG s_aflAttr[] = {0, DC_SEM_SHARED};
+    PPIB ppib;
+    PTIB ptib;
+    DosGetInfoBlocks(&ptib, &ppib);
+    for (unsigned i = 0; i < 2; i++) {
+        PID pid;
+        TID tid, tidOwner;
+        ULONG c, ul;
+        CHECK_EQ(DosCreateMutexSem(0, &g_hmtx, s_aflAttr[i], FALSE), NO_ERROR);
+        CHECK_EQ(DosCreateEventSem(0, &g_hev, 0, FALSE), NO_ERROR);
+
+        /* Held by another thread: time-outs, no release, then the hand-over. */
+        tidOwner = start(holdMutex, 300);
+        CHECK_EQ(DosWaitEventSem(g_hev, 5000), NO_ERROR);
+        CHECK_EQ(DosQueryMutexSem(g_hmtx, &pid, &tid, &c), NO_ERROR);
+        CHECK_EQ(pid, ppib->pib_ulpid);
+        CHECK_EQ(tid, tidOwner);
+        CHECK_EQ(c, 2);
+        CHECK_EQ(DosRequestMutexSem(g_hmtx, SEM_IMMEDIATE_RETURN), ERROR_TIMEOUT);
+        CHECK_EQ(DosRequestMutexSem(g_hmtx, 30), ERROR_TIMEOUT);
+        CHECK_EQ(DosReleaseMutexSem(g_hmtx), ERROR_NOT_OWNER);
+        CHECK_EQ(DosCloseMutexSem(g_hmtx), ERROR_SEM_BUSY);
+        CHECK_EQ(DosRequestMutexSem(g_hmtx, 5000), NO_ERROR);
+        join(tidOwner);
+        CHECK_EQ(g_arc[0], NO_ERROR);
+        CHECK_EQ(DosQueryMutexSem(g_hmtx, &pid, &tid, &c), NO_ERROR);
+        CHECK_EQ(tid, 1);
+        CHECK_EQ(c, 1);
+        CHECK_EQ(DosReleaseMutexSem(g_hmtx), NO_ERROR);
+
+        /* The owner ends holding it: a waiter takes it over with 105, once. */
+        CHECK_EQ(DosResetEventSem(g_hev, &ul), NO_ERROR);
+        tidOwner = start(holdMutex, 0);
+        CHECK_EQ(DosWaitEventSem(g_hev, 5000), NO_ERROR);
+        CHECK_EQ(DosRequestMutexSem(g_hmtx, 5000), ERROR_SEM_OWNER_DIED);
+        join(tidOwner);
+        CHECK_EQ(DosQueryMutexSem(g_hmtx, &pid, &tid, &c), NO_ERROR);
+        CHECK_EQ(tid, 1);
+        CHECK_EQ(c, 1);
+        CHECK_EQ(DosRequestMutexSem(g_hmtx, 0), NO_ERROR);
+        CHECK_EQ(DosReleaseMutexSem(g_hmtx), NO_ERROR);
+        CHECK_EQ(DosReleaseMutexSem(g_hmtx), NO_ERROR);
+
+        /* ...and with nobody waiting, the next request is told. */
+        CHECK_EQ(DosResetEventSem(g_hev, &ul), NO_ERROR);
+        tidOwner = start(holdMutex, 0);
+        join(tidOwner);
+        CHECK_EQ(DosQueryMutexSem(g_hmtx, &pid, &tid, &c), ERROR_SEM_OWNER_DIED);
+        CHECK_EQ(DosRequestMutexSem(g_hmtx, 0), ERROR_SEM_OWNER_DIED);
+        CHECK_EQ(DosReleaseMutexSem(g_hmtx), NO_ERROR);
+        CHECK_EQ(DosRequestMutexSem(g_hmtx, 0), NO_ERROR);
+        CHECK_EQ(DosReleaseMutexSem(g_hmtx), NO_ERROR);
+
+        CHECK_EQ(DosCloseMutexSem(g_hmtx), NO_ERROR);
+        CHECK_EQ(DosCloseEventSem(g_hev), NO_ERROR);
+    }
+}
+
+/* A poke ends a wait with ERROR_INTERRUPT; inside must-complete it is lost. */
+static ULONG APIENTRY keepGoing(PEXCEPTIONREPORTRECORD pRep, PEXCEPTIONREGISTRATIONRECORD pReg,
+                                PCONTEXTRECORD pCtx, PVOID pv)
+{
+    if (pRep->ExceptionNum == XCPT_ASYNC_PROCESS_TERMINATE)
+        return XCPT_CONTINUE_EXECUTION;
+    return XCPT_CONTINUE_SEARCH;
+}
+
+static void pokedWait(ULONG fMustComplete)
+{
+    EXCEPTIONREGISTRATIONRECORD reg = {0, keepGoing};
+    ULONG ul;
+    DosSetExceptionHandler(&reg);
+    if (fMustComplete)
+        DosEnterMustComplete(&ul);
+    DosPostEventSem(g_hev);
+    g_arc[0] = DosRequestMutexSem(g_hmtx, 600);
+    if (fMustComplete)
+        DosExitMustComplete(&ul);
+    DosUnsetExceptionHandler(&reg);
+}
+
+static void testPokes(void)
+{
+    for (ULONG fMustComplete = 0; fMustComplete < 2; fMustComplete++) {
+        CHECK_EQ(DosCreateMutexSem(0, &g_hmtx, 0, TRUE), NO_ERROR);
+        CHECK_EQ(DosCreateEventSem(0, &g_hev, 0, FALSE), NO_ERROR);
+        TID tid = start(pokedWait, fMustComplete);
+        CHECK_EQ(DosWaitEventSem(g_hev, 5000), NO_ERROR);
+        DosSleep(100);
+        CHECK_EQ(DosKillThread(tid), NO_ERROR);
+        join(tid);
+        CHECK_EQ(g_arc[0], fMustComplete ? ERROR_TIMEOUT : ERROR_INTERRUPT);
+        CHECK_EQ(DosReleaseMutexSem(g_hmtx), NO_ERROR);
+        CHECK_EQ(DosCloseMutexSem(g_hmtx), NO_ERROR);
+        CHECK_EQ(DosCloseEventSem(g_hev), NO_ERROR);
+    }
+}
+
+int main(void)
+{
+    testWakeAll();
+    testMutexes();
+    testPokes();
+    return test_done();
+}
