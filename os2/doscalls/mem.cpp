@@ -1,17 +1,58 @@
-// Memory objects: the arenas of the address map.
-#include "system.h"
+// Memory objects: the arenas of the address map and the process's object map.
+//
+// memInit reserves every arena PROT_NONE before anything else of the host
+// can map there.  Objects replace parts of that reservation with real
+// mappings (MAP_FIXED) and put the reservation back when they are freed, so
+// the host never places its own mappings inside an arena.
+#include "mem_impl.h"
 
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace layer {
 
+namespace mem {
+
+const ArenaInfo g_aArenas[kArenas] = {
+    {kLowPrivateBase, kLowPrivateEnd, &Knobs::cbLowPrivateCap},
+    {kHighPrivateBase, kHighPrivateEnd, &Knobs::cbHighPrivateCap},
+    {kLowSharedBase, kLowSharedEnd, &Knobs::cbLowSharedCap},
+    {kHighSharedBase, kHighSharedEnd, &Knobs::cbHighSharedCap},
+};
+
 namespace {
 
+// Host mappings found inside the arenas when they were reserved.
+struct Range {
+    uintptr_t lo, hi;
+};
+constexpr unsigned kMaxForeign = 64;
+Range g_aForeign[kMaxForeign];
+unsigned g_cForeign;
+
+pthread_mutex_t g_mtx = PTHREAD_MUTEX_INITIALIZER;
+volatile pid_t g_tidOwner;
+Object *g_paObj;
+size_t g_cObj, g_cObjMax;
+
+void noteForeign(uintptr_t lo, uintptr_t hi)
+{
+    // The modules' range is no arena: objects never go there.
+    if (lo >= kModulesBase && hi <= kModulesEnd)
+        return;
+    if (g_cForeign == kMaxForeign)
+        fatal("too many host mappings inside the arenas");
+    g_aForeign[g_cForeign++] = {lo, hi};
+}
+
 // Reserves [uStart, uEnd) wherever the host has nothing mapped yet, so that
-// the host's own mappings never land inside an arena.
+// the host's own mappings never land inside an arena; what the host has
+// there already is remembered and never handed out.
 void reserveGaps(uintptr_t uStart, uintptr_t uEnd)
 {
     FILE *pf = fopen("/proc/self/maps", "re");
@@ -31,6 +72,8 @@ void reserveGaps(uintptr_t uStart, uintptr_t uEnd)
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0) == MAP_FAILED)
                 fatal("cannot reserve %#lx-%#lx: %s", (unsigned long)uCur, (unsigned long)uGapEnd, strerror(errno));
         }
+        if (ulLo < uEnd)
+            noteForeign(ulLo > uCur ? ulLo : uCur, ulHi < uEnd ? ulHi : uEnd);
         uCur = ulHi;
     }
     fclose(pf);
@@ -40,13 +83,201 @@ void reserveGaps(uintptr_t uStart, uintptr_t uEnd)
         fatal("cannot reserve %#lx-%#lx: %s", (unsigned long)uCur, (unsigned long)uEnd, strerror(errno));
 }
 
+// Index of the first object whose end lies above u.
+size_t lowerBound(uintptr_t u)
+{
+    size_t lo = 0, hi = g_cObj;
+    while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (g_paObj[mid].uBase + g_paObj[mid].cb <= u)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 }  // namespace
+
+bool haveHighMem()
+{
+    const Knobs &k = knobs();
+    return k.uVaLimitMB > 512 && (k.uOsMajor > 20 || (k.uOsMajor == 20 && k.uOsMinor > 39));
+}
+
+Arena arenaFor(ULONG fFlags, bool fShared)
+{
+    bool fHigh = (fFlags & OBJ_ANY) && !(fFlags & OBJ_TILE) && haveHighMem();
+    if (fShared)
+        return fHigh ? kHighShared : kLowShared;
+    return fHigh ? kHighPrivate : kLowPrivate;
+}
+
+uintptr_t arenaEnd(Arena a)
+{
+    uintptr_t uEnd = g_aArenas[a].uEnd;
+    if (a == kHighPrivate || a == kHighShared) {
+        uint64_t ullLimit = uint64_t(knobs().uVaLimitMB) << 20;
+        if (ullLimit < uEnd)
+            uEnd = ullLimit > g_aArenas[a].uBase ? uintptr_t(ullLimit) : g_aArenas[a].uBase;
+    }
+    return uEnd;
+}
+
+size_t arenaCap(Arena a)
+{
+    size_t cbArena = arenaEnd(a) - g_aArenas[a].uBase;
+    uint32_t cbCap = knobs().*g_aArenas[a].pcbCap;
+    return cbCap && cbCap < cbArena ? cbCap : cbArena;
+}
+
+uintptr_t foreignBusy(uintptr_t lo, uintptr_t hi)
+{
+    uintptr_t uEnd = 0;
+    for (unsigned i = 0; i < g_cForeign; i++)
+        if (g_aForeign[i].lo < hi && g_aForeign[i].hi > lo && g_aForeign[i].hi > uEnd)
+            uEnd = g_aForeign[i].hi;
+    return uEnd;
+}
+
+MemLock::MemLock()
+{
+    pthread_mutex_lock(&g_mtx);
+    g_tidOwner = pid_t(syscall(SYS_gettid));
+}
+
+MemLock::~MemLock()
+{
+    g_tidOwner = 0;
+    pthread_mutex_unlock(&g_mtx);
+}
+
+bool memLockedByCaller()
+{
+    return g_tidOwner == pid_t(syscall(SYS_gettid));
+}
+
+Object *objFind(uintptr_t u)
+{
+    size_t i = lowerBound(u);
+    return i < g_cObj && g_paObj[i].uBase <= u ? &g_paObj[i] : nullptr;
+}
+
+Object *objAt(uintptr_t uBase)
+{
+    Object *pObj = objFind(uBase);
+    return pObj && pObj->uBase == uBase ? pObj : nullptr;
+}
+
+uintptr_t objBusy(uintptr_t lo, uintptr_t hi)
+{
+    size_t i = lowerBound(lo);
+    if (i < g_cObj && g_paObj[i].uBase < hi)
+        return g_paObj[i].uBase + g_paObj[i].cb;
+    return 0;
+}
+
+uintptr_t objNextStart(uintptr_t u, uintptr_t uLimit)
+{
+    size_t i = lowerBound(u);
+    return i < g_cObj && g_paObj[i].uBase < uLimit ? g_paObj[i].uBase : uLimit;
+}
+
+Object *objInsert(const Object &o)
+{
+    if (g_cObj == g_cObjMax) {
+        size_t cNew = g_cObjMax ? g_cObjMax * 2 : 256;
+        void *pv = realloc(g_paObj, cNew * sizeof(Object));
+        if (!pv)
+            return nullptr;
+        g_paObj = static_cast<Object *>(pv);
+        g_cObjMax = cNew;
+    }
+    size_t i = lowerBound(o.uBase);
+    memmove(&g_paObj[i + 1], &g_paObj[i], (g_cObj - i) * sizeof(Object));
+    g_paObj[i] = o;
+    g_cObj++;
+    return &g_paObj[i];
+}
+
+void objRemove(Object *pObj)
+{
+    size_t i = size_t(pObj - g_paObj);
+    memmove(&g_paObj[i], &g_paObj[i + 1], (g_cObj - i - 1) * sizeof(Object));
+    g_cObj--;
+}
+
+int hostProt(uint32_t fPage)
+{
+    if (!(fPage & PAG_COMMIT) || (fPage & PAG_GUARD) || !(fPage & kAccess))
+        return PROT_NONE;
+    int fProt = PROT_READ;                  // the 386 has no write-only or execute-only pages
+    if (fPage & PAG_WRITE)
+        fProt |= PROT_WRITE;
+    if (fPage & PAG_EXECUTE)
+        fProt |= PROT_EXEC;
+    return fProt;
+}
+
+uint32_t effectiveBits(const Object &o, uint32_t fPage)
+{
+    if (!o.uSerial)
+        return fPage;
+    // Every user maps a shared object whole with its own access, so that
+    // pages committed elsewhere need no fix-up here; guard pages and
+    // protection changes of this process still apply.
+    uint32_t fAccess = (fPage & PAG_COMMIT) ? fPage & (kAccess | PAG_GUARD) : o.fAlloc & kAccess;
+    return PAG_COMMIT | (fAccess & (o.fAccess | PAG_GUARD));
+}
+
+bool mapReserved(uintptr_t u, size_t cb)
+{
+    return mmap(reinterpret_cast<void *>(u), cb, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED,
+                -1, 0) != MAP_FAILED;
+}
+
+bool applyProt(const Object &o, size_t iFirst, size_t iEnd)
+{
+    size_t i = iFirst;
+    while (i < iEnd) {
+        int fProt = hostProt(effectiveBits(o, o.pabPages[i]));
+        size_t j = i + 1;
+        while (j < iEnd && hostProt(effectiveBits(o, o.pabPages[j])) == fProt)
+            j++;
+        if (mprotect(reinterpret_cast<void *>(o.uBase + i * kPage), (j - i) * kPage, fProt) != 0)
+            return false;
+        i = j;
+    }
+    return true;
+}
+
+}  // namespace mem
 
 void memInit()
 {
-    reserveGaps(kLowPrivateBase, kProcBlockBase);
-    reserveGaps(kLowSharedBase, kGisAddr);
-    reserveGaps(kHighPrivateBase, kHighSharedEnd);
+    mem::reserveGaps(kLowPrivateBase, kProcBlockBase);
+    mem::reserveGaps(kLowSharedBase, kGisAddr);
+    mem::reserveGaps(kHighPrivateBase, kHighSharedEnd);
+}
+
+MemFault memFault(uintptr_t uAddr)
+{
+    using namespace mem;
+    // A fault inside the memory area itself is a real one.
+    if (memLockedByCaller())
+        return MemFault::kNone;
+    MemLock lock;
+    Object *pObj = objFind(uAddr);
+    if (!pObj) {
+        shmSyncGiven();
+        return objFind(uAddr) ? MemFault::kRetry : MemFault::kNone;
+    }
+    size_t i = (pageDown(uAddr) - pObj->uBase) / kPage;
+    uint8_t &bPage = pObj->pabPages[i];
+    if ((bPage & (PAG_COMMIT | PAG_GUARD)) != (PAG_COMMIT | PAG_GUARD))
+        return MemFault::kNone;
+    bPage = uint8_t(bPage & ~PAG_GUARD);
+    return applyProt(*pObj, i, i + 1) ? MemFault::kGuard : MemFault::kNone;
 }
 
 }  // namespace layer
