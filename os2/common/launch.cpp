@@ -7,9 +7,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/personality.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,7 +64,7 @@ bool writeAll(int fd, const void *pv, size_t cb)
 // Copies the ELF image out of the executable into a memory file.
 int imageFile(int fdExe, long off)
 {
-    int fd = memfd_create("zarvo-image", 0);
+    int fd = memfd_create("zarvo-image", MFD_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat st;
@@ -112,6 +115,66 @@ bool interpreter(int fd, char *pszBuf, size_t cbBuf)
     return false;
 }
 
+// Moves a new descriptor of the protocol out of the program's handle range
+// (close-on-exec; the child clears that flag on the ones it passes on).
+int moveHigh(int fd)
+{
+    if (fd < 0 || fd >= kFdBase)
+        return fd;
+    int fdHigh = fcntl(fd, F_DUPFD_CLOEXEC, kFdBase);
+    if (fdHigh < 0)
+        return fd;                      // a low descriptor limit: keep it where it is
+    close(fd);
+    return fdHigh;
+}
+
+// What the starting child tells its parent through the status pipe.
+struct StartMsg {
+    int32_t pid;                        // a detached child's final host pid, else 0
+    int32_t err;                        // why the start failed, 0 when it did not
+};
+
+bool readMsg(int fd, StartMsg &msg)
+{
+    ssize_t cb;
+    do
+        cb = read(fd, &msg, sizeof(msg));
+    while (cb < 0 && errno == EINTR);
+    return cb == (ssize_t)sizeof(msg);
+}
+
+// In the new host process: only async-signal-safe calls from here on.
+[[noreturn]] void execChild(const Request &req, int fdMsg, int fdRec, int fdImage, const char *pszInterp,
+                            char **papszArgs, char **papszEnv)
+{
+    // A fresh process: no blocked signals, no handlers of the parent, and
+    // SIGCHLD not ignored (the layer waits for children).
+    sigset_t set;
+    sigemptyset(&set);
+    sigprocmask(SIG_SETMASK, &set, nullptr);
+    signal(SIGCHLD, SIG_DFL);
+    signal(SIGPIPE, SIG_DFL);
+    if (req.fDetach) {
+        if (req.fNewSession)
+            setsid();
+        pid_t pid = pid_t(syscall(SYS_fork));
+        if (pid != 0) {
+            StartMsg msg = {pid > 0 ? pid : 0, pid > 0 ? 0 : errno};
+            ssize_t cbIgnored = write(fdMsg, &msg, sizeof(msg));
+            (void)cbIgnored;
+            _exit(0);
+        }
+    }
+    fcntl(fdRec, F_SETFD, 0);
+    fcntl(fdImage, F_SETFD, 0);
+    personality(ADDR_NO_RANDOMIZE | ADDR_LIMIT_3GB);
+    execve(pszInterp, papszArgs, papszEnv);
+    StartMsg msg = {0, errno};
+    ssize_t cbIgnored = write(fdMsg, &msg, sizeof(msg));
+    (void)cbIgnored;
+    _exit(127);
+}
+
 }  // namespace
 
 pid_t start(const Request &req)
@@ -125,7 +188,7 @@ pid_t start(const Request &req)
         close(fdExe);
         return -err;
     }
-    int fdImage = imageFile(fdExe, off);
+    int fdImage = moveHigh(imageFile(fdExe, off));
     int err = errno;
     close(fdExe);
     if (fdImage < 0)
@@ -145,10 +208,12 @@ pid_t start(const Request &req)
     hdr.ppid = req.ppid;
     hdr.pid = req.pid;
     hdr.fdImage = fdImage;
-    snprintf(hdr.szExePath, sizeof(hdr.szExePath), "%s", req.pszExePath);
+    // The child knows its file by its full name, wherever it changes to.
+    char szFull[PATH_MAX];
+    snprintf(hdr.szExePath, sizeof(hdr.szExePath), "%.511s", realpath(req.pszExePath, szFull) ? szFull : req.pszExePath);
     snprintf(hdr.szExeName, sizeof(hdr.szExeName), "%s", req.pszExeName ? req.pszExeName : req.pszExePath);
 
-    int fdRec = memfd_create("zarvo-launch", 0);
+    int fdRec = moveHigh(memfd_create("zarvo-launch", MFD_CLOEXEC));
     if (fdRec < 0 || !writeAll(fdRec, &hdr, sizeof(hdr)) || !writeAll(fdRec, req.pchCmd, req.cbCmd)
         || !writeAll(fdRec, req.pchEnv, req.cbEnv)) {
         err = errno;
@@ -180,7 +245,8 @@ pid_t start(const Request &req)
     for (size_t i = 0; i < cEnv; i++) {
         const char *psz = environ[i];
         if (!strncmp(psz, "ZARVO_LAUNCH=", 13) || !strncmp(psz, "ZARVO_SYSTEM=", 13)
-            || !strncmp(psz, "ZARVO_LIBPATH=", 14) || !strncmp(psz, "LD_LIBRARY_PATH=", 16))
+            || !strncmp(psz, "ZARVO_LIBPATH=", 14) || !strncmp(psz, "ZARVO_REEXEC=", 13)
+            || !strncmp(psz, "LD_LIBRARY_PATH=", 16))
             continue;
         papszEnv[iEnv++] = environ[i];
     }
@@ -204,15 +270,12 @@ pid_t start(const Request &req)
         close(fdImage);
         return -err;
     }
+    afd[0] = moveHigh(afd[0]);
+    afd[1] = moveHigh(afd[1]);
     pid_t pid = fork();
     if (pid == 0) {
         close(afd[0]);
-        personality(ADDR_NO_RANDOMIZE | ADDR_LIMIT_3GB);
-        execve(szInterp, apszArgs, papszEnv);
-        int errChild = errno;
-        ssize_t cbIgnored = write(afd[1], &errChild, sizeof(errChild));
-        (void)cbIgnored;
-        _exit(127);
+        execChild(req, afd[1], fdRec, fdImage, szInterp, apszArgs, papszEnv);
     }
     err = errno;
     close(afd[1]);
@@ -223,19 +286,33 @@ pid_t start(const Request &req)
         close(afd[0]);
         return -err;
     }
+    StartMsg msg;
+    pid_t pidResult = pid;
     int errChild = 0;
-    ssize_t cb;
-    do
-        cb = read(afd[0], &errChild, sizeof(errChild));
-    while (cb < 0 && errno == EINTR);
-    close(afd[0]);
-    if (cb == (ssize_t)sizeof(errChild)) {
+    if (req.fDetach) {
+        // The go-between reports the detached child's pid, then ends.
+        if (!readMsg(afd[0], msg))
+            errChild = EIO;
+        else if (msg.err)
+            errChild = msg.err;
+        else
+            pidResult = msg.pid;
         int status;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+    }
+    if (!errChild && readMsg(afd[0], msg))
+        errChild = msg.err ? msg.err : EIO;
+    close(afd[0]);
+    if (errChild) {
+        if (!req.fDetach) {
+            int status;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
         return -errChild;
     }
-    return pid;
+    return pidResult;
 }
 
 }  // namespace launch

@@ -27,6 +27,11 @@ struct Header {
     char     szExeName[260];    // the name the parent used
 };
 
+// Descriptors of the protocol (and every descriptor the system layer keeps
+// for itself) live at this number and above, out of the range of the
+// program's handles.
+constexpr int kFdBase = 900;
+
 // Host environment variables of the protocol.
 constexpr const char *kEnvLaunch  = "ZARVO_LAUNCH";   // descriptor of the record
 constexpr const char *kEnvSystem  = "ZARVO_SYSTEM";   // the system's directory
@@ -45,10 +50,13 @@ struct Request {
     uint32_t    pid;            // 0: the child picks its pid itself
     const char *pszSystemDir;
     const char *pszModPath;
+    bool        fDetach;        // not a host child of the caller (nobody waits for it)
+    bool        fNewSession;    // detached into a host session of its own
 };
 
 // Starts the program; returns the host pid, or -errno (ENOENT when the file
-// does not exist, ENOEXEC when it is not a toolchain executable).
+// does not exist, ENOEXEC when it is not a toolchain executable).  The
+// caller's descriptors without FD_CLOEXEC are inherited at their numbers.
 pid_t start(const Request &req);
 
 }  // namespace launch

@@ -14,38 +14,77 @@ namespace {
 struct ExitListEntry {
     PFNEXITLIST pfn;
     uint32_t    uOrder;
+    uint32_t    uSeq;           // registration order: later ones first among equal orders
 };
 
 constexpr unsigned kMaxExitList = 64;
 pthread_mutex_t g_mtxExitList = PTHREAD_MUTEX_INITIALIZER;
 ExitListEntry g_aExitList[kMaxExitList];
 unsigned g_cExitList;
+uint32_t g_uSeqNext;
+bool g_fExitListsRun;           // they ran or are running: never again
 bool g_fInExitList;
+pid_t g_tidExitList;            // host thread running the exit lists
+pid_t g_tidEnding;              // host thread ending the process
+int g_iHostStatus;
 sigjmp_buf g_jbExitList;
 volatile int g_fEnding;
+
+pid_t hostTid()
+{
+    return pid_t(syscall(SYS_gettid));
+}
+
+bool onExitListThread()
+{
+    return g_fInExitList && g_tidExitList == hostTid();
+}
+
+// The host exit status that tells a launcher how the process ended: the
+// result for a normal end, 128 plus the matching host signal otherwise.
+int hostStatus(ULONG ulTermCode, ULONG ulResult)
+{
+    switch (ulTermCode) {
+    case TC_EXIT:        return int(ulResult);
+    case TC_HARDERROR:   return 128 + SIGBUS;
+    case TC_KILLPROCESS: return 128 + SIGKILL;
+    default:             return 128 + SIGSEGV;
+    }
+}
+
+// One handler; its DosExitList(EXLST_EXIT) comes back here.
+void callHandler(PFNEXITLIST pfn, ULONG ulTermCode)
+{
+    if (sigsetjmp(g_jbExitList, 1) == 0)
+        pfn(ulTermCode);
+}
 
 }  // namespace
 
 void runExitLists(ULONG ulTermCode)
 {
     pthread_mutex_lock(&g_mtxExitList);
-    if (g_fInExitList) {
+    if (g_fExitListsRun) {
         pthread_mutex_unlock(&g_mtxExitList);
         return;
     }
+    g_fExitListsRun = true;
     g_fInExitList = true;
+    g_tidExitList = hostTid();
     pthread_mutex_unlock(&g_mtxExitList);
-    lis()->rfProcStatus |= LIS_PS_EXITLIST;
-    g_proc.fExiting = 1;
 
     // Lowest order first; each handler runs once, and ends with
-    // DosExitList(EXLST_EXIT), which continues here.
+    // DosExitList(EXLST_EXIT), which continues here (so do a DosExit and
+    // an unhandled exception inside a handler).
     for (;;) {
         pthread_mutex_lock(&g_mtxExitList);
         unsigned iBest = kMaxExitList;
-        for (unsigned i = 0; i < g_cExitList; i++)
-            if (iBest == kMaxExitList || g_aExitList[i].uOrder < g_aExitList[iBest].uOrder)
+        for (unsigned i = 0; i < g_cExitList; i++) {
+            const ExitListEntry &e = g_aExitList[i];
+            if (iBest == kMaxExitList || e.uOrder < g_aExitList[iBest].uOrder
+                || (e.uOrder == g_aExitList[iBest].uOrder && e.uSeq > g_aExitList[iBest].uSeq))
                 iBest = i;
+        }
         PFNEXITLIST pfn = nullptr;
         if (iBest != kMaxExitList) {
             pfn = g_aExitList[iBest].pfn;
@@ -54,23 +93,42 @@ void runExitLists(ULONG ulTermCode)
         pthread_mutex_unlock(&g_mtxExitList);
         if (!pfn)
             break;
-        if (sigsetjmp(g_jbExitList, 1) == 0)
-            pfn(ulTermCode);
+        callHandler(pfn, ulTermCode);
     }
+    g_fInExitList = false;
 }
 
 void endProcess(ULONG ulTermCode, ULONG ulResult)
 {
+    if (onExitListThread())
+        siglongjmp(g_jbExitList, 1);        // ends the current handler only
     if (__atomic_exchange_n(&g_fEnding, 1, __ATOMIC_ACQ_REL)) {
+        // Ending again from the modules' terminations: the end is recorded.
+        if (g_tidEnding == hostTid())
+            _exit(g_iHostStatus);
         // Another thread is ending the process already.
         for (;;)
             pause();
     }
-    procStopOtherThreads();
+    g_tidEnding = hostTid();
+    // Results beyond what a parent can be shown count as failures.
+    if (ulResult > 255)
+        ulResult = 255;
+    g_iHostStatus = hostStatus(ulTermCode, ulResult);
+    g_proc.fExiting = 1;
+    g_proc.pib.pib_flstatus |= LIS_PS_EXITLIST;
+    lis()->rfProcStatus |= LIS_PS_EXITLIST;
+    {
+        // Not while another thread registers a handler: parked, it would
+        // keep the exit list's lock.
+        pthread_mutex_lock(&g_mtxExitList);
+        procStopOtherThreads();
+        pthread_mutex_unlock(&g_mtxExitList);
+    }
     runExitLists(ulTermCode);
     procRecordEnd(ulTermCode, ulResult);
     // The modules' terminations (the toolchain's detach steps) run from here.
-    exit(int(ulResult & 0xff));
+    exit(g_iHostStatus);
 }
 
 }  // namespace layer
@@ -107,7 +165,7 @@ APIRET APIENTRY DosExitList(ULONG ordercode, PFNEXITLIST pfn)
             else if (g_cExitList == kMaxExitList)
                 rc = ERROR_NOT_ENOUGH_MEMORY;
             else
-                g_aExitList[g_cExitList++] = {pfn, (ordercode >> 8) & 0xff};
+                g_aExitList[g_cExitList++] = {pfn, (ordercode >> 8) & 0xff, g_uSeqNext++};
         } else if (i < g_cExitList)
             g_aExitList[i] = g_aExitList[--g_cExitList];
         else
@@ -116,7 +174,7 @@ APIRET APIENTRY DosExitList(ULONG ordercode, PFNEXITLIST pfn)
         return rc;
     }
     case EXLST_EXIT:
-        if (!g_fInExitList)
+        if (!onExitListThread())
             return ERROR_INVALID_FUNCTION;
         siglongjmp(g_jbExitList, 1);
     default:

@@ -21,6 +21,16 @@ APIRET hostError(int err)
     }
 }
 
+// A poke (DosKillThread) ends a blocking transfer with ERROR_INTERRUPT; a
+// host signal of anything else just restarts it.
+bool interrupted()
+{
+    if (!haveSelf() || !self()->fPoked)
+        return false;
+    self()->fPoked = 0;
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -40,8 +50,11 @@ APIRET APIENTRY DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbAc
             *pcbActual = ULONG(cb);
             return NO_ERROR;
         }
-        if (errno != EINTR || (haveSelf() && self()->fPoked))
+        if (errno != EINTR)
             return hostError(errno);
+        procKillPoint();
+        if (interrupted())
+            return ERROR_INTERRUPT;
     }
 }
 
@@ -52,6 +65,8 @@ APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActu
     *pcbActual = 0;
     if (int(hFile) < 0 || int(hFile) >= kLayerFdBase)
         return ERROR_INVALID_HANDLE;
+    if (knobs().fInterruptRead && knobSet("interrupt.read", "0"))
+        return ERROR_INTERRUPT;
     for (;;) {
         ssize_t cb = read(int(hFile), pBuffer, cbRead);
         if (cb >= 0) {
@@ -60,10 +75,9 @@ APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActu
         }
         if (errno != EINTR)
             return hostError(errno);
-        if (haveSelf() && self()->fPoked) {
-            self()->fPoked = 0;
+        procKillPoint();
+        if (interrupted())
             return ERROR_INTERRUPT;
-        }
     }
 }
 

@@ -1,5 +1,6 @@
-// The process table of the system and the process's own entry.
-#include "system.h"
+// The process table of the system, the process's own entry, and
+// DosVerifyPidTid.
+#include "proc.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,45 +15,66 @@ namespace layer {
 
 namespace {
 
-// The host's start time of a process (field 22 of its stat record).
-uint64_t hostStartTime(pid_t pid)
+ProcEntry *g_pSelf;
+// Threads that started before the process entered the table.
+uint32_t g_au32ThreadsEarly[kMaxThreads / 32];
+
+// The state letter and start time of a host process (fields 3 and 22 of
+// its stat record); false when there is no such process.
+bool hostStat(pid_t pid, char *pchState, uint64_t *pullStart)
 {
     char szPath[64], szBuf[1024];
     snprintf(szPath, sizeof(szPath), "/proc/%d/stat", int(pid));
     int fd = open(szPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return 0;
+        return false;
     ssize_t cb = read(fd, szBuf, sizeof(szBuf) - 1);
     close(fd);
     if (cb <= 0)
-        return 0;
+        return false;
     szBuf[cb] = '\0';
     const char *psz = strrchr(szBuf, ')');
-    if (!psz)
-        return 0;
+    if (!psz || psz[1] != ' ')
+        return false;
+    *pchState = psz[2];
     // After ") " come the fields from the third (state) on.
     int iField = 2;
     for (psz++; *psz && iField < 22; psz++)
         if (*psz == ' ')
             iField++;
-    return strtoull(psz, nullptr, 10);
+    *pullStart = strtoull(psz, nullptr, 10);
+    return true;
+}
+
+bool entryAlive(const ProcEntry &e)
+{
+    return (e.enmState == kProcAlive || e.enmState == kProcStarting) && hostAlive(e);
+}
+
+}  // namespace
+
+uint64_t hostStartTime(pid_t pid)
+{
+    char chState;
+    uint64_t ull;
+    return hostStat(pid, &chState, &ull) ? ull : 0;
 }
 
 bool hostAlive(const ProcEntry &e)
 {
     if (e.linuxPid <= 0)
         return false;
-    if (kill(e.linuxPid, 0) != 0 && errno == ESRCH)
+    char chState;
+    uint64_t ullStart;
+    if (!hostStat(e.linuxPid, &chState, &ullStart))
         return false;
-    return hostStartTime(e.linuxPid) == e.ullLinuxStart;
+    return chState != 'Z' && chState != 'X' && ullStart == e.ullLinuxStart;
 }
-
-ProcEntry *g_pSelf;
-
-}  // namespace
 
 ProcEntry *procFind(ULONG pid)
 {
+    if (pid == 0)
+        return nullptr;
     for (ProcEntry &e : sys()->procs.a)
         if (e.pid == pid && e.enmState != kProcFree)
             return &e;
@@ -63,66 +85,188 @@ bool procAlive(ULONG pid)
 {
     SysLock lock;
     ProcEntry *pEntry = procFind(pid);
-    return pEntry && pEntry->enmState == kProcAlive && hostAlive(*pEntry);
+    return pEntry && entryAlive(*pEntry);
+}
+
+void procNotifyEnd()
+{
+    __atomic_add_fetch(&sys()->procs.uEndSeq, 1, __ATOMIC_RELEASE);
+    futexWake(&sys()->procs.uEndSeq, 0x7fffffff, true);
+}
+
+void procFreeLocked(ProcEntry *pEntry)
+{
+    if (pEntry == g_pSelf)
+        g_pSelf = nullptr;
+    memset(pEntry, 0, sizeof(*pEntry));
+}
+
+void procSweepLocked()
+{
+    ProcTable &t = sys()->procs;
+    bool fEnded = false;
+    for (ProcEntry &e : t.a)
+        if (e.enmState != kProcFree && e.enmState != kProcEnded && !hostAlive(e)) {
+            e.enmState = kProcEnded;
+            e.ulTermCode = TC_KILLPROCESS;
+            e.ulResult = 0;
+            e.fRecorded = 0;
+            fEnded = true;
+        }
+    // An ended entry stays while its parent may still collect it, and while
+    // entries name it as parent (DCWA_PROCESSTREE and DosKillProcess walk
+    // those links); freeing one may release its parent's entry in turn.
+    for (bool fFreed = true; fFreed;) {
+        fFreed = false;
+        for (ProcEntry &e : t.a) {
+            if (e.enmState != kProcEnded)
+                continue;
+            if (e.fResultKept) {
+                ProcEntry *pParent = procFind(e.ppid);
+                if (pParent && (pParent->enmState == kProcAlive || pParent->enmState == kProcStarting))
+                    continue;
+            }
+            bool fReferenced = false;
+            for (const ProcEntry &c : t.a)
+                if (c.enmState != kProcFree && c.ppid == e.pid && &c != &e) {
+                    fReferenced = true;
+                    break;
+                }
+            if (fReferenced)
+                continue;
+            procFreeLocked(&e);
+            fFreed = true;
+        }
+    }
+    if (fEnded)
+        procNotifyEnd();
+}
+
+ProcEntry *procAllocLocked()
+{
+    ProcTable &t = sys()->procs;
+    ProcEntry *pEntry = nullptr;
+    for (ProcEntry &e : t.a)
+        if (e.enmState == kProcFree) {
+            pEntry = &e;
+            break;
+        }
+    if (!pEntry)
+        return nullptr;
+    for (unsigned c = 0; c < 0xfffe; c++) {
+        ULONG pidTry = t.pidNext;
+        t.pidNext = pidTry >= 0xfffe ? 2 : pidTry + 1;
+        if (pidTry >= 2 && !procFind(pidTry)) {
+            memset(pEntry, 0, sizeof(*pEntry));
+            pEntry->pid = pidTry;
+            return pEntry;
+        }
+    }
+    return nullptr;
+}
+
+bool procIsOwnDescendantLocked(ULONG pid)
+{
+    // Parent links cannot form a cycle, but a table damaged by a dead
+    // process must not hang the walk either.
+    for (unsigned c = 0; pid && c <= kMaxProcs; c++) {
+        if (pid == g_proc.pid)
+            return true;
+        ProcEntry *pEntry = procFind(pid);
+        if (!pEntry)
+            return false;
+        pid = pEntry->ppid;
+    }
+    return false;
+}
+
+bool procHasLiveDescendantLocked(ULONG pid)
+{
+    for (const ProcEntry &e : sys()->procs.a) {
+        if (e.enmState == kProcFree || e.pid == pid || !entryAlive(e))
+            continue;
+        ULONG pidUp = e.ppid;
+        for (unsigned c = 0; pidUp && c <= kMaxProcs; c++) {
+            if (pidUp == pid)
+                return true;
+            ProcEntry *pUp = procFind(pidUp);
+            if (!pUp)
+                break;
+            pidUp = pUp->ppid;
+        }
+    }
+    return false;
 }
 
 void procInit()
 {
     SysLock lock;
-    ProcTable &t = sys()->procs;
-    // Entries of processes that died without ending in order are taken
-    // back first, so that their pids and slots can be used again.
-    for (ProcEntry &e : t.a)
-        if (e.enmState == kProcAlive && !hostAlive(e)) {
-            e.enmState = kProcEnded;
-            e.ulTermCode = TC_KILLPROCESS;
-            e.ulResult = 0;
-        }
-    ULONG pid = g_proc.pid;
-    if (pid == 0) {
-        for (unsigned c = 0; c < 0xfffe && !pid; c++) {
-            ULONG pidTry = t.pidNext;
-            t.pidNext = pidTry >= 0xfffe ? 2 : pidTry + 1;
-            if (!procFind(pidTry))
-                pid = pidTry;
-        }
-        if (!pid)
-            fatal("no free process id");
+    procSweepLocked();
+    // A parent that started this process reserved its entry and pid.
+    ProcEntry *pEntry = g_proc.pid ? procFind(g_proc.pid) : nullptr;
+    if (pEntry && (pEntry->enmState != kProcStarting || pEntry->ppid != g_proc.ppid))
+        pEntry = nullptr;
+    if (!pEntry) {
+        pEntry = procAllocLocked();
+        if (!pEntry)
+            fatal("the process table is full");
+        pEntry->ppid = g_proc.ppid;
     }
-    ProcEntry *pEntry = procFind(pid);
-    if (!pEntry)
-        for (ProcEntry &e : t.a)
-            if (e.enmState == kProcFree) {
-                pEntry = &e;
-                break;
-            }
-    if (!pEntry)
-        fatal("the process table is full");
-    memset(pEntry, 0, sizeof(*pEntry));
-    pEntry->pid = pid;
-    pEntry->ppid = g_proc.ppid;
     pEntry->linuxPid = g_proc.linuxPid;
     pEntry->ullLinuxStart = hostStartTime(g_proc.linuxPid);
-    pEntry->enmState = kProcAlive;
     snprintf(pEntry->szName, sizeof(pEntry->szName), "%s", g_proc.szExeName);
-    g_proc.pid = pid;
+    memcpy(pEntry->au32Threads, g_au32ThreadsEarly, sizeof(pEntry->au32Threads));
+    pEntry->au32Threads[0] |= 1u << 1;      // thread 1
+    __atomic_store_n(&pEntry->enmState, kProcAlive, __ATOMIC_RELEASE);
+    g_proc.pid = pEntry->pid;
     g_pSelf = pEntry;
+    killInit();
+}
+
+void procThreadStarted(ULONG tid)
+{
+    if (tid == 0 || tid >= kMaxThreads)
+        return;
+    __atomic_or_fetch(&g_au32ThreadsEarly[tid / 32], 1u << (tid % 32), __ATOMIC_RELAXED);
+    if (ProcEntry *pSelf = g_pSelf)
+        __atomic_or_fetch(&pSelf->au32Threads[tid / 32], 1u << (tid % 32), __ATOMIC_RELEASE);
+}
+
+void procThreadEnded(ULONG tid)
+{
+    if (tid == 0 || tid >= kMaxThreads)
+        return;
+    __atomic_and_fetch(&g_au32ThreadsEarly[tid / 32], ~(1u << (tid % 32)), __ATOMIC_RELAXED);
+    if (ProcEntry *pSelf = g_pSelf)
+        __atomic_and_fetch(&pSelf->au32Threads[tid / 32], ~(1u << (tid % 32)), __ATOMIC_RELEASE);
 }
 
 void procRecordEnd(ULONG ulTermCode, ULONG ulResult)
 {
-    SysLock lock;
-    if (g_pSelf && g_pSelf->pid == g_proc.pid) {
-        g_pSelf->ulTermCode = ulTermCode;
-        g_pSelf->ulResult = ulResult;
-        g_pSelf->enmState = kProcEnded;
+    {
+        SysLock lock;
+        ProcEntry *pSelf = g_pSelf;
+        if (pSelf && pSelf->pid == g_proc.pid) {
+            pSelf->ulTermCode = ulTermCode;
+            pSelf->ulResult = ulResult;
+            pSelf->fRecorded = 1;
+            memset(pSelf->au32Threads, 0, sizeof(pSelf->au32Threads));
+            __atomic_store_n(&pSelf->enmState, kProcEnded, __ATOMIC_RELEASE);
+        }
+        // Frees this entry when nobody waits for it, and the entries of
+        // ended children this process will never collect now.
+        procSweepLocked();
     }
+    procNotifyEnd();
 }
 
 void procStopOtherThreads()
 {
     // Threads other than the caller end before the exit lists run, as on
     // OS/2; here they are parked so that nothing of theirs runs meanwhile.
+    // The system lock is held meanwhile, so that no thread is parked while
+    // it holds it: the ending thread still needs it.
+    SysLock lock;
     for (ULONG tid = 1; tid < kMaxThreads; tid++) {
         LayerThread *pThrd = threadByTid(tid);
         if (!pThrd || (haveSelf() && pThrd == self()))
@@ -132,3 +276,28 @@ void procStopOtherThreads()
 }
 
 }  // namespace layer
+
+using namespace layer;
+
+extern "C" {
+
+APIRET APIENTRY DosVerifyPidTid(PID pid, TID tid)
+{
+    if (pid == 0 || pid > 0xffff)
+        return ERROR_INVALID_PROCID;
+    if (pid == g_proc.pid)
+        return threadByTid(tid) ? NO_ERROR : ERROR_INVALID_THREADID;
+    SysLock lock;
+    ProcEntry *pEntry = procFind(pid);
+    if (!pEntry || !entryAlive(*pEntry))
+        return ERROR_INVALID_PROCID;
+    if (tid == 0 || tid >= kMaxThreads)
+        return ERROR_INVALID_THREADID;
+    // A child still starting up has only its thread 1.
+    if (pEntry->enmState == kProcStarting)
+        return tid == 1 ? NO_ERROR : ERROR_INVALID_THREADID;
+    uint32_t u = __atomic_load_n(&pEntry->au32Threads[tid / 32], __ATOMIC_ACQUIRE);
+    return (u >> (tid % 32)) & 1 ? NO_ERROR : ERROR_INVALID_THREADID;
+}
+
+}  // extern "C"

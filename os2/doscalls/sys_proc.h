@@ -4,25 +4,38 @@
 
 namespace layer {
 
-enum ProcState : uint32_t { kProcFree = 0, kProcAlive, kProcEnded };
+// An entry lives from the moment a parent reserves the pid (or a process
+// started from Linux enters itself) until its end has been reported to a
+// waiting parent, or, when nobody waits for it, until it ended and no entry
+// names it as parent any more.
+enum ProcState : uint32_t {
+    kProcFree = 0,
+    kProcStarting,      // reserved by DosExecPgm, the child has not entered itself yet
+    kProcAlive,
+    kProcEnded,         // ended (recorded by itself, or found dead)
+};
 
 struct ProcEntry {
     uint32_t pid;               // OS/2 pid, 0 when the entry is free
     uint32_t ppid;              // OS/2 parent, 0 when started from Linux
-    int32_t  linuxPid;
+    int32_t  linuxPid;          // while starting: the parent's host process
     uint64_t ullLinuxStart;     // host start time, tells a reused host pid apart
     uint32_t enmState;          // ProcState
     uint32_t ulTermCode;        // TC_* once ended
     uint32_t ulResult;          // exit code once ended
-    uint32_t fResultKept;       // started with EXEC_ASYNCRESULT: kept for DosWaitChild
+    uint32_t fResultKept;       // the parent collects the end with DosWaitChild
+    uint32_t fRecorded;         // the process recorded its end itself
+    uint32_t fSync;             // EXEC_SYNC: collected by DosExecPgm, not DosWaitChild
+    uint32_t au32Threads[kMaxThreads / 32];   // live OS/2 thread ids
     char     szName[260];
 };
 
 constexpr unsigned kMaxProcs = 1024;
 
 struct ProcTable {
-    uint32_t  pidNext;          // next pid to hand out
-    ProcEntry a[kMaxProcs];
+    uint32_t          pidNext;  // next pid to hand out
+    volatile uint32_t uEndSeq;  // futex word: changes whenever a process ends
+    ProcEntry         a[kMaxProcs];
 };
 
 }  // namespace layer

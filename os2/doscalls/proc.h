@@ -1,0 +1,36 @@
+// What the process files of the layer share (the process table, starting,
+// waiting for and killing processes).
+#pragma once
+#include "system.h"
+
+namespace layer {
+
+// The host's view of a process: false when it no longer exists, is a
+// zombie, or its host pid now belongs to another process.
+bool hostAlive(const ProcEntry &e);
+uint64_t hostStartTime(pid_t pid);
+
+// With the system lock held ------------------------------------------------
+// Marks entries of processes that died without recording their end as
+// ended, and frees ended entries nobody will ask about any more.
+void procSweepLocked();
+// A free entry with a fresh pid, zeroed but for the pid; NULL when the
+// table is full or no pid is free.
+ProcEntry *procAllocLocked();
+// Is pid the caller itself or one of its descendants?
+bool procIsOwnDescendantLocked(ULONG pid);
+// Does an alive entry descend from pid?
+bool procHasLiveDescendantLocked(ULONG pid);
+void procFreeLocked(ProcEntry *pEntry);
+// Wakes everyone waiting for a process to end.
+void procNotifyEnd();
+
+// Waits for a child started with a kept result: DosWaitChild (fSync
+// false), or DosExecPgm with EXEC_SYNC for its own child (fSync true; an
+// interrupted wait leaves that child to DosWaitChild).  pid 0 = any child.
+APIRET procWaitChild(bool fSync, bool fTree, bool fNoWait, ULONG pid, PRESULTCODES pRes, PPID ppidOut);
+
+// Host signal handlers of the process area (SIGCHLD, the kill signal).
+void killInit();
+
+}  // namespace layer
