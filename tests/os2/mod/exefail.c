@@ -1,0 +1,9 @@
+/* Linked with a module whose entry fails: the program must never start. */
+#include <os2.h>
+
+int main(void)
+{
+    ULONG cb;
+    DosWrite(1, "the program ran\n", 16, &cb);
+    return 0;
+}
