@@ -24,9 +24,9 @@ _start:
         ud2
         .size   _start, . - _start
 
-/* The executable's start-up flags; a program may define its own. */
+/* The executable's start-up flags: an absolute symbol the link may define
+   (zcc -Zhigh-mem sets the heap vote); left undefined, it is 0. */
         .weak   __zarvo_exe_flags
-        .set    __zarvo_exe_flags, 0
 
 /*
  * The compiler emits calls to these for block copies and clears; they go to

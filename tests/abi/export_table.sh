@@ -25,6 +25,15 @@ done < <(sed 's/#.*//' "$table" | awk 'NF == 4')
 while read -r s; do listed["$s"]=1; done < <(sed 's/#.*//' "$extra" | awk 'NF')
 listed["__os2_exports"]=1
 listed["ZARVO6"]=1
+# Absolute symbols of the layer that the library refers to (the selectors of
+# the information segments) are copied into its symbol table by the linker
+# with their values; they are the layer's, not exports of the library.
+while read -r value type sym; do
+    [ "$type" = A ] || continue
+    if nm -D --defined-only "$build/lib/DOSCALLS.dll" | grep -q "^$value A $sym@"; then
+        listed["$sym"]=1
+    fi
+done < <(nm -D --defined-only "$lib")
 for s in "${!kind[@]}"; do
     if [ -z "${listed[$s]:-}" ]; then
         echo "FAIL: $s is exported but not in the export table"
