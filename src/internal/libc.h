@@ -85,4 +85,12 @@ long long _std_strtoll(const char *psz, char **ppszEnd, int iBase);
 char *_std_ltoa(long lValue, char *pszBuf, int iBase);
 extern int _tzset_flag;
 
+// ---- Message tables (placeholders until the error and signal areas land) --
+// Error messages indexed by errno value, and signal descriptions indexed by
+// signal number; read by strerror, strerror_r and strsignal.
+extern const char *const _std_sys_errlist[];
+extern const int _std_sys_nerr;
+extern const char *const sys_siglist[];
+extern const int sys_nsig;
+
 }  // extern "C"

@@ -1,0 +1,7 @@
+// Stands in until hook modules land: no hook module is loaded.
+#include "startup.h"
+
+extern "C" int __libc_back_hooksInit(const char *pszValue, unsigned long hmod)
+{
+    return 0;
+}
