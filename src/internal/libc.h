@@ -7,6 +7,7 @@
 
 #include <os2.h>
 #include <sys/os2tls.h>
+#include <sys/dosex.h>
 
 extern "C" {
 
@@ -59,22 +60,7 @@ void  _std_free(void *pv);
 void  __libc_HeapVote(int fHighMem);
 void  __libc_HeapEndVoting(void);
 
-// ---- Tracked OS/2 resources ----------------------------------------------
-#define DOSEX_FLAG_AT_ADDRESS   0x01000000
-#define DOSEX_FLAG_TRACK        0x02000000
-APIRET DosAllocMemEx(PPVOID ppv, ULONG cb, ULONG flFlags);
-APIRET DosFreeMemEx(PVOID pv);
-APIRET DosAllocSharedMemEx(PPVOID ppv, PCSZ pszName, ULONG cb, ULONG flFlags);
-APIRET DosGetNamedSharedMemEx(PPVOID ppv, PCSZ pszName, ULONG flFlags);
-APIRET DosGetSharedMemEx(PVOID pv, ULONG flFlags);
-APIRET DosCreateEventSemEx(PCSZ pszName, PHEV phev, ULONG flAttr, BOOL32 fState);
-APIRET DosOpenEventSemEx(PCSZ pszName, PHEV phev);
-APIRET DosCloseEventSemEx(HEV hev);
-APIRET DosCreateMutexSemEx(PCSZ pszName, PHMTX phmtx, ULONG flAttr, BOOL32 fState);
-APIRET DosOpenMutexSemEx(PCSZ pszName, PHMTX phmtx);
-APIRET DosCloseMutexSemEx(HMTX hmtx);
-APIRET DosLoadModuleEx(PSZ pszFailName, ULONG cbFailName, PCSZ pszModName, PHMODULE phmod);
-APIRET DosFreeModuleEx(HMODULE hmod);
+// ---- Tracked OS/2 resources: <sys/dosex.h> --------------------------------
 
 // ---- Panic (placeholder until diagnostics land) ----------------------------
 #define __LIBC_PANIC_NO_SPM_TERM    0x00000001
@@ -92,5 +78,20 @@ extern const char *const _std_sys_errlist[];
 extern const int _std_sys_nerr;
 extern const char *const sys_siglist[];
 extern const int sys_nsig;
+
+// ---- Log formatter ---------------------------------------------------------
+// The diagnostics' own formatter (no heap, no streams; usable in exception
+// handlers): returns the characters stored without the NUL, cuts at
+// cchBuffer - 1.  A fault while reading an argument gives
+// "!!!Format Exception!!! " and the raw format.  pvInstance may be NULL;
+// the log interface itself is in internal/log.h.
+int __libc_LogSNPrintf(void *pvInstance, char *pszBuffer, unsigned cchBuffer, const char *pszFormat, ...);
+int __libc_LogVSNPrintf(void *pvInstance, char *pszBuffer, unsigned cchBuffer, const char *pszFormat,
+                        __builtin_va_list args);
+// Memory probes: 1 when the range (string) can be read (and written), 0
+// when touching it faults.
+int __libc_StrictMemoryR(const void *pv, unsigned cb);
+int __libc_StrictMemoryRW(void *pv, unsigned cb);
+int __libc_StrictStringR(const char *psz, unsigned cchMax);
 
 }  // extern "C"
