@@ -1,0 +1,108 @@
+/* Times the string and memory primitives at sizes from 8 bytes to 1 MB.
+   Built against this library (zcc) and against the host's C library
+   (gcc -m32); prints one line per function and size: name, bytes, and
+   nanoseconds per call. */
+#include <string.h>
+
+#ifdef __ZARVO__
+#include <os2.h>
+static double now_ns(void)
+{
+    static ULONG s_ulFreq;
+    QWORD qw;
+    if (!s_ulFreq)
+        DosTmrQueryFreq(&s_ulFreq);
+    DosTmrQueryTime(&qw);
+    return ((double)qw.ulHi * 4294967296.0 + (double)qw.ulLo) * 1e9 / (double)s_ulFreq;
+}
+static void out(const char *psz)
+{
+    ULONG cb;
+    DosWrite(1, (PVOID)psz, strlen(psz), &cb);
+}
+#else
+#include <time.h>
+#include <unistd.h>
+static double now_ns(void)
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec * 1e9 + (double)ts.tv_nsec;
+}
+static void out(const char *psz)
+{
+    (void)!write(1, psz, strlen(psz));
+}
+#endif
+
+#define CB_MAX (1024 * 1024)
+static char g_achA[CB_MAX + 64] __attribute__((aligned(64)));
+static char g_achB[CB_MAX + 64] __attribute__((aligned(64)));
+static volatile unsigned long g_ulSink;
+
+static void out_num(unsigned long u)
+{
+    char ach[16], *p = ach + sizeof(ach) - 1;
+    *p = '\0';
+    do {
+        *--p = (char)('0' + u % 10);
+        u /= 10;
+    } while (u);
+    out(p);
+}
+
+enum { F_MEMCPY, F_MEMMOVE, F_MEMSET, F_MEMCHR, F_STRLEN, F_STRCHR, F_STRCMP, F_MEMCMP, F_COUNT };
+static const char *const g_apszNames[F_COUNT] = {"memcpy", "memmove", "memset", "memchr",
+                                                 "strlen", "strchr",  "strcmp", "memcmp"};
+
+static void run(int iFn, size_t cb, unsigned long cIter)
+{
+    char *pA = g_achA, *pB = g_achB;
+    unsigned long ul = 0;
+    for (unsigned long i = 0; i < cIter; i++) {
+        switch (iFn) {
+        case F_MEMCPY: ul += (unsigned long)memcpy(pB, pA, cb); break;
+        case F_MEMMOVE: ul += (unsigned long)memmove(pA + 1, pA, cb); break;
+        case F_MEMSET: ul += (unsigned long)memset(pB, (int)i, cb); break;
+        case F_MEMCHR: ul += (unsigned long)memchr(pA, 'z', cb); break;
+        case F_STRLEN: ul += strlen(pA); break;
+        case F_STRCHR: ul += (unsigned long)strchr(pA, 'z'); break;
+        case F_STRCMP: ul += (unsigned long)strcmp(pA, pB); break;
+        case F_MEMCMP: ul += (unsigned long)memcmp(pA, pB, cb); break;
+        }
+        __asm__ __volatile__("" ::: "memory");
+    }
+    g_ulSink += ul;
+}
+
+int main(void)
+{
+    static const size_t s_acb[] = {8, 64, 256, 1024, 4096, 16384, 65536, 262144, 1048576};
+    for (int iFn = 0; iFn < F_COUNT; iFn++)
+        for (unsigned iSize = 0; iSize < sizeof(s_acb) / sizeof(s_acb[0]); iSize++) {
+            size_t cb = s_acb[iSize];
+            /* Strings of cb - 1 equal bytes: the whole length is scanned. */
+            memset(g_achA, 'a', cb + 1);
+            memset(g_achB, 'a', cb + 1);
+            g_achA[cb - 1] = g_achB[cb - 1] = '\0';
+            unsigned long cIter = (unsigned long)(64u * 1024 * 1024 / cb);
+            if (cIter > 2000000)
+                cIter = 2000000;
+            run(iFn, cb, cIter / 10);   /* warm up */
+            double dBest = 1e300;
+            for (int iRound = 0; iRound < 3; iRound++) {
+                double d0 = now_ns();
+                run(iFn, cb, cIter);
+                double d = (now_ns() - d0) / (double)cIter;
+                if (d < dBest)
+                    dBest = d;
+            }
+            out(g_apszNames[iFn]);
+            out(" ");
+            out_num((unsigned long)cb);
+            out(" ");
+            out_num((unsigned long)(dBest * 100.0));   /* hundredths of a ns */
+            out("\n");
+        }
+    return 0;
+}
