@@ -113,6 +113,7 @@ typedef struct _QWORD { ULONG ulLo; ULONG ulHi; } QWORD, *PQWORD;
 #define ERROR_EXE_MARKED_INVALID        192
 #define ERROR_BAD_EXE_FORMAT            193
 #define ERROR_INVALID_MINALLOCSIZE      195
+#define ERROR_ENVVAR_NOT_FOUND          203
 #define ERROR_FILENAME_EXCED_RANGE      206
 #define ERROR_INVALID_PROCID            303
 #define ERROR_INVALID_PDELTA            304
@@ -472,6 +473,71 @@ typedef struct _DATETIME {
     UCHAR  weekday;
 } DATETIME, *PDATETIME;
 
+/* Packed file date and time (FAT layout). */
+typedef struct _FDATE {
+    USHORT day   : 5;
+    USHORT month : 4;
+    USHORT year  : 7;       /* since 1980 */
+} FDATE, *PFDATE;
+
+typedef struct _FTIME {
+    USHORT twosecs : 5;
+    USHORT minutes : 6;
+    USHORT hours   : 5;
+} FTIME, *PFTIME;
+
+/* DosOpen: what to do when the file exists / is new (fsOpenFlags). */
+#define OPEN_ACTION_FAIL_IF_EXISTS      0x0000
+#define OPEN_ACTION_OPEN_IF_EXISTS      0x0001
+#define OPEN_ACTION_REPLACE_IF_EXISTS   0x0002
+#define OPEN_ACTION_FAIL_IF_NEW         0x0000
+#define OPEN_ACTION_CREATE_IF_NEW       0x0010
+/* DosOpen modes (fsOpenMode), also the state of DosQueryFHState. */
+#define OPEN_ACCESS_READONLY            0x0000
+#define OPEN_ACCESS_WRITEONLY           0x0001
+#define OPEN_ACCESS_READWRITE           0x0002
+#define OPEN_SHARE_DENYREADWRITE        0x0010
+#define OPEN_SHARE_DENYWRITE            0x0020
+#define OPEN_SHARE_DENYREAD             0x0030
+#define OPEN_SHARE_DENYNONE             0x0040
+#define OPEN_FLAGS_NOINHERIT            0x0080
+#define OPEN_FLAGS_SEQUENTIAL           0x0100
+#define OPEN_FLAGS_RANDOM               0x0200
+#define OPEN_FLAGS_RANDOMSEQUENTIAL     0x0300
+#define OPEN_FLAGS_NO_CACHE             0x1000
+#define OPEN_FLAGS_FAIL_ON_ERROR        0x2000
+#define OPEN_FLAGS_WRITE_THROUGH        0x4000
+#define OPEN_FLAGS_DASD                 0x8000
+/* DosOpen's action taken. */
+#define FILE_EXISTED                    1
+#define FILE_CREATED                    2
+#define FILE_TRUNCATED                  3
+/* File attributes. */
+#define FILE_NORMAL                     0x0000
+#define FILE_READONLY                   0x0001
+#define FILE_HIDDEN                     0x0002
+#define FILE_SYSTEM                     0x0004
+#define FILE_DIRECTORY                  0x0010
+#define FILE_ARCHIVED                   0x0020
+/* DosSetFilePtr origins. */
+#define FILE_BEGIN                      0
+#define FILE_CURRENT                    1
+#define FILE_END                        2
+/* DosQueryPathInfo levels. */
+#define FIL_STANDARD                    1
+
+typedef struct _FILESTATUS3 {
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    ULONG cbFile;
+    ULONG cbFileAlloc;
+    ULONG attrFile;
+} FILESTATUS3, *PFILESTATUS3;
+
 typedef struct _RESULTCODES {
     ULONG codeTerminate;
     ULONG codeResult;
@@ -561,12 +627,41 @@ APIRET APIENTRY DosUnwindException(PEXCEPTIONREGISTRATIONRECORD phandler, PVOID 
 APIRET APIENTRY DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbActual);
 APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual);
 APIRET APIENTRY DosFindClose(HDIR hDir);
+/* Opening files and directories (peaop2: extended attributes to set; NULL). */
+APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
+                        ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2);
+APIRET APIENTRY DosClose(HFILE hFile);
+APIRET APIENTRY DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual);
+APIRET APIENTRY DosResetBuffer(HFILE hFile);
+/* *phfNew 0xFFFFFFFF: a new handle number; else that number (closed first). */
+APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE phfNew);
+APIRET APIENTRY DosQueryFHState(HFILE hFile, PULONG pMode);
+APIRET APIENTRY DosSetFHState(HFILE hFile, ULONG mode);
+APIRET APIENTRY DosCreateDir(PCSZ pszDirName, PVOID peaop2);
+APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
+APIRET APIENTRY DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical);
+APIRET APIENTRY DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf);
+APIRET APIENTRY DosMove(PCSZ pszOld, PCSZ pszNew);
+APIRET APIENTRY DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOption);
+APIRET APIENTRY DosDelete(PCSZ pszFile);
+#define DCPY_EXISTING                   0x00000001
 
 /* Time. */
 APIRET APIENTRY DosGetDateTime(PDATETIME pdt);
 APIRET APIENTRY DosSetDateTime(PDATETIME pdt);
 APIRET APIENTRY DosTmrQueryFreq(PULONG pulTmrFreq);
 APIRET APIENTRY DosTmrQueryTime(PQWORD pqwTmrTime);
+
+/* Process dumps and system control. */
+#define DDP_DISABLEPROCDUMP             0x00000000
+#define DDP_ENABLEPROCDUMP              0x00000001
+#define DDP_PERFORMPROCDUMP             0x00000002
+/* Dumping is switched off for the system (the layer's knob dump.enabled). */
+#define ERROR_PROCDUMP_DISABLED         70006
+APIRET APIENTRY DosDumpProcess(ULONG ulFlag, ULONG ulDrive, PID pid);
+/* Function 2: answers ERROR_INVALID_FUNCTION while a debugger traces the process. */
+#define SYSCTL_DEBUGGER_QUERY           2
+APIRET APIENTRY DosSysCtl(ULONG ulFunction, ULONG ulParam);
 
 #ifdef __cplusplus
 }

@@ -12,6 +12,7 @@
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace layer {
@@ -102,12 +103,19 @@ LayerThread *threadAlloc()
     return pThrd;
 }
 
-void threadFree(LayerThread *pThrd)
+void threadRetire(LayerThread *pThrd)
 {
     pthread_mutex_lock(&g_mtxThreads);
     if (g_apThreads[pThrd->tid] == pThrd)
         g_apThreads[pThrd->tid] = nullptr;
     pthread_mutex_unlock(&g_mtxThreads);
+}
+
+void threadFree(LayerThread *pThrd)
+{
+    threadRetire(pThrd);
+    if (pThrd->fRetryTimer)
+        timer_delete(pThrd->hRetryTimer);
     if (pThrd->pvAltStack)
         munmap(pThrd->pvAltStack, pThrd->cbAltStack);
     munmap(pThrd, (sizeof(LayerThread) + kPage - 1) & ~(kPage - 1));
@@ -135,6 +143,14 @@ void threadAdopt(LayerThread *pThrd)
     pThrd->hThread = pthread_self();
     setBase(pThrd);
     threadAltStack(pThrd);
+    // The timer that offers an asynchronous exception again when it arrived
+    // while the thread ran inside the layer (xcpt.cpp).
+    struct sigevent sev;
+    memset(&sev, 0, sizeof(sev));
+    sev.sigev_notify = SIGEV_THREAD_ID;
+    sev.sigev_signo = kSigPoke;
+    sev._sigev_un._tid = pThrd->linuxTid;
+    pThrd->fRetryTimer = timer_create(CLOCK_MONOTONIC, &sev, &pThrd->hRetryTimer) == 0;
     pThrd->fState = kThreadRunning;
 }
 

@@ -1,0 +1,97 @@
+/* DosSuspendThread and DosResumeThread: counted, immediate, invisible to waits. */
+#include <os2.h>
+#include "harness.h"
+
+static volatile ULONG g_cSpins;
+static volatile int g_fStop;
+
+static void spins(ULONG ul)
+{
+    while (!g_fStop)
+        g_cSpins++;
+}
+
+static volatile APIRET g_rcSleep = 12345;
+static volatile ULONG g_msSlept;
+
+static void sleeper(ULONG ms)
+{
+    ULONG ul0, ul1;
+    DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ul0, sizeof(ul0));
+    g_rcSleep = DosSleep(ms);
+    DosQuerySysInfo(QSV_MS_COUNT, QSV_MS_COUNT, &ul1, sizeof(ul1));
+    g_msSlept = ul1 - ul0;
+}
+
+/* The thread is gone (it may have ended before the wait began). */
+static void waitGone(TID tid)
+{
+    APIRET rc;
+    while ((rc = DosWaitThread(&tid, DCWW_NOWAIT)) == ERROR_THREAD_NOT_TERMINATED)
+        DosSleep(1);
+    CHECK_EQ(rc, ERROR_INVALID_THREADID);
+}
+
+int main(void)
+{
+    TID tid;
+    CHECK_EQ(DosCreateThread(&tid, spins, 0, 0, 65536), NO_ERROR);
+    DosSleep(20);
+    /* Stopped at once: the count no longer moves while suspended, also
+     * when suspended twice and resumed once. */
+    CHECK_EQ(DosSuspendThread(tid), NO_ERROR);
+    ULONG c0 = g_cSpins;
+    DosSleep(50);
+    CHECK_EQ(g_cSpins, c0);
+    CHECK_EQ(DosSuspendThread(tid), NO_ERROR);
+    CHECK_EQ(DosResumeThread(tid), NO_ERROR);
+    DosSleep(50);
+    CHECK_EQ(g_cSpins, c0);
+    CHECK_EQ(DosResumeThread(tid), NO_ERROR);
+    DosSleep(50);
+    CHECK(g_cSpins != c0);
+    CHECK_EQ(DosResumeThread(tid), ERROR_NOT_FROZEN);
+
+    /* Errors. */
+    static const struct { TID tid; APIRET rc; } s_a[] = {
+        {1, ERROR_INVALID_THREADID},        /* the caller itself */
+        {0, ERROR_INVALID_THREADID},
+        {99, ERROR_INVALID_THREADID},
+        {5000, ERROR_INVALID_THREADID},
+    };
+    for (unsigned i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++) {
+        CHECK_EQ(DosSuspendThread(s_a[i].tid), s_a[i].rc);
+        CHECK_EQ(DosResumeThread(s_a[i].tid), s_a[i].rc);
+    }
+    g_fStop = 1;
+    waitGone(tid);
+
+    /* Created suspended: runs only once resumed. */
+    g_fStop = 0;
+    g_cSpins = 0;
+    CHECK_EQ(DosCreateThread(&tid, spins, 0, CREATE_SUSPENDED | STACK_COMMITTED, 65536), NO_ERROR);
+    DosSleep(50);
+    CHECK_EQ(g_cSpins, 0);
+    CHECK_EQ(DosSuspendThread(tid), NO_ERROR);
+    CHECK_EQ(DosResumeThread(tid), NO_ERROR);
+    DosSleep(50);
+    CHECK_EQ(g_cSpins, 0);
+    CHECK_EQ(DosResumeThread(tid), NO_ERROR);
+    DosSleep(50);
+    CHECK(g_cSpins != 0);
+    g_fStop = 1;
+    waitGone(tid);
+
+    /* A suspension during a sleep neither interrupts it nor loses time. */
+    CHECK_EQ(DosCreateThread(&tid, sleeper, 300, 0, 65536), NO_ERROR);
+    DosSleep(50);
+    for (int i = 0; i < 5; i++) {
+        CHECK_EQ(DosSuspendThread(tid), NO_ERROR);
+        DosSleep(5);
+        CHECK_EQ(DosResumeThread(tid), NO_ERROR);
+    }
+    CHECK_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+    CHECK_EQ(g_rcSleep, NO_ERROR);
+    CHECK(g_msSlept >= 295);
+    return test_done();
+}
