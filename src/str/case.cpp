@@ -4,7 +4,7 @@
 // In a single-byte code page every byte goes through the locale's case
 // maps; the comparisons return the difference of the lower-cased bytes.
 #include "str.h"
-#include "locale_view.h"
+#include <HalvornLIBC/locale.h>
 
 namespace {
 

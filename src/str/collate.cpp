@@ -1,6 +1,6 @@
 // strcoll and strxfrm by the current locale's collation weights.
 #include "str.h"
-#include "locale_view.h"
+#include <HalvornLIBC/locale.h>
 
 extern "C" {
 
