@@ -14,6 +14,6 @@ int main(int argc, char **argv)
         return 0;
     }
     CHECK_EQ(child_run("fail", 4, 0, &res), NO_ERROR);
-    CHECK_EQ(res.codeResult, 127);
+    CHECK_EQ(res.codeTerminate, TC_KILLPROCESS);
     return test_done();
 }

@@ -97,13 +97,17 @@ static int runChild(const char *pszMode)
 
 /* ---- The parent ---------------------------------------------------------- */
 
+/* abort ends through the panic routine, which kills its own process; the
+   code it records for the parent's wait is the shared process manager's. */
 static const struct {
     const char *pszMode;
+    ULONG       ulTerm;
     ULONG       ulResult;
 } g_aCases[] = {
-    {"exit0", 0},    {"exit1", 1},    {"exit255", 255}, {"exit256", 255},  {"exitneg", 255},
-    {"exit1000", 255}, {"return42", 42}, {"_exit7", 7}, {"abort", 127},
-    {"order", 0},    {"nested", 0},   {"unload", 0},
+    {"exit0", TC_EXIT, 0},       {"exit1", TC_EXIT, 1},       {"exit255", TC_EXIT, 255},
+    {"exit256", TC_EXIT, 255},   {"exitneg", TC_EXIT, 255},   {"exit1000", TC_EXIT, 255},
+    {"return42", TC_EXIT, 42},   {"_exit7", TC_EXIT, 7},      {"abort", TC_KILLPROCESS, 0},
+    {"order", TC_EXIT, 0},       {"nested", TC_EXIT, 0},      {"unload", TC_EXIT, 0},
 };
 
 int main(int argc, char **argv)
@@ -115,7 +119,7 @@ int main(int argc, char **argv)
         RESULTCODES res = {99, 99};
         const char *psz = g_aCases[i].pszMode;
         CHECK_EQ(child_run(psz, child_strlen(psz), NULL, &res), NO_ERROR);
-        if (!CHECK_EQ(res.codeResult, g_aCases[i].ulResult)) {
+        if (!CHECK_EQ(res.codeTerminate, g_aCases[i].ulTerm) || !CHECK_EQ(res.codeResult, g_aCases[i].ulResult)) {
             test_write("    in case ");
             test_write(psz);
             test_write("\n");

@@ -4,6 +4,7 @@
 #include <sys/smutex.h>
 #include "harness.h"
 #include "../spawn_self.h"
+#include "../panic/capture.h"
 
 #define RETURNED 42     /* a child whose request came back instead of ending it */
 
@@ -66,7 +67,8 @@ static int child(void)
     return RETURNED;
 }
 
-/* Runs one case in a child; its termination result, and the time it took. */
+/* Runs one case in a child; its exit code (0x100 + the termination code when it
+   did not exit but was ended, as the panic ends it), and the time it took. */
 static ULONG run_case(const char *pszCase, ULONG *pcMs)
 {
     RESULTCODES res = {0, 0};
@@ -79,7 +81,7 @@ static ULONG run_case(const char *pszCase, ULONG *pcMs)
         test_write(pszCase);
         test_write("\n");
     }
-    return res.codeResult;
+    return res.codeTerminate == TC_EXIT ? res.codeResult : 0x100 + res.codeTerminate;
 }
 
 int main(void)
@@ -105,6 +107,19 @@ int main(void)
             test_write("    case: ");
             test_write(aCases[i].pszCase);
             test_write("\n");
+        }
+    }
+
+    /* A dead owner ends the requester through the panic, which says why. */
+    {
+        static char s_achErr[4096];
+        RESULTCODES res = {0, 0};
+        PID pid;
+        if (CHECK_EQ(capture_child("owner-died", "LIBC_PANIC=NOEXCEPTQ\0", "core_mutex_fatal.err", s_achErr,
+                                   sizeof(s_achErr), &res, &pid),
+                     NO_ERROR)) {
+            CHECK(str_has(s_achErr, "\r\nLIBC PANIC!!\r\nfmutex deadlock: Owner died!\r\n"));
+            CHECK_EQ(res.codeTerminate, TC_KILLPROCESS);
         }
     }
 
