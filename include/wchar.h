@@ -1,0 +1,73 @@
+/*
+ * Wide-character strings.
+ */
+#ifndef _WCHAR_H_
+#define _WCHAR_H_
+
+#include <stddef.h>   /* wchar_t (16-bit UCS-2 units), size_t, NULL */
+
+/* A wide character or WEOF, passed as a 32-bit int. */
+#ifndef _WINT_T_DECLARED
+#define _WINT_T_DECLARED
+typedef int wint_t;
+#endif
+#ifndef WEOF
+#define WEOF ((wint_t)-1)
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Length, search and span ----------------------------------------------
+   Units compare as unsigned 16-bit values; wcschr and wcsrchr find the
+   terminator when asked for unit 0. */
+size_t   wcslen(const wchar_t *__s) __asm__("_std_wcslen");
+wchar_t *wcschr(const wchar_t *__s, wchar_t __c) __asm__("_std_wcschr");
+wchar_t *wcsrchr(const wchar_t *__s, wchar_t __c) __asm__("_std_wcsrchr");
+wchar_t *wcspbrk(const wchar_t *__s, const wchar_t *__set) __asm__("_std_wcspbrk");
+size_t   wcsspn(const wchar_t *__s, const wchar_t *__set) __asm__("_std_wcsspn");
+size_t   wcscspn(const wchar_t *__s, const wchar_t *__set) __asm__("_std_wcscspn");
+wchar_t *wcsstr(const wchar_t *__s, const wchar_t *__sub) __asm__("_std_wcsstr");
+wchar_t *wcstok(wchar_t *__s, const wchar_t *__delim, wchar_t **__pos) __asm__("_std_wcstok");
+wchar_t *wmemchr(const wchar_t *__s, wchar_t __c, size_t __n) __asm__("_std_wmemchr");
+
+/* ---- Comparison -----------------------------------------------------------
+   wcscmp and wcsncmp give -1, 0 or 1; wmemcmp the difference of the first
+   differing units.  wcscoll and wcsxfrm follow the current locale's
+   collation; wcswidth gives the columns of at most n units, or -1 when one
+   of them is not printable. */
+int      wcscmp(const wchar_t *__s1, const wchar_t *__s2) __asm__("_std_wcscmp");
+int      wcsncmp(const wchar_t *__s1, const wchar_t *__s2, size_t __n) __asm__("_std_wcsncmp");
+int      wmemcmp(const wchar_t *__s1, const wchar_t *__s2, size_t __n) __asm__("_std_wmemcmp");
+int      wcscoll(const wchar_t *__s1, const wchar_t *__s2) __asm__("_std_wcscoll");
+size_t   wcsxfrm(wchar_t *__dst, const wchar_t *__src, size_t __n) __asm__("_std_wcsxfrm");
+int      wcswidth(const wchar_t *__s, size_t __n) __asm__("_std_wcswidth");
+
+/* ---- Copying --------------------------------------------------------------
+   wcslcpy and wcslcat return the length they tried to make; wmemcpy,
+   wmemmove and wmemset return the destination. */
+wchar_t *wcscpy(wchar_t *__dst, const wchar_t *__src) __asm__("_std_wcscpy");
+wchar_t *wcsncpy(wchar_t *__dst, const wchar_t *__src, size_t __n) __asm__("_std_wcsncpy");
+size_t   wcslcpy(wchar_t *__dst, const wchar_t *__src, size_t __n) __asm__("_std_wcslcpy");
+wchar_t *wcscat(wchar_t *__dst, const wchar_t *__src) __asm__("_std_wcscat");
+wchar_t *wcsncat(wchar_t *__dst, const wchar_t *__src, size_t __n) __asm__("_std_wcsncat");
+size_t   wcslcat(wchar_t *__dst, const wchar_t *__src, size_t __n) __asm__("_std_wcslcat");
+wchar_t *wcsdup(const wchar_t *__s) __asm__("_std_wcsdup");
+wchar_t *wmemcpy(wchar_t *__dst, const wchar_t *__src, size_t __n) __asm__("_std_wmemcpy");
+wchar_t *wmemmove(wchar_t *__dst, const wchar_t *__src, size_t __n) __asm__("_std_wmemmove");
+wchar_t *wmemset(wchar_t *__dst, wchar_t __c, size_t __n) __asm__("_std_wmemset");
+
+/* ---- Wide text to integer -------------------------------------------------
+   Radix 2 to 36 (0: from the prefix); EINVAL for a bad radix or no digits,
+   ERANGE on overflow. */
+long wcstol(const wchar_t *__s, wchar_t **__endp, int __base) __asm__("_std_wcstol");
+long long wcstoll(const wchar_t *__s, wchar_t **__endp, int __base) __asm__("_std_wcstoll");
+unsigned long wcstoul(const wchar_t *__s, wchar_t **__endp, int __base) __asm__("_std_wcstoul");
+unsigned long long wcstoull(const wchar_t *__s, wchar_t **__endp, int __base) __asm__("_std_wcstoull");
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* _WCHAR_H_ */
