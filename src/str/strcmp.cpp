@@ -21,7 +21,13 @@ STR_SSE2 int compareSse2(const uint8_t *pb1, const uint8_t *pb2)
         if (*pb1 != *pb2 || !*pb1)
             return (int)*pb1 - (int)*pb2;
     for (;;) {
+        // Blocks both scans can read without leaving their pages: the
+        // aligned first string may not run into its next page either, as a
+        // group of four blocks is read before any of them is checked.
         size_t cSafe = (4096 - ((uintptr_t)pb2 & 4095)) / 16;
+        size_t cSafe1 = (4096 - ((uintptr_t)pb1 & 4095)) / 16;
+        if (cSafe1 < cSafe)
+            cSafe = cSafe1;
         if (!cSafe) {
             for (int i = 0; i < 16; i++)
                 if (pb1[i] != pb2[i] || !pb1[i])

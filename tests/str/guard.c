@@ -58,6 +58,16 @@ int main(void)
             if (n && (strcmp(psz, pszB) <= 0 || strcmp(pszB, psz) >= 0) && k)
                 SWEEP_FAIL(cBad, "longer against shorter at page ends", n, k, 0);
         }
+        /* Only the first string at a page end, the second one far from
+           its page's end: the scan of the first must stop at its page. */
+        static char s_achMid[64 + 4096 + 64];
+        for (unsigned k = 0; k < 16 && k <= n; k++) {
+            char *pszMid = (char *)(((unsigned long)s_achMid + 63) & ~63ul) + k;
+            memset(pszMid, 'a', n);
+            pszMid[n] = '\0';
+            if (strcmp(psz, pszMid) || strcmp(pszMid, psz) || strcmp(psz + k, pszMid + k))
+                SWEEP_FAIL(cBad, "comparison with one string at a page end", n, k, 0);
+        }
         if (strcpy(s_achDst, psz) != s_achDst || strlen(s_achDst) != n || strlcpy(s_achDst, psz, 8) != n
             || strxfrm(s_achDst, psz, sizeof(s_achDst)) != n)
             SWEEP_FAIL(cBad, "copy from a page end", n, 0, 0);
