@@ -15,8 +15,6 @@ typedef __UINTMAX_TYPE__ uintmax_t;
 extern "C" {
 #endif
 
-intmax_t strtoimax(const char *__psz, char **__ppszEnd, int __base) __asm__("_std_strtoimax");
-uintmax_t strtoumax(const char *__psz, char **__ppszEnd, int __base) __asm__("_std_strtoumax");
 intmax_t wcstoimax(const wchar_t *__pwsz, wchar_t **__ppwszEnd, int __base) __asm__("_std_wcstoimax");
 uintmax_t wcstoumax(const wchar_t *__pwsz, wchar_t **__ppwszEnd, int __base) __asm__("_std_wcstoumax");
 

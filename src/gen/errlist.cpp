@@ -1,4 +1,5 @@
-// The error-message table; stands in until the error-message area lands.
+// The error messages, indexed by errno value; strerror, strerror_r and
+// perror read them.
 #include "libc.h"
 
 extern "C" {
@@ -96,5 +97,6 @@ const char *const _std_sys_errlist[] = {
 };
 
 const int _std_sys_nerr = sizeof(_std_sys_errlist) / sizeof(_std_sys_errlist[0]);
+static_assert(sizeof(_std_sys_errlist) / sizeof(_std_sys_errlist[0]) == 89);
 
 }  // extern "C"

@@ -1,0 +1,16 @@
+// The messages area: what perror, the err/warn family and the program
+// name share.
+#pragma once
+
+#include "libc.h"
+#include "../core/startup.h"
+
+extern "C" {
+
+// The stream area's formatter with an argument list.
+int _std_vfprintf(void *pStream, const char *pszFormat, __builtin_va_list va);
+
+extern char *__progname;
+const char *_getprogname(void);
+
+}  // extern "C"
