@@ -125,6 +125,7 @@ static inline LayerThread *self()
 bool haveSelf();                            // FS holds the layer's selector
 
 LayerThread *threadByTid(ULONG tid);        // NULL when no such live thread
+bool threadEnding(ULONG tid);               // ended, its tid not yet free
 void threadSetupFs(LayerThread *pThrd);     // loads FS with the TIB selector
 uint16_t tibSelector();
 

@@ -242,7 +242,9 @@ APIRET APIENTRY DosWaitThread(PTID ptid, ULONG option)
         return ERROR_INVALID_THREADID;
     if (tid) {
         uint32_t uGen = __atomic_load_n(&g_auGen[tid], __ATOMIC_ACQUIRE);
-        if (!otherThread(tid))
+        // A thread on its way out still holds its tid until its end is
+        // counted; waiting for it then returns once the tid is free.
+        if (!otherThread(tid) && !threadEnding(tid))
             return ERROR_INVALID_THREADID;
         for (;;) {
             if (__atomic_load_n(&g_auGen[tid], __ATOMIC_ACQUIRE) != uGen)

@@ -71,6 +71,14 @@ LayerThread *threadByTid(ULONG tid)
     return nullptr;
 }
 
+bool threadEnding(ULONG tid)
+{
+    if (tid == 0 || tid >= kMaxThreads)
+        return false;
+    LayerThread *pThrd = __atomic_load_n(&g_apThreads[tid], __ATOMIC_ACQUIRE);
+    return pThrd && pThrd->fState == kThreadEnded;
+}
+
 LayerThread *threadAlloc()
 {
     pthread_mutex_lock(&g_mtxThreads);
