@@ -635,6 +635,7 @@ APIRET APIENTRY DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActua
 APIRET APIENTRY DosResetBuffer(HFILE hFile);
 /* *phfNew 0xFFFFFFFF: a new handle number; else that number (closed first). */
 APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE phfNew);
+APIRET APIENTRY DosSetMaxFH(ULONG cFH);
 APIRET APIENTRY DosQueryFHState(HFILE hFile, PULONG pMode);
 APIRET APIENTRY DosSetFHState(HFILE hFile, ULONG mode);
 APIRET APIENTRY DosCreateDir(PCSZ pszDirName, PVOID peaop2);
@@ -656,7 +657,7 @@ APIRET APIENTRY DosTmrQueryTime(PQWORD pqwTmrTime);
 #define DDP_DISABLEPROCDUMP             0x00000000
 #define DDP_ENABLEPROCDUMP              0x00000001
 #define DDP_PERFORMPROCDUMP             0x00000002
-/* Dumping is switched off for the system (the layer's knob dump.enabled). */
+/* DosDumpProcess: dumping was switched off with DDP_DISABLEPROCDUMP. */
 #define ERROR_PROCDUMP_DISABLED         70006
 APIRET APIENTRY DosDumpProcess(ULONG ulFlag, ULONG ulDrive, PID pid);
 /* Function 2: answers ERROR_INVALID_FUNCTION while a debugger traces the process. */

@@ -8,6 +8,7 @@
 
 #include "libc.h"
 #include <sys/dosex.h>
+#include "placeholder_fork_handle.h"
 
 extern "C" {
 
@@ -28,39 +29,7 @@ static_assert(sizeof(DOSEXENTRY) == 16);
 // Bytes of tracked memory, each object rounded up to 4 KB (atomic updates).
 extern unsigned __libc_gcbDosExMemAlloc;
 
-// ---- The fork handle, as far as the callbacks of this area use it --------
-// The fork engine owns the whole record; these are its first fields and the
-// operations it offers to callbacks, at their fixed offsets.
-struct __libc_ForkHandle;
-typedef int (*PFNDOSEXFORKINVOKE)(struct __libc_ForkHandle *pForkHandle, void *pvArg, __SIZE_TYPE__ cbArg);
-typedef void (*PFNDOSEXFORKCOMPLETION)(void *pvArg, int rc, int enmContext);
-
-#define __LIBC_FORK_CTX_CHILD       0
-#define __LIBC_FORK_CTX_PARENT      1
-#define __LIBC_FORK_CTX_BOTH        2
-#define __LIBC_FORK_CTX_FLAGS_LAST  0x1000
-
-struct __libc_ForkHandle {
-    unsigned uVersion;
-    int      pidParent;
-    int      pidChild;
-    unsigned cb;
-    HMTX     hmtx;
-    HEV      hevParent;
-    HEV      hevChild;
-    unsigned cmsecTimeout;
-    void    *pfnDoFork;
-    unsigned auReserved[55];
-    int (*pfnDuplicatePages)(struct __libc_ForkHandle *pForkHandle, void *pvStart, void *pvEnd, unsigned fFlags);
-    int (*pfnInvoke)(struct __libc_ForkHandle *pForkHandle, PFNDOSEXFORKINVOKE pfn, void *pvArg, __SIZE_TYPE__ cbArg);
-    int (*pfnFlush)(struct __libc_ForkHandle *pForkHandle);
-    int (*pfnCompletionCallback)(struct __libc_ForkHandle *pForkHandle, PFNDOSEXFORKCOMPLETION pfn, void *pvArg,
-                                 int enmContext);
-};
-static_assert(__builtin_offsetof(struct __libc_ForkHandle, pfnDuplicatePages) == 256);
-static_assert(__builtin_offsetof(struct __libc_ForkHandle, pfnCompletionCallback) == 268);
-
-// DUPLICATE flags the pools use.
+// DUPLICATE flags of the fork handle that the pools use.
 #define DOSEX_DUP_AS_IS         0x80000000u     // copy the range whatever its attributes
 #define DOSEX_DUP_ATTRIBUTES    0x60000000u     // from the pools; apply the attributes in the child
 

@@ -286,6 +286,11 @@ int __libc_logInit(__LIBC_PLOGINST pInst, const char *pszEnvVar, const char *psz
     return 0;
 }
 
+__LIBC_PLOGINST __libc_logDefaultIfOpen(void)
+{
+    return __atomic_load_n(&gpDefault, __ATOMIC_ACQUIRE);
+}
+
 __LIBC_PLOGINST __libc_logDefault(void)
 {
     __LIBC_PLOGINST pInst = __atomic_load_n(&gpDefault, __ATOMIC_ACQUIRE);

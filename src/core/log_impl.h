@@ -24,6 +24,8 @@ int __libc_logSNPrintfInt(void *pvInstance, char *pszBuffer, unsigned cchBuffer,
 
 // The open default instance, or NULL when it cannot be had.
 __LIBC_PLOGINST __libc_logDefault(void);
+// The default instance when it is open already, else NULL (never opens it).
+__LIBC_PLOGINST __libc_logDefaultIfOpen(void);
 // Opens an instance (see __libc_LogInitEx): 0 or a negated errno.
 int __libc_logInit(__LIBC_PLOGINST pInst, const char *pszEnvVar, const char *pszFilename);
 // Writes one line; with fStdErr also to handle 2 unless the instance
