@@ -4,25 +4,6 @@
 #include <strings.h>
 #include "strtest.h"
 
-#define CB_PAGE 4096
-
-/* Three reserved pages with only the middle one committed. */
-static unsigned char *alloc_island(void)
-{
-    PVOID pv = NULL;
-    CHECK_EQ(DosAllocMem(&pv, 3 * CB_PAGE, PAG_READ | PAG_WRITE), NO_ERROR);
-    if (!pv)
-        return NULL;
-    unsigned char *pb = (unsigned char *)pv + CB_PAGE;
-    CHECK_EQ(DosSetMem(pb, CB_PAGE, PAG_COMMIT | PAG_READ | PAG_WRITE), NO_ERROR);
-    ULONG cb = CB_PAGE, fl = 0;
-    CHECK_EQ(DosQueryMem(pb + CB_PAGE, &cb, &fl), NO_ERROR);
-    CHECK(!(fl & PAG_COMMIT));
-    cb = CB_PAGE;
-    CHECK_EQ(DosQueryMem(pb - CB_PAGE, &cb, &fl), NO_ERROR);
-    CHECK(!(fl & PAG_COMMIT));
-    return pb;
-}
 
 static const unsigned g_acch[] = {0, 1, 2, 3, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 255, 1000, 4094, 4095};
 

@@ -2,7 +2,7 @@
 #ifndef STRTEST_H
 #define STRTEST_H
 
-#include "harness.h"
+#include "sweep.h"
 
 /* Lengths around the vector widths, the block sizes and a page. */
 static const unsigned g_acbLengths[] = {
@@ -56,25 +56,5 @@ static int test_sign(int i)
     return (i > 0) - (i < 0);
 }
 
-/* Prints the case that failed: "  what: n=.. a=.. b=..". */
-static void test_case(const char *pszWhat, unsigned n, unsigned a, unsigned b)
-{
-    test_write("    case ");
-    test_write(pszWhat);
-    test_write(": n=");
-    test_write_num(n, 0, 10);
-    test_write(" a=");
-    test_write_num(a, 0, 10);
-    test_write(" b=");
-    test_write_num(b, 0, 10);
-    test_write("\n");
-}
-
-/* One check per sweep: the first failing case is shown. */
-#define SWEEP_FAIL(cBad, what, n, a, b)   \
-    do {                                  \
-        if ((cBad)++ == 0)                \
-            test_case(what, n, a, b);     \
-    } while (0)
 
 #endif

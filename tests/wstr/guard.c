@@ -3,22 +3,6 @@
 #include <wchar.h>
 #include "wtest.h"
 
-#define CB_PAGE 4096
-
-/* Three reserved pages with only the middle one committed. */
-static unsigned char *alloc_island(void)
-{
-    PVOID pv = NULL;
-    CHECK_EQ(DosAllocMem(&pv, 3 * CB_PAGE, PAG_READ | PAG_WRITE), NO_ERROR);
-    if (!pv)
-        return NULL;
-    unsigned char *pb = (unsigned char *)pv + CB_PAGE;
-    CHECK_EQ(DosSetMem(pb, CB_PAGE, PAG_COMMIT | PAG_READ | PAG_WRITE), NO_ERROR);
-    ULONG cb = CB_PAGE, fl = 0;
-    CHECK_EQ(DosQueryMem(pb + CB_PAGE, &cb, &fl), NO_ERROR);
-    CHECK(!(fl & PAG_COMMIT));
-    return pb;
-}
 
 static const unsigned g_acw[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 1000, 2046};
 
@@ -50,13 +34,13 @@ int main(void)
                 || wcsrchr(pw, L'a') != (n ? pw + n - 1 : NULL) || wmemchr(pw, 0, (size_t)-1) != pw + n
                 || wmemchr(pw, L'q', n + 1) || wcsspn(pw, L"a") != n || wcscspn(pw, L"q") != n
                 || wcspbrk(pw, L"q\x4e00") || wcsstr(pw, L"aq") || wcswidth(pw, n + 100) != (int)n)
-                WSWEEP_FAIL(acBad[0], "search at a page end", n, fOdd, 0);
+                SWEEP_FAIL(acBad[0], "search at a page end", n, fOdd, 0);
             if (wcscpy(s_awDst, pw) != s_awDst || wcslen(s_awDst) != n || wcslcpy(s_awDst, pw, 4) != n
                 || wcsxfrm(s_awDst, pw, CB_PAGE) != n || wcsncpy(s_awDst, pw, n + 3) != s_awDst)
-                WSWEEP_FAIL(acBad[1], "copy from a page end", n, fOdd, 0);
+                SWEEP_FAIL(acBad[1], "copy from a page end", n, fOdd, 0);
             wchar_t *pwDup = wcsdup(pw);
             if (!pwDup || wcscmp(pwDup, pw))
-                WSWEEP_FAIL(acBad[1], "wcsdup from a page end", n, fOdd, 0);
+                SWEEP_FAIL(acBad[1], "wcsdup from a page end", n, fOdd, 0);
 
             /* Equal strings, both ending at page ends, at every relative alignment. */
             for (int fOddB = 0; fOddB < 2; fOddB++) {
@@ -64,9 +48,9 @@ int main(void)
                 for (unsigned k = 0; k < 12 && k <= n; k++) {
                     if (wcscmp(pw + k, pwB + k) || wcsncmp(pw, pwB, n + 100) || wcscoll(pw, pwB)
                         || wmemcmp(pw, pwB, n + 1))
-                        WSWEEP_FAIL(acBad[2], "comparison at page ends", n, fOdd, k);
+                        SWEEP_FAIL(acBad[2], "comparison at page ends", n, fOdd, k);
                     if (k && (wcscmp(pw, pwB + k) != 1 || wcscmp(pwB + k, pw) != -1))
-                        WSWEEP_FAIL(acBad[2], "longer against shorter at page ends", n, fOdd, k);
+                        SWEEP_FAIL(acBad[2], "longer against shorter at page ends", n, fOdd, k);
                 }
             }
 
@@ -75,7 +59,7 @@ int main(void)
             if (wmemset(pwArea, L'z', n + 1) != pwArea || wmemchr(pwArea, L'q', n + 1)
                 || wmemchr(pwArea, L'z', n + 1) != pwArea || wmemcpy(pwArea, s_awDst, n + 1) != pwArea
                 || wmemcmp(pwArea, s_awDst, n + 1) || wmemmove(pwArea, pwArea, n + 1) != pwArea)
-                WSWEEP_FAIL(acBad[3], "areas at a page end", n, fOdd, 0);
+                SWEEP_FAIL(acBad[3], "areas at a page end", n, fOdd, 0);
         }
     }
     static const char *const s_apszWhat[] = {"search", "copy", "comparison", "areas"};

@@ -18,19 +18,19 @@ static void sweep_read(unsigned n, unsigned offA, unsigned offB, unsigned *pcBad
     copy_units(pwB, pwA, n + 1);
 
     if (wcslen(pwA) != n)
-        WSWEEP_FAIL(pcBad[0], "wcslen", n, offA, 0);
+        SWEEP_FAIL(pcBad[0], "wcslen", n, offA, 0);
     wchar_t *pwLastExp = n ? pwA + n - 1 : NULL;
     if (wcschr(pwA, 0x7777) != pwLastExp || wcsrchr(pwA, 0x7777) != pwLastExp || wcschr(pwA, 0) != pwA + n
         || wcsrchr(pwA, 0) != pwA + n || wcschr(pwA, 0x2a2a) || wcsrchr(pwA, 0x2a2a))
-        WSWEEP_FAIL(pcBad[1], "wcschr/wcsrchr", n, offA, 0);
+        SWEEP_FAIL(pcBad[1], "wcschr/wcsrchr", n, offA, 0);
     if (wmemchr(pwA, 0x7777, n) != pwLastExp || (n && wmemchr(pwA, 0x7777, n - 1)) || wmemchr(pwA, 0, n)
         || wmemchr(pwA, 0, n + 1) != pwA + n)
-        WSWEEP_FAIL(pcBad[2], "wmemchr", n, offA, 0);
+        SWEEP_FAIL(pcBad[2], "wmemchr", n, offA, 0);
     if (n && (wcsrchr(pwA, get_unit(pwA, 0)) < pwA || wcschr(pwA, get_unit(pwA, 0)) != pwA))
-        WSWEEP_FAIL(pcBad[1], "wcschr of the first unit", n, offA, 0);
+        SWEEP_FAIL(pcBad[1], "wcschr of the first unit", n, offA, 0);
 
     if (wcscmp(pwA, pwB) || wcsncmp(pwA, pwB, n) || wcsncmp(pwA, pwB, n + 5) || wmemcmp(pwA, pwB, n + 1))
-        WSWEEP_FAIL(pcBad[3], "equal strings", n, offA, offB);
+        SWEEP_FAIL(pcBad[3], "equal strings", n, offA, offB);
     /* A difference at the first, a middle and the last unit, either way. */
     unsigned aiAt[3] = {0, n / 2, n ? n - 1 : 0};
     for (unsigned k = 0; n && k < 3; k++) {
@@ -41,14 +41,14 @@ static void sweep_read(unsigned n, unsigned offA, unsigned offB, unsigned *pcBad
         if (wcscmp(pwA, pwB) != iExp || wcscmp(pwB, pwA) != -iExp || wcsncmp(pwA, pwB, n) != iExp
             || wcsncmp(pwA, pwB, i) != 0 || wmemcmp(pwA, pwB, n) != iDiff || wmemcmp(pwB, pwA, n) != -iDiff
             || wmemcmp(pwA, pwB, i) != 0)
-            WSWEEP_FAIL(pcBad[4], "strings differing in one unit", n, offA, i);
+            SWEEP_FAIL(pcBad[4], "strings differing in one unit", n, offA, i);
         set_unit(pwB, i, uOld);
     }
     /* A shorter string against the longer one. */
     if (n) {
         set_unit(pwB, n - 1, 0);
         if (wcscmp(pwA, pwB) != 1 || wcscmp(pwB, pwA) != -1 || wcsncmp(pwB, pwA, n - 1) != 0)
-            WSWEEP_FAIL(pcBad[4], "prefix against string", n, offA, offB);
+            SWEEP_FAIL(pcBad[4], "prefix against string", n, offA, offB);
     }
 }
 
@@ -67,7 +67,7 @@ static void sweep_write(unsigned n, unsigned offDst, unsigned offSrc, unsigned *
         fBad |= get_unit(pwDst, i) != get_unit(pwSrc, i);
     fBad |= g_abC[offDst - 1] != 0xa5 || g_abC[cbEnd] != 0xa5;
     if (fBad)
-        WSWEEP_FAIL(pcBad[5], "wcscpy", n, offDst, offSrc);
+        SWEEP_FAIL(pcBad[5], "wcscpy", n, offDst, offSrc);
 
     for (unsigned i = 0; i < CB_AREA; i++)
         g_abC[i] = 0xa5;
@@ -76,14 +76,14 @@ static void sweep_write(unsigned n, unsigned offDst, unsigned offSrc, unsigned *
         fBad |= get_unit(pwDst, i) != get_unit(pwSrc, i);
     fBad |= g_abC[offDst - 1] != 0xa5 || g_abC[offDst + 2 * n] != 0xa5;
     if (fBad)
-        WSWEEP_FAIL(pcBad[6], "wmemcpy", n, offDst, offSrc);
+        SWEEP_FAIL(pcBad[6], "wmemcpy", n, offDst, offSrc);
 
     fBad = wmemset(pwDst, 0x12fe, n) != pwDst;
     for (unsigned i = 0; i < n; i++)
         fBad |= get_unit(pwDst, i) != 0x12fe;
     fBad |= g_abC[offDst - 1] != 0xa5 || g_abC[offDst + 2 * n] != 0xa5;
     if (fBad)
-        WSWEEP_FAIL(pcBad[7], "wmemset", n, offDst, 0);
+        SWEEP_FAIL(pcBad[7], "wmemset", n, offDst, 0);
 
     /* Overlapping moves by one unit and by an odd byte count, both ways. */
     fill_string(g_abC + 16, n + 3);
@@ -96,7 +96,7 @@ static void sweep_write(unsigned n, unsigned offDst, unsigned offSrc, unsigned *
     for (unsigned i = 0; i < n; i++)
         fBad |= get_unit(g_abC + 16, i) != get_unit(g_abB, i);
     if (fBad)
-        WSWEEP_FAIL(pcBad[8], "wmemmove", n, 0, 0);
+        SWEEP_FAIL(pcBad[8], "wmemmove", n, 0, 0);
 }
 
 int main(void)

@@ -3,7 +3,7 @@
 #define WTEST_H
 
 #include <wchar.h>
-#include "harness.h"
+#include "sweep.h"
 
 /* Lengths in units around the vector widths (8 units), the block loops
    and the larger sizes. */
@@ -54,24 +54,5 @@ static void copy_units(void *pvDst, const void *pvSrc, unsigned n)
         set_unit(pvDst, i, get_unit(pvSrc, i));
 }
 
-static void test_wcase(const char *pszWhat, unsigned n, unsigned a, unsigned b)
-{
-    test_write("    case ");
-    test_write(pszWhat);
-    test_write(": n=");
-    test_write_num(n, 0, 10);
-    test_write(" a=");
-    test_write_num(a, 0, 10);
-    test_write(" b=");
-    test_write_num(b, 0, 10);
-    test_write("\n");
-}
-
-/* One check per sweep: the first failing case is shown. */
-#define WSWEEP_FAIL(cBad, what, n, a, b)  \
-    do {                                  \
-        if ((cBad)++ == 0)                \
-            test_wcase(what, n, a, b);    \
-    } while (0)
 
 #endif
