@@ -3,8 +3,8 @@
 //
 // In a single-byte code page every byte goes through the locale's case
 // maps; the comparisons return the difference of the lower-cased bytes.
-#include "str.h"
-#include <HalvornLIBC/locale.h>
+// A multibyte code page takes the branches of case_mb.cpp.
+#include "mbcs.h"
 
 namespace {
 
@@ -25,6 +25,8 @@ extern "C" {
 
 int _std_stricmp(const char *psz1, const char *psz2)
 {
+    if (__libc_GLocaleCtype.mbcs)
+        return str::mb::compare((const uint8_t *)psz1, (const uint8_t *)psz2, (size_t)-1, str::mb::Bound::String);
     const unsigned char *pauchLower = __libc_GLocaleCtype.auchLower;
     const uint8_t *pb1 = (const uint8_t *)psz1, *pb2 = (const uint8_t *)psz2;
     for (;; pb1++, pb2++) {
@@ -36,6 +38,8 @@ int _std_stricmp(const char *psz1, const char *psz2)
 
 int _std_strnicmp(const char *psz1, const char *psz2, size_t cch)
 {
+    if (__libc_GLocaleCtype.mbcs)
+        return str::mb::compare((const uint8_t *)psz1, (const uint8_t *)psz2, cch, str::mb::Bound::CountedString);
     const unsigned char *pauchLower = __libc_GLocaleCtype.auchLower;
     const uint8_t *pb1 = (const uint8_t *)psz1, *pb2 = (const uint8_t *)psz2;
     for (; cch; cch--, pb1++, pb2++) {
@@ -48,6 +52,8 @@ int _std_strnicmp(const char *psz1, const char *psz2, size_t cch)
 
 int _std_memicmp(const void *pv1, const void *pv2, size_t cb)
 {
+    if (__libc_GLocaleCtype.mbcs)
+        return str::mb::compare((const uint8_t *)pv1, (const uint8_t *)pv2, cb, str::mb::Bound::Memory);
     const unsigned char *pauchLower = __libc_GLocaleCtype.auchLower;
     const uint8_t *pb1 = (const uint8_t *)pv1, *pb2 = (const uint8_t *)pv2;
     for (; cb; cb--, pb1++, pb2++) {
@@ -75,13 +81,19 @@ char *strcasestr(const char *psz, const char *pszFind)
 
 char *_std_strlwr(char *psz)
 {
-    mapInPlace(psz, __libc_GLocaleCtype.auchLower);
+    if (__libc_GLocaleCtype.mbcs)
+        str::mb::mapCase(psz, false);
+    else
+        mapInPlace(psz, __libc_GLocaleCtype.auchLower);
     return psz;
 }
 
 char *_std_strupr(char *psz)
 {
-    mapInPlace(psz, __libc_GLocaleCtype.auchUpper);
+    if (__libc_GLocaleCtype.mbcs)
+        str::mb::mapCase(psz, true);
+    else
+        mapInPlace(psz, __libc_GLocaleCtype.auchUpper);
     return psz;
 }
 

@@ -1,11 +1,13 @@
-// strcoll and strxfrm by the current locale's collation weights.
-#include "str.h"
-#include <HalvornLIBC/locale.h>
+// strcoll and strxfrm by the current locale's collation weights; a
+// multibyte code page takes the branches of collate_mb.cpp.
+#include "mbcs.h"
 
 extern "C" {
 
 int _std_strcoll(const char *psz1, const char *psz2)
 {
+    if (__libc_gLocaleCollate.mbcs)
+        return str::mb::collate((const uint8_t *)psz1, (const uint8_t *)psz2);
     const unsigned char *pauchWeight = __libc_gLocaleCollate.auchWeight;
     const uint8_t *pb1 = (const uint8_t *)psz1, *pb2 = (const uint8_t *)psz2;
     for (;; pb1++, pb2++) {
@@ -26,6 +28,8 @@ int _std_strcoll(const char *psz1, const char *psz2)
 // buffer from a first call with cb 0.
 size_t _std_strxfrm(char *pszDst, const char *pszSrc, size_t cb)
 {
+    if (__libc_gLocaleCollate.mbcs)
+        return str::mb::transform(pszDst, pszSrc, cb);
     const unsigned char *pauchWeight = __libc_gLocaleCollate.auchWeight;
     size_t cch = _std_strlen(pszSrc);
     size_t cchStore = cch < cb ? cch : cb;
