@@ -1,49 +1,13 @@
-// Stands in until the shared process manager lands: the process's own
-// record holds the first recorded end, and nothing is shared yet.
-#include "startup.h"
-#include "sets.h"
-
-struct __libc_SPMProcess {
-    int      enmDeathReason;
-    int      iExitCode;
-    unsigned fExeInited;
-};
-
-namespace {
-
-constinit __libc_SPMProcess g_Self = {};
-
-void spmCrtInit()
-{
-    __libc_spmSelf();
-}
-
-}  // namespace
-
-__LIBC_CRTINIT1(spmCrtInit, 10);
-
+// Stands in until the child-wait and interval-timer threads land: neither
+// thread exists yet, so there is none to tell to stop at exit.
 extern "C" {
 
-struct __libc_SPMProcess *__libc_spmSelf(void)
-{
-    return &g_Self;
-}
-
-void __libc_spmTerm(int enmDeathReason, int iExitCode)
-{
-    if (g_Self.enmDeathReason == __LIBC_EXIT_REASON_NONE) {
-        g_Self.enmDeathReason = enmDeathReason;
-        g_Self.iExitCode = iExitCode;
-    }
-}
-
-void __libc_spmInheritFree(void)
+void __libc_back_processWaitNotifyTerm(void)
 {
 }
 
-void __libc_spmExeInited(void)
+void __libc_back_signalTimerNotifyTerm(void)
 {
-    g_Self.fExeInited = 1;
 }
 
 }  // extern "C"
