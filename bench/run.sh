@@ -11,14 +11,17 @@ build="$(cd "${1:-$here/../build}" && pwd)"
 benches=(
     sort/qsortbench.c
     conv/strtolbench.c
+    malloc/mallocbench.c
 )
+# Extra zcc options of a benchmark.
+declare -A zccopts=([malloc/mallocbench.c]=-Zhigh-mem)
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 for src in "${benches[@]}"; do
     name="$(basename "$src" .c)"
-    "$build/bin/zcc" -O2 "$here/$src" -o "$tmp/$name.exe"
-    gcc -m32 -O2 -fshort-wchar "$here/$src" -o "$tmp/$name.host"
+    "$build/bin/zcc" -O2 ${zccopts[$src]:-} "$here/$src" -o "$tmp/$name.exe"
+    gcc -m32 -O2 -fshort-wchar "$here/$src" -o "$tmp/$name.host" -lpthread
     "$build/bin/zrun" "$tmp/$name.exe" > "$tmp/$name.ours"
     "$tmp/$name.host" > "$tmp/$name.theirs"
     echo "== $name"

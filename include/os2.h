@@ -83,6 +83,7 @@ typedef struct _QWORD { ULONG ulLo; ULONG ulHi; } QWORD, *PQWORD;
 #define ERROR_INVALID_AT_INTERRUPT_TIME 104
 #define ERROR_SEM_OWNER_DIED            105
 #define ERROR_SEM_USER_LIMIT            106
+#define ERROR_SEM_TIMEOUT               121
 #define ERROR_BROKEN_PIPE               109
 #define ERROR_OPEN_FAILED               110
 #define ERROR_BUFFER_OVERFLOW           111

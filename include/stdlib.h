@@ -30,6 +30,74 @@ int _getenv_longlong(const char *__name, long long *__pll) __asm__("_getenv_long
 int _getenv_long(const char *__name, long *__pl) __asm__("_getenv_long");
 int _getenv_int(const char *__name, int *__pi) __asm__("_getenv_int");
 
+/* ---- Integer text conversion, sorting and searching ---------------------- */
+
+/* Text to integer in radix 2 to 36 (0: from the prefix); ERANGE on overflow,
+   EDOM for a bad radix. */
+long strtol(const char *__s, char **__endp, int __base) __asm__("_std_strtol");
+long long strtoll(const char *__s, char **__endp, int __base) __asm__("_std_strtoll");
+unsigned long strtoul(const char *__s, char **__endp, int __base) __asm__("_std_strtoul");
+unsigned long long strtoull(const char *__s, char **__endp, int __base) __asm__("_std_strtoull");
+int atoi(const char *__s) __asm__("_std_atoi");
+long atol(const char *__s) __asm__("_std_atol");
+long long atoll(const char *__s) __asm__("_std_atoll");
+
+/* Integer to text in radix 2 to 36 (a sign only in radix 10); buf holds at
+   least 33 bytes (65 for the long long forms).  A bad radix gives "". */
+char *ltoa(long __value, char *__buf, int __radix) __asm__("_std_ltoa");
+char *lltoa(long long __value, char *__buf, int __radix) __asm__("_std_lltoa");
+char *ultoa(unsigned long __value, char *__buf, int __radix) __asm__("_std_ultoa");
+char *ulltoa(unsigned long long __value, char *__buf, int __radix) __asm__("_std_ulltoa");
+/* The digit set of the integer-to-text routines, read at every call. */
+extern const char *__digits;
+
+void qsort(void *__base, size_t __count, size_t __size,
+           int (*__cmp)(const void *, const void *)) __asm__("_std_qsort");
+void qsort_r(void *__base, size_t __count, size_t __size, void *__thunk,
+             int (*__cmp)(void *, const void *, const void *)) __asm__("_std_qsort_r");
+void *bsearch(const void *__key, const void *__base, size_t __count, size_t __size,
+              int (*__cmp)(const void *, const void *)) __asm__("_std_bsearch");
+/* 0, or -1 with errno. */
+int mergesort(void *__base, size_t __count, size_t __size, int (*__cmp)(const void *, const void *));
+int heapsort(void *__base, size_t __count, size_t __size, int (*__cmp)(const void *, const void *));
+/* Byte strings ended by __endbyte, ordered through __table (NULL: plain
+   byte order).  radixsort keeps static counters: one thread at a time. */
+int radixsort(const unsigned char **__base, int __count, const unsigned char *__table, unsigned __endbyte);
+int sradixsort(const unsigned char **__base, int __count, const unsigned char *__table, unsigned __endbyte);
+
+/* Integer division and absolute values.  Division by zero (and the most
+   negative value divided by -1) raises the divide fault, SIGFPE. */
+typedef struct { int quot, rem; } div_t;
+typedef struct { long quot, rem; } ldiv_t;
+typedef struct { long long quot, rem; } lldiv_t;
+typedef struct { unsigned long quot, rem; } _uldiv_t;
+div_t div(int __num, int __den) __asm__("_std_div");
+ldiv_t ldiv(long __num, long __den) __asm__("_std_ldiv");
+lldiv_t lldiv(long long __num, long long __den) __asm__("_std_lldiv");
+_uldiv_t _uldiv(unsigned long __num, unsigned long __den) __asm__("_uldiv");
+int abs(int __v) __asm__("_std_abs");
+long labs(long __v) __asm__("_std_labs");
+long long llabs(long long __v) __asm__("_std_llabs");
+
+/* The program name for messages: the last component of the name the
+   program was started by, or of the text given to setprogname (which
+   keeps the pointer). */
+const char *getprogname(void) __asm__("_getprogname");
+void setprogname(const char *__name) __asm__("setprogname");
+
+/* ---- Memory allocation ----------------------------------------------------- */
+
+/* malloc and realloc set ENOMEM on failure, calloc leaves errno alone;
+   realloc(p, 0) frees p and returns NULL.  posix_memalign stores NULL
+   first and returns 0, or -1 with errno (EINVAL for an alignment that is
+   not a power of two of at least 4, ENOMEM). */
+void *malloc(size_t __size) __asm__("_std_malloc");
+void *calloc(size_t __count, size_t __size) __asm__("_std_calloc");
+void *realloc(void *__block, size_t __size) __asm__("_std_realloc");
+void free(void *__block) __asm__("_std_free");
+int posix_memalign(void **__memptr, size_t __alignment, size_t __size) __asm__("_std_posix_memalign");
+void *valloc(size_t __size) __asm__("_std_valloc");
+
 #ifdef __cplusplus
 }
 #endif

@@ -76,7 +76,7 @@ static void checkLine(int fHighMem)
         {K64, PAG_READ | PAG_WRITE, 0},
         {64UL << 20, PAG_READ | PAG_WRITE, 0},
         {K64, PAG_READ | PAG_WRITE | OBJ_ANY, 1},
-        {100UL << 20, PAG_READ | OBJ_ANY, 1},
+        {48UL << 20, PAG_READ | OBJ_ANY, 1},
         {K64, PAG_READ | OBJ_ANY | OBJ_TILE, 0},
     };
     for (unsigned i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++) {

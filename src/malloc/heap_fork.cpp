@@ -1,0 +1,57 @@
+// The default heaps across fork(): the parent holds their locks while its
+// memory is copied, so the child gets them in a consistent state; the
+// child then frees the locks without waking anybody.
+#include "heap.h"
+#include "placeholder_fork_handle.h"
+
+namespace {
+
+constinit volatile unsigned gfForkCleanupDone = 0;
+
+// The default heaps to hold, in locking order: high, low, tiled, each
+// once.
+unsigned forkHeaps(struct _uheap *apHeaps[3])
+{
+    unsigned c = 0;
+    struct _uheap *hHigh = _um_high_heap, *hLow = _um_low_heap, *hTiled = _um_tiled_heap;
+    if (hHigh)
+        apHeaps[c++] = hHigh;
+    if (hLow && hLow != hHigh)
+        apHeaps[c++] = hLow;
+    if (hTiled && hTiled != hLow && hTiled != hHigh)
+        apHeaps[c++] = hTiled;
+    return c;
+}
+
+void umForkCompletion(void *pvArg, int rc, int enmCtx)
+{
+    if (gfForkCleanupDone)
+        return;
+    struct _uheap *apHeaps[3];
+    unsigned c = forkHeaps(apHeaps);
+    for (unsigned i = 0; i < c; i++)
+        if (enmCtx == __LIBC_FORK_CTX_PARENT)
+            _um_heap_unlock(apHeaps[i]);
+        else
+            _fmutex_release_fork(&apHeaps[i]->fsem);
+    gfForkCleanupDone = 1;
+}
+
+int umForkParent1(__libc_ForkHandle *pForkHandle, int enmOperation)
+{
+    if (enmOperation != __LIBC_FORK_OP_EXEC_PARENT)
+        return 0;
+    gfForkCleanupDone = 0;
+    int rc = pForkHandle->pfnCompletionCallback(pForkHandle, umForkCompletion, nullptr, __LIBC_FORK_CTX_BOTH);
+    if (rc < 0)
+        return rc;
+    struct _uheap *apHeaps[3];
+    unsigned c = forkHeaps(apHeaps);
+    for (unsigned i = 0; i < c; i++)
+        _um_heap_lock(apHeaps[i]);
+    return rc;
+}
+
+}  // namespace
+
+__LIBC_FORK_PARENT1(umForkParent1, 0xffffff01);

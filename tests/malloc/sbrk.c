@@ -1,0 +1,164 @@
+/* The process break over heap objects in the contiguous and arbitrary models, brk, ulimit's view of it, and the low heap's growth callbacks. */
+#include <os2.h>
+#include <errno.h>
+#include <umalloc.h>
+#include <malloc.h>
+#include "harness.h"
+
+void *sbrk(int incr) __asm__("_std_sbrk");
+int brk(void *addr) __asm__("_std_brk");
+unsigned _uflags(unsigned mask, unsigned flags) __asm__("_uflags");
+long ulimit(int cmd, ...) __asm__("_std_ulimit");
+
+#define MB (1024UL * 1024UL)
+#define FAILED ((char *)-1)
+#define K64 0x10000UL
+
+/* Bytes committed from pv on (within its object). */
+static ULONG committed(void *pv)
+{
+    ULONG cb = ~0UL, fl = 0;
+    if (DosQueryMem(pv, &cb, &fl) != NO_ERROR || !(fl & PAG_COMMIT))
+        return 0;
+    return cb;
+}
+
+static void test_break(void)
+{
+    /* Nothing has used the break yet: the first sbrk reserves 32 MB. */
+    CHECK_EQ(ulimit(3), 0);
+    char *base = sbrk(100);
+    CHECK(base != FAILED);
+    CHECK_EQ((unsigned long)base % 65536, 0);
+    CHECK_EQ(ulimit(3), (long)(base + 32 * MB));
+    CHECK_EQ(ulimit(81), (long)(32 * MB - 100));
+    CHECK_EQ(committed(base), 4096);
+    CHECK(sbrk(100) == base + 100);
+    CHECK(sbrk(0) == base + 200);
+    CHECK_EQ(committed(base), 4096);
+    CHECK(sbrk(5000) == base + 200);
+    CHECK_EQ(committed(base), 8192);
+
+    /* Contiguous: no second object; nothing changes. */
+    errno = 0;
+    CHECK(sbrk(40 * MB) == FAILED);
+    CHECK_EQ(errno, ENOMEM);
+    CHECK(sbrk(0) == base + 5200);
+    /* More than the object holds back fails too. */
+    errno = 0;
+    CHECK(sbrk(-6000) == FAILED);
+    CHECK_EQ(errno, ENOMEM);
+
+    /* brk up and down inside the object commits and decommits pages. */
+    CHECK_EQ(brk(base + 100000), 0);
+    CHECK(sbrk(0) == base + 100000);
+    CHECK(committed(base) >= 100000);
+    CHECK_EQ(brk(base + 5200), 0);
+    CHECK_EQ(committed(base), 8192);
+    CHECK_EQ(brk(base + 40 * MB), -1);
+
+    /* Arbitrary: a second object, whose base is the result. */
+    CHECK_EQ(_uflags(0xC, 8) & 0xC, 0);
+    char *second = sbrk(40 * MB);
+    CHECK(second != FAILED && second != base + 5200);
+    CHECK_EQ(ulimit(3), (long)(second + 40 * MB));
+    CHECK(sbrk(0) == second + 40 * MB);
+    /* brk to the second object's base frees it: the first one's break is back. */
+    CHECK_EQ(brk(second), 0);
+    CHECK(sbrk(0) == base + 5200);
+    CHECK_EQ(ulimit(3), (long)(base + 32 * MB));
+    ULONG cb = 4096, fl = 0;
+    CHECK(DosQueryMem(second, &cb, &fl) != NO_ERROR || (fl & PAG_FREE));
+}
+
+/* The low heap's callbacks on the break (contiguous model, room left at the end). */
+static void test_callbacks(void)
+{
+    _uflags(0xC, 0);
+    char *end = (char *)ulimit(3);
+    CHECK_EQ(brk(end - 6000), 0);
+    /* Growth in place when only the exact difference is left: reported as it is. */
+    size_t cbNew = 100 + 3000;
+    int fClean = 1;
+    CHECK_EQ(_um_default_expand(NULL, end - 6100, 100, &cbNew, &fClean), 1);
+    CHECK_EQ(cbNew, 3100);
+    CHECK_EQ(fClean, 0);
+    CHECK(sbrk(0) == end - 3000);
+    /* A piece that does not end at the break is not grown, released or shrunk. */
+    cbNew = 5000;
+    CHECK_EQ(_um_default_expand(NULL, end - 6100, 50, &cbNew, &fClean), 0);
+    _um_default_release(NULL, end - 6100, 50);
+    CHECK(sbrk(0) == end - 3000);
+    cbNew = 10;
+    _um_default_shrink(NULL, end - 6100, 50, &cbNew);
+    CHECK_EQ(cbNew, 50);
+    /* The piece at the break shrinks and is released. */
+    cbNew = 1000;
+    _um_default_shrink(NULL, end - 6100, 3100, &cbNew);
+    CHECK_EQ(cbNew, 1000);
+    CHECK(sbrk(0) == end - 5100);
+    _um_default_release(NULL, end - 6100, 1000);
+    CHECK(sbrk(0) == end - 6100);
+
+    /* Allocation: the room left covers the request: exactly that much. */
+    size_t cb = 2000;
+    char *p = _um_default_alloc(NULL, &cb, &fClean);
+    CHECK(p == end - 6100);
+    CHECK_EQ(cb, 2000);
+    /* It does not: just the rest of the object. */
+    cb = 9000;
+    p = _um_default_alloc(NULL, &cb, &fClean);
+    CHECK(p == end - 4100);
+    CHECK_EQ(cb, 4100);
+    CHECK(sbrk(0) == end);
+    /* Nothing left and no second object in this model. */
+    cb = 100;
+    CHECK(_um_default_alloc(NULL, &cb, &fClean) == NULL);
+}
+
+/* The low heap grows over the break and _uheapmin gives the growth back. */
+static void test_low_heap(void)
+{
+    char *p = _lmalloc(3 * MB);
+    CHECK(p != NULL && _um_low_heap != NULL);
+    char *base = (char *)_um_low_heap;
+    CHECK((char *)sbrk(0) >= p + 3 * MB);
+    free(p);
+    CHECK_EQ(_uheapmin(_um_low_heap), 0);
+    CHECK((char *)sbrk(0) == base + 0x10000);
+    CHECK_EQ(_uheapchk(_um_low_heap), _HEAPOK);
+    /* It grows again after that. */
+    p = _lmalloc(200000);
+    CHECK(p != NULL);
+    free(p);
+    CHECK_EQ(_uheapchk(_um_low_heap), _HEAPOK);
+}
+
+/* A first request larger than 32 MB gets an object of its own size. */
+static void test_big_first(void)
+{
+    CHECK_EQ(ulimit(3), 0);
+    char *base = sbrk(40 * MB + 1);
+    CHECK(base != FAILED);
+    CHECK_EQ(ulimit(3), (long)(base + 40 * MB + K64));
+    CHECK(sbrk(0) == base + 40 * MB + 1);
+    /* Back to the base: the contiguous model keeps object 0. */
+    CHECK(sbrk(-(int)(40 * MB + 1)) == base + 40 * MB + 1);
+    CHECK(sbrk(0) == base);
+    CHECK_EQ(committed(base), 0);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && argv[1][0] == 'l') {
+        test_low_heap();
+        return test_done();
+    }
+    if (argc > 1) {
+        test_big_first();
+        return test_done();
+    }
+    test_break();
+    test_callbacks();
+    return test_done();
+}
