@@ -121,7 +121,9 @@ static void test_second_thread(void)
     DosSleep(200);
     CHECK_EQ(g_iWaiterResult, -99);
     CHECK_EQ(__libc_spmUnlock(&RegRec), 0);
-    CHECK_EQ(DosWaitThread(&tid, DCWW_WAIT), 0);
+    /* The waiter may be gone already when the wait starts (309). */
+    APIRET rc = DosWaitThread(&tid, DCWW_WAIT);
+    CHECK(rc == NO_ERROR || rc == ERROR_INVALID_THREADID);
     CHECK_EQ(g_iWaiterResult, 0);
 }
 
