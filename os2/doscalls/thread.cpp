@@ -6,6 +6,7 @@
 // stack are freed once the host thread is gone (joined), by whichever
 // thread next creates or ends a thread.
 #include "system.h"
+#include "../common/mutex_guard.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -29,14 +30,6 @@ volatile uint32_t g_uEndSeq;                // futex word: one more thread ended
 constexpr unsigned kEndRing = 64;
 ULONG g_atidEnded[kEndRing];                // tid of end number n at n % kEndRing
 volatile uint32_t g_auGen[kMaxThreads];     // futex words: a tid's thread ended
-
-struct MutexGuard {
-    explicit MutexGuard(pthread_mutex_t *p) : pMtx(p) { pthread_mutex_lock(pMtx); }
-    ~MutexGuard() { pthread_mutex_unlock(pMtx); }
-    MutexGuard(const MutexGuard &) = delete;
-    MutexGuard &operator=(const MutexGuard &) = delete;
-    pthread_mutex_t *pMtx;
-};
 
 // Frees the ended threads whose host threads are gone.
 void reap()

@@ -1,5 +1,6 @@
 // Locale objects, their conventions and items, and the country mapping.
 #include "libuni_impl.h"
+#include "../common/mutex_guard.h"
 
 #include <pthread.h>
 #include <stdlib.h>
@@ -16,13 +17,6 @@ constexpr uintptr_t kHandleBase = 0x55E00000;
 const LocaleData *g_apSlot[kcSlots];
 pthread_mutex_t g_mtxSlots = PTHREAD_MUTEX_INITIALIZER;
 
-class SlotLock {
-public:
-    SlotLock() { pthread_mutex_lock(&g_mtxSlots); }
-    ~SlotLock() { pthread_mutex_unlock(&g_mtxSlots); }
-    SlotLock(const SlotLock &) = delete;
-    SlotLock &operator=(const SlotLock &) = delete;
-};
 
 bool slotOf(LocaleObject lobj, unsigned &iSlot)
 {
@@ -141,7 +135,7 @@ const LocaleData *lookup(LocaleObject lobj)
     unsigned iSlot;
     if (!slotOf(lobj, iSlot))
         return nullptr;
-    SlotLock lock;
+    layer::MutexGuard lock(&g_mtxSlots);
     return g_apSlot[iSlot];
 }
 
@@ -184,7 +178,7 @@ int APIENTRY UniCreateLocaleObject(int iSpecType, const void *pvName, LocaleObje
     const LocaleData *pLocale = findLocale(szName);
     if (!pLocale)
         return UNI_NOT_SUPPORTED;
-    SlotLock lock;
+    layer::MutexGuard lock(&g_mtxSlots);
     for (unsigned i = 0; i < kcSlots; i++)
         if (!g_apSlot[i]) {
             g_apSlot[i] = pLocale;
@@ -199,7 +193,7 @@ int APIENTRY UniFreeLocaleObject(LocaleObject lobj)
     unsigned iSlot;
     if (!slotOf(lobj, iSlot))
         return UNI_BAD_OBJECT;
-    SlotLock lock;
+    layer::MutexGuard lock(&g_mtxSlots);
     if (!g_apSlot[iSlot])
         return UNI_BAD_OBJECT;
     g_apSlot[iSlot] = nullptr;

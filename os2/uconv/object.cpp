@@ -1,6 +1,7 @@
 // Conversion objects: creation, handles, attributes, and the code-page
 // names by number.
 #include "uconv_impl.h"
+#include "../common/mutex_guard.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -17,14 +18,6 @@ constexpr uintptr_t kHandleBase = 0x55C00000;
 Object *g_apSlot[kcSlots];
 pthread_mutex_t g_mtxSlots = PTHREAD_MUTEX_INITIALIZER;
 
-// RAII for the slot table.
-class SlotLock {
-public:
-    SlotLock() { pthread_mutex_lock(&g_mtxSlots); }
-    ~SlotLock() { pthread_mutex_unlock(&g_mtxSlots); }
-    SlotLock(const SlotLock &) = delete;
-    SlotLock &operator=(const SlotLock &) = delete;
-};
 
 void defaultAttributes(Object &obj)
 {
@@ -71,7 +64,7 @@ Object *lookup(UconvObject uobj)
     uintptr_t u = reinterpret_cast<uintptr_t>(uobj);
     if (u < kHandleBase || (u - kHandleBase) % 16 || (u - kHandleBase) / 16 >= kcSlots)
         return nullptr;
-    SlotLock lock;
+    layer::MutexGuard lock(&g_mtxSlots);
     return g_apSlot[(u - kHandleBase) / 16];
 }
 
@@ -112,7 +105,7 @@ int APIENTRY UniCreateUconvObject(const UniChar *pucsName, UconvObject *puobj)
             return UNI_NOT_SUPPORTED;
         }
     }
-    SlotLock lock;
+    layer::MutexGuard lock(&g_mtxSlots);
     for (unsigned i = 0; i < kcSlots; i++)
         if (!g_apSlot[i]) {
             g_apSlot[i] = pObj;
@@ -128,7 +121,7 @@ int APIENTRY UniFreeUconvObject(UconvObject uobj)
     uintptr_t u = reinterpret_cast<uintptr_t>(uobj);
     Object *pObj = nullptr;
     {
-        SlotLock lock;
+        layer::MutexGuard lock(&g_mtxSlots);
         if (u >= kHandleBase && !((u - kHandleBase) % 16) && (u - kHandleBase) / 16 < kcSlots) {
             pObj = g_apSlot[(u - kHandleBase) / 16];
             g_apSlot[(u - kHandleBase) / 16] = nullptr;
