@@ -147,6 +147,12 @@ typedef struct _QWORD { ULONG ulLo; ULONG ulHi; } QWORD, *PQWORD;
 #define ERROR_INVALID_ADDRESS           487
 #define ERROR_TIMEOUT                   640
 #define ERROR_PROTECTION_VIOLATION      0x1f9
+#define ERROR_BAD_PIPE                  230
+#define ERROR_PIPE_BUSY                 231
+#define ERROR_PIPE_NOT_CONNECTED        233
+#define ERROR_NLS_NO_CTRY_CODE          396
+#define ERROR_NLS_TABLE_TRUNCATED       399
+#define ERROR_CPLIST_TOO_SMALL          473
 
 /* DosExit. */
 #define EXIT_THREAD                     0
@@ -527,6 +533,56 @@ typedef struct _FTIME {
 /* DosQueryPathInfo levels. */
 #define FIL_STANDARD                    1
 
+/* 64-bit file sizes and positions (DosOpenL, DosSetFilePtrL). */
+typedef long long LONGLONG, *PLONGLONG;
+
+/* DosQueryHType: handle types and device attribute bits. */
+#define HANDTYPE_FILE                   0x0000
+#define HANDTYPE_DEVICE                 0x0001
+#define HANDTYPE_PIPE                   0x0002
+#define DEVATTR_STDIN                   0x0001
+#define DEVATTR_STDOUT                  0x0002
+#define DEVATTR_NUL                     0x0004
+#define DEVATTR_CLOCK                   0x0008
+
+/* DosEnumAttribute: reference types, level, and the entries it returns
+   (each at a 4-byte aligned offset from the previous one). */
+#define ENUMEA_REFTYPE_FHANDLE          0
+#define ENUMEA_REFTYPE_PATH             1
+#define ENUMEA_LEVEL_NO_VALUE           1
+
+typedef struct _DENA2 {
+    ULONG  oNextEntryOffset;    /* 0 in the last entry */
+    BYTE   fEA;
+    BYTE   cbName;
+    USHORT cbValue;
+    CHAR   szName[1];
+} DENA2, *PDENA2;
+
+/* DosQueryCtryInfo: the country and code page asked for (0: the process's)
+   and the 44-byte record it answers with. */
+typedef struct _COUNTRYCODE {
+    ULONG country;
+    ULONG codepage;
+} COUNTRYCODE, *PCOUNTRYCODE;
+
+typedef struct _COUNTRYINFO {
+    ULONG  country;
+    ULONG  codepage;
+    ULONG  fsDateFmt;               /* 0 mm/dd/yy, 1 dd/mm/yy, 2 yy/mm/dd */
+    CHAR   szCurrency[5];
+    CHAR   szThousandsSeparator[2];
+    CHAR   szDecimal[2];
+    CHAR   szDateSeparator[2];
+    CHAR   szTimeSeparator[2];
+    UCHAR  fsCurrencyFmt;           /* bit 0: symbol follows; bit 1: space between */
+    UCHAR  cDecimalPlace;
+    UCHAR  fsTimeFmt;               /* 0 12-hour, 1 24-hour */
+    USHORT abReserved1[2];
+    CHAR   szDataSeparator[2];
+    USHORT abReserved2[5];
+} COUNTRYINFO, *PCOUNTRYINFO;
+
 typedef struct _FILESTATUS3 {
     FDATE fdateCreation;
     FTIME ftimeCreation;
@@ -646,6 +702,24 @@ APIRET APIENTRY DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf);
 APIRET APIENTRY DosMove(PCSZ pszOld, PCSZ pszNew);
 APIRET APIENTRY DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOption);
 APIRET APIENTRY DosDelete(PCSZ pszFile);
+/* cbFile: initial size of a created or replaced file. */
+APIRET APIENTRY DosOpenL(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile, ULONG ulAttribute,
+                         ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2);
+APIRET APIENTRY DosSetFilePtrL(HFILE hFile, LONGLONG ib, ULONG method, PLONGLONG ibActual);
+APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
+/* cb: the pipe's buffer size (0: the default).  Both handles are inherited. */
+APIRET APIENTRY DosCreatePipe(PHFILE phfRead, PHFILE phfWrite, ULONG cb);
+APIRET APIENTRY DosQueryNPHState(HFILE hpipe, PULONG pState);
+APIRET APIENTRY DosWaitNPipe(PCSZ pszName, ULONG ulTimeout);
+/* Deletes without keeping a recoverable copy. */
+APIRET APIENTRY DosForceDelete(PCSZ pszFile);
+/* pvFile: a PHFILE (ENUMEA_REFTYPE_FHANDLE) or a path; *pcEntries in: the
+   number wanted (0xFFFFFFFF: as many as fit), out: the number returned. */
+APIRET APIENTRY DosEnumAttribute(ULONG ulRefType, PVOID pvFile, ULONG ulEntry, PVOID pvBuf, ULONG cbBuf,
+                                 PULONG pcEntries, ULONG ulInfoLevel);
+/* National-language information. */
+APIRET APIENTRY DosQueryCp(ULONG cb, PULONG arCP, PULONG pcCP);
+APIRET APIENTRY DosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcbActual);
 #define DCPY_EXISTING                   0x00000001
 
 /* Time. */

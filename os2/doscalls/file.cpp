@@ -1,7 +1,9 @@
 // Reading and writing OS/2 handles.
+#include "strict.h"
 #include "system.h"
 
 #include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace layer;
@@ -23,6 +25,13 @@ APIRET hostError(int err)
 
 // A poke (DosKillThread) ends a blocking transfer with ERROR_INTERRUPT; a
 // host signal of anything else just restarts it.
+// Character devices take their buffers through 16-bit code on OS/2.
+bool strictDeviceBuffer(HFILE hFile, const void *pv)
+{
+    struct stat64 st;
+    return strictHigh(pv) && fstat64(int(hFile), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
 bool interrupted()
 {
     if (!haveSelf() || !self()->fPoked)
@@ -42,6 +51,8 @@ APIRET APIENTRY DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbAc
     *pcbActual = 0;
     if (int(hFile) < 0 || int(hFile) >= kLayerFdBase)
         return ERROR_INVALID_HANDLE;
+    if (strictDeviceBuffer(hFile, pBuffer))
+        return ERROR_INVALID_ADDRESS;
     if (knobs().uShortWrite && cbWrite > knobs().uShortWrite)
         cbWrite = knobs().uShortWrite;
     for (;;) {
@@ -65,6 +76,8 @@ APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActu
     *pcbActual = 0;
     if (int(hFile) < 0 || int(hFile) >= kLayerFdBase)
         return ERROR_INVALID_HANDLE;
+    if (strictDeviceBuffer(hFile, pBuffer))
+        return ERROR_INVALID_ADDRESS;
     if (knobs().fInterruptRead && knobSet("interrupt.read", "0"))
         return ERROR_INTERRUPT;
     for (;;) {

@@ -7,6 +7,7 @@
 // here, since the host has no place for them.  A file without the owner's
 // write permission is OS/2's read-only file.  Share modes are recorded and
 // reported but not enforced between handles.
+#include "strict.h"
 #include "system.h"
 
 #include <errno.h>
@@ -111,9 +112,12 @@ void toFileTime(time_t tHost, FDATE *pDate, FTIME *pTime)
 
 extern "C" {
 
-APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
-                        ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2)
+// DosOpen and DosOpenL; fLarge: the handle may reach beyond 2 GB.
+static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t cbFile, bool fLarge,
+                       ULONG ulAttribute, ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2)
 {
+    if (strictHigh(pszFileName, phf, pulAction, peaop2))
+        return ERROR_INVALID_ADDRESS;
     if (!phf || !pulAction)
         return ERROR_INVALID_PARAMETER;
     ULONG fExists = fsOpenFlags & 0x0f, fNew = fsOpenFlags & 0xf0;
@@ -133,12 +137,14 @@ APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cb
     if (knobs().uFailNthOpen && g_cOpens == knobs().uFailNthOpen)
         return ERROR_OPEN_FAILED;
 
-    struct stat st;
-    bool fFound = stat(szHost, &st) == 0;
+    struct stat64 st;
+    bool fFound = stat64(szHost, &st) == 0;
     int fHostFlags = fAccess == OPEN_ACCESS_READONLY ? O_RDONLY
                    : fAccess == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
     if (fsOpenMode & OPEN_FLAGS_NOINHERIT)
         fHostFlags |= O_CLOEXEC;
+    if (fLarge)
+        fHostFlags |= O_LARGEFILE;
     ULONG ulAction;
     mode_t mode = 0666;
     if (fFound) {
@@ -181,7 +187,7 @@ APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cb
             unlink(szHost);
         return ERROR_TOO_MANY_OPEN_FILES;
     }
-    if (ulAction != FILE_EXISTED && cbFile && ftruncate(fd, off_t(cbFile)) != 0) {
+    if (ulAction != FILE_EXISTED && cbFile && ftruncate64(fd, off64_t(cbFile)) != 0) {
         APIRET rc = errno == ENOSPC || errno == EFBIG ? ERROR_DISK_FULL : ERROR_GEN_FAILURE;
         close(fd);
         if (ulAction == FILE_CREATED)
@@ -192,6 +198,21 @@ APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cb
     *phf = HFILE(fd);
     *pulAction = ulAction;
     return NO_ERROR;
+}
+
+APIRET APIENTRY DosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
+                        ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2)
+{
+    return openFile(pszFileName, phf, pulAction, cbFile, false, ulAttribute, fsOpenFlags, fsOpenMode, peaop2);
+}
+
+APIRET APIENTRY DosOpenL(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile, ULONG ulAttribute,
+                         ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2)
+{
+    if (cbFile < 0)
+        return ERROR_INVALID_PARAMETER;
+    return openFile(pszFileName, phf, pulAction, uint64_t(cbFile), true, ulAttribute, fsOpenFlags, fsOpenMode,
+                    peaop2);
 }
 
 APIRET APIENTRY DosClose(HFILE hFile)
@@ -206,24 +227,32 @@ APIRET APIENTRY DosClose(HFILE hFile)
 
 APIRET APIENTRY DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual)
 {
+    if (strictHigh(ibActual))
+        return ERROR_INVALID_ADDRESS;
     if (!ibActual || method > FILE_END)
         return ERROR_INVALID_PARAMETER;
     if (!validHandle(hFile))
         return ERROR_INVALID_HANDLE;
-    static constexpr int kaiWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    off_t offCur = lseek(int(hFile), 0, SEEK_CUR);
+    // The new position is worked out in 64 bits: a 32-bit sum of the base
+    // and the offset could wrap near 2 GB and pass the range check.
+    off64_t offCur = lseek64(int(hFile), 0, SEEK_CUR);
     if (offCur < 0)
         return errno == ESPIPE ? ERROR_SEEK_ON_DEVICE : ERROR_INVALID_HANDLE;
-    off_t offBase = method == FILE_BEGIN ? 0 : method == FILE_CURRENT ? offCur : lseek(int(hFile), 0, SEEK_END);
-    lseek(int(hFile), offCur, SEEK_SET);
-    if (offBase + ib < 0)
+    off64_t offBase = method == FILE_BEGIN ? 0 : method == FILE_CURRENT ? offCur : lseek64(int(hFile), 0, SEEK_END);
+    int64_t offNew = int64_t(offBase) + ib;
+    if (offNew < 0) {
+        lseek64(int(hFile), offCur, SEEK_SET);
         return ERROR_NEGATIVE_SEEK;
-    if (offBase + ib > 0x7fffffffLL)
+    }
+    if (offNew > 0x7fffffffLL) {
+        lseek64(int(hFile), offCur, SEEK_SET);
         return ERROR_INVALID_PARAMETER;
-    off_t off = lseek(int(hFile), ib, kaiWhence[method]);
-    if (off < 0)
+    }
+    if (lseek64(int(hFile), offNew, SEEK_SET) < 0) {
+        lseek64(int(hFile), offCur, SEEK_SET);
         return ERROR_NEGATIVE_SEEK;
-    *ibActual = ULONG(off);
+    }
+    *ibActual = ULONG(offNew);
     return NO_ERROR;
 }
 
@@ -243,6 +272,8 @@ APIRET APIENTRY DosResetBuffer(HFILE hFile)
 
 APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE phfNew)
 {
+    if (strictHigh(phfNew))
+        return ERROR_INVALID_ADDRESS;
     if (!phfNew)
         return ERROR_INVALID_PARAMETER;
     if (!validHandle(hFile))
@@ -270,6 +301,8 @@ APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE phfNew)
 
 APIRET APIENTRY DosQueryFHState(HFILE hFile, PULONG pMode)
 {
+    if (strictHigh(pMode))
+        return ERROR_INVALID_ADDRESS;
     if (!pMode)
         return ERROR_INVALID_PARAMETER;
     if (!validHandle(hFile))
@@ -317,6 +350,8 @@ APIRET APIENTRY DosCreateDir(PCSZ pszDirName, PVOID peaop2)
 
 APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf)
 {
+    if (strictHigh(pszPathName, pInfoBuf))
+        return ERROR_INVALID_ADDRESS;
     if (ulInfoLevel != FIL_STANDARD)
         return ERROR_INVALID_LEVEL;
     if (!pInfoBuf)
@@ -326,8 +361,8 @@ APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInf
     char szHost[PATH_MAX];
     if (APIRET rc = mapPath(pszPathName, szHost, sizeof(szHost)))
         return rc;
-    struct stat st;
-    if (stat(szHost, &st) != 0)
+    struct stat64 st;
+    if (stat64(szHost, &st) != 0)
         return errno == ENOENT && parentExists(szHost) ? ERROR_FILE_NOT_FOUND : pathError(errno);
     FILESTATUS3 fs;
     memset(&fs, 0, sizeof(fs));

@@ -2,6 +2,7 @@
 //
 // One clock source serves the system: local time is host UTC plus the
 // system's offset, and DosSetDateTime moves the offset, never the host clock.
+#include "strict.h"
 #include "system.h"
 
 #include <sched.h>
@@ -70,6 +71,8 @@ APIRET APIENTRY DosGetDateTime(PDATETIME pdt)
 
 APIRET APIENTRY DosSetDateTime(PDATETIME pdt)
 {
+    if (strictHigh(pdt))
+        return ERROR_INVALID_ADDRESS;
     if (!pdt)
         return ERROR_INVALID_PARAMETER;
     if (pdt->month < 1 || pdt->month > 12 || pdt->day < 1 || pdt->day > 31 || pdt->hours > 23

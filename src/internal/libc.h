@@ -153,9 +153,6 @@ int  _sleep2(unsigned long ulMs);
 // Packed OS/2 file time and date, read as local time.
 long _sys_p2t(FTIME ftime, FDATE fdate);
 void __libc_back_timeUnix2FileTime(long t, PFTIME pFTime, PFDATE pFDate);
-APIRET SafeDosSetDateTime(PDATETIME pdt);
-APIRET SafeDosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
-                   ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2);
 
 // ---- Log formatter ---------------------------------------------------------
 // The diagnostics' own formatter (no heap, no streams; usable in exception
@@ -192,5 +189,28 @@ void *_std_tdelete(const void *pvKey, void **ppvRoot, int (*pfnCmp)(const void *
 // The records themselves are declared in <HalvornLIBC/locale.h>.
 // Collation order of two bytes (bracket ranges of glob); not reentrant.
 int __collate_range_cmp(int c1, int c2);
+
+// ---- High-memory-safe OS/2 calls (src/fs) ------------------------------------
+// The OS/2 services of the same names, for arguments that may lie above
+// 512 MB: the same arguments and result code, or ERROR_NOT_ENOUGH_MEMORY
+// (service not called) when the low heap has no room for a copy.
+APIRET SafeDosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
+                   ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2);
+APIRET SafeDosOpenL(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile, ULONG ulAttribute,
+                    ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2);
+APIRET SafeDosDupHandle(HFILE hFile, PHFILE phfNew);
+APIRET SafeDosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
+APIRET SafeDosQueryFHState(HFILE hFile, PULONG pMode);
+APIRET SafeDosQueryNPHState(HFILE hpipe, PULONG pState);
+APIRET SafeDosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual);
+APIRET SafeDosSetFilePtrL(HFILE hFile, LONGLONG ib, ULONG method, PLONGLONG ibActual);
+APIRET SafeDosCreatePipe(PHFILE phfRead, PHFILE phfWrite, ULONG cb);
+APIRET SafeDosSetDateTime(PDATETIME pdt);
+APIRET SafeDosWaitNPipe(PCSZ pszName, ULONG ulTimeout);
+APIRET SafeDosForceDelete(PCSZ pszFile);
+APIRET SafeDosEnumAttribute(ULONG ulRefType, PVOID pvFile, ULONG ulEntry, PVOID pvBuf, ULONG cbBuf,
+                            PULONG pcEntries, ULONG ulInfoLevel);
+APIRET SafeDosQueryCp(ULONG cb, PULONG arCP, PULONG pcCP);
+APIRET SafeDosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcbActual);
 
 }  // extern "C"

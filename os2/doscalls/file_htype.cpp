@@ -1,0 +1,44 @@
+// Handle types: files, character devices and pipes.
+#include "strict.h"
+#include "system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using namespace layer;
+
+namespace {
+
+// The host's null device: major 1, minor 3.
+bool isNullDevice(const struct stat64 &st)
+{
+    return major(st.st_rdev) == 1 && minor(st.st_rdev) == 3;
+}
+
+}  // namespace
+
+extern "C" APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr)
+{
+    if (strictHigh(pType, pAttr))
+        return ERROR_INVALID_ADDRESS;
+    if (!pType || !pAttr)
+        return ERROR_INVALID_PARAMETER;
+    struct stat64 st;
+    if (int(hFile) < 0 || int(hFile) >= kLayerFdBase || fstat64(int(hFile), &st) != 0)
+        return ERROR_INVALID_HANDLE;
+    ULONG ulType = HANDTYPE_FILE, fAttr = 0;
+    if (S_ISCHR(st.st_mode)) {
+        ulType = HANDTYPE_DEVICE;
+        // A terminal is the console: both the standard input and output device.
+        if (isatty(int(hFile)))
+            fAttr = DEVATTR_STDIN | DEVATTR_STDOUT;
+        else if (isNullDevice(st))
+            fAttr = DEVATTR_NUL;
+    } else if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))
+        ulType = HANDTYPE_PIPE;
+    *pType = ulType;
+    *pAttr = fAttr;
+    return NO_ERROR;
+}
