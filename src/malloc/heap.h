@@ -259,14 +259,69 @@ struct _uheap *_um_seg_addmem(struct _uheap *h, struct _um_seg *seg, void *memor
 void _um_give_back(struct _uheap *h, void *memory, size_t size);
 
 // _um_heap_lock and _um_heap_unlock, inline for the library's own paths.
+//
+// The heap's lock keeps the fast mutex's protocol, so every module that
+// takes it the ordinary way still agrees with these, but does less on the
+// paths every allocation runs: one locked operation per request and one per
+// release (the owner word is a plain store, which the exchanges on fs
+// order), and a short spin while another thread holds the lock before the
+// request sleeps on the semaphore.  Heap work under the lock is short, so
+// a holder usually lets go within the spin, and the mutex is not left in
+// the state that makes every later release post and yield.
+constexpr unsigned kUmLockSpins = 8000;      // pauses in all, some 200 us
+constexpr unsigned kUmLockMaxPauses = 256;   // longest wait between looks
+
+static inline bool _um_lock_try(_fmutex *sem)
+{
+    signed char fs = _FMS_AVAILABLE;
+    return __atomic_compare_exchange_n(&sem->fs, &fs, (signed char)_FMS_OWNED_SIMPLE, false, __ATOMIC_ACQUIRE,
+                                       __ATOMIC_RELAXED);
+}
+
 static inline void _um_lock(struct _uheap *h)
 {
-    _fmutex_checked_request(&h->fsem, _FMR_IGNINT);
+    _fmutex *sem = &h->fsem;
+    if (!(sem->flags & _FMC_MUST_COMPLETE)) {
+        if (__builtin_expect(_um_lock_try(sem), 1)) {
+            __atomic_store_n(&sem->Owner, __fmutex_self(), __ATOMIC_RELAXED);
+            return;
+        }
+        // Spin only while the lock is merely held: the other states
+        // (never created, not yet created) are the slow path's business.
+        // Each failed look waits twice as long as the one before, up to a
+        // limit, so the spinners keep off the lock's cache line and the
+        // holder finishes (and often takes the lock again) undisturbed.
+        unsigned cPauses = 1;
+        for (unsigned c = 0; c < kUmLockSpins; c += cPauses) {
+            signed char fs = sem->fs;
+            if (fs == _FMS_AVAILABLE) {
+                if (_um_lock_try(sem)) {
+                    __atomic_store_n(&sem->Owner, __fmutex_self(), __ATOMIC_RELAXED);
+                    return;
+                }
+            } else if (fs != _FMS_OWNED_SIMPLE && fs != _FMS_OWNED_HARD)
+                break;
+            for (unsigned i = 0; i < cPauses; i++)
+                __builtin_ia32_pause();
+            if (cPauses < kUmLockMaxPauses)
+                cPauses <<= 1;
+        }
+    }
+    _fmutex_checked_request(sem, _FMR_IGNINT);
 }
 
 static inline void _um_unlock(struct _uheap *h)
 {
-    _fmutex_checked_release(&h->fsem);
+    _fmutex *sem = &h->fsem;
+    if (sem->flags & _FMC_MUST_COMPLETE) {
+        _fmutex_checked_release(sem);
+        return;
+    }
+    if (sem->Owner != __fmutex_self())
+        _fmutex_abort(sem, "release not owner");
+    __atomic_store_n(&sem->Owner, 0, __ATOMIC_RELEASE);
+    if (__cxchg(&sem->fs, _FMS_AVAILABLE) == _FMS_OWNED_HARD && __fmutex_release_internal(sem) != 0)
+        _fmutex_abort(sem, "release");
 }
 
 // RAII holder of a heap's lock.
@@ -348,3 +403,89 @@ void __libc_HimemDefaultRelease(struct _uheap *h, void *pv, size_t cb);
 int  __libc_HimemDefaultExpand(struct _uheap *h, void *base, size_t old_size, size_t *pnew_size, int *pclean);
 
 }  // extern "C"
+
+// ---- The lump steps every allocation and free runs, inline ----------------
+// The exported _um_lump_* functions are these; the area's own hot paths
+// call them directly, with the footprints and classes they already know.
+namespace um {
+
+inline void setSize(struct _um_lump *lump, size_t size)
+{
+    lump->size = size;
+    *(size_t *)((char *)lump + _um_lump_rsize(size) - 4) = size;
+}
+
+// Class of a footprint: floor(log2(rsize)) - 5, the last class taking all
+// footprints above.  A footprint below 32 is a damaged header.
+inline int bucketOf(size_t rsize)
+{
+    if (__builtin_expect(rsize < 32, 0))
+        _um_abort("_um_find_bucked: rsize=%x\n", (unsigned)rsize);
+    int b = 26 - __builtin_clz(rsize);
+    return b < _UM_BUCKETS - 1 ? b : _UM_BUCKETS - 1;
+}
+
+// Newest first: allocation meets the most recently freed lumps first.
+inline void link(struct _um_bucket *bucket, struct _um_lump *lump)
+{
+    struct _um_lump *head = bucket->head;
+    lump->x.free.prev = nullptr;
+    lump->x.free.next = head;
+    if (head)
+        head->x.free.prev = lump;
+    else
+        bucket->tail = lump;
+    bucket->head = lump;
+}
+
+inline void unlink(struct _um_bucket *bucket, struct _um_lump *lump)
+{
+    struct _um_lump *next = lump->x.free.next, *prev = lump->x.free.prev;
+    if (prev)
+        prev->x.free.next = next;
+    else
+        bucket->head = next;
+    if (next)
+        next->x.free.prev = prev;
+    else
+        bucket->tail = prev;
+}
+
+// A free lump of footprint rsize, linked into its class.
+inline void makeFree(struct _uheap *h, struct _um_lump *lump, struct _um_seg *seg, size_t rsize)
+{
+    _UM_ASSERT(_UM_IS_ALIGNED(seg, _UM_PARENT_ALIGN));
+    _UM_ASSERT(rsize % _UM_PAGE_SIZE == 0);
+    lump->parent_seg = (uintptr_t)seg | _UMS_FREE;
+    lump->size = rsize - 12;
+    *(size_t *)((char *)lump + rsize - 4) = rsize - 12;
+    link(&h->buckets[bucketOf(rsize)], lump);
+}
+
+// Frees the rsize bytes at lump, merged with free neighbours.
+inline void coalesceFree(struct _uheap *h, struct _um_lump *lump, struct _um_seg *seg, size_t rsize)
+{
+    _UM_ASSERT(_UM_IS_ALIGNED(seg, _UM_PARENT_ALIGN));
+    _UM_ASSERT(rsize % _UM_PAGE_SIZE == 0);
+    if (!_um_first_lump(seg, lump)) {
+        struct _um_lump *prev = _um_lump_prev(lump);
+        if (_UM_LUMP_STATUS(prev) == _UMS_FREE) {
+            size_t cbPrev = _um_lump_footprint(prev);
+            unlink(&h->buckets[bucketOf(cbPrev)], prev);
+            rsize += cbPrev;
+            lump = prev;
+        }
+    }
+    char *pchEnd = (char *)lump + rsize;
+    if (pchEnd != seg->end) {
+        struct _um_lump *next = (struct _um_lump *)pchEnd;
+        if (_UM_LUMP_STATUS(next) == _UMS_FREE) {
+            size_t cbNext = _um_lump_footprint(next);
+            unlink(&h->buckets[bucketOf(cbNext)], next);
+            rsize += cbNext;
+        }
+    }
+    makeFree(h, lump, seg, rsize);
+}
+
+}  // namespace um

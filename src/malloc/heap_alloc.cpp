@@ -116,15 +116,16 @@ void *lumpTake(struct _uheap *h, int b, struct _um_lump *olump, size_t size, siz
         _UM_ASSERT(_um_tile_ok((void *)uBlock, size));
     }
     struct _um_seg *seg = _PTR_FROM_UMINT(olump->parent_seg, struct _um_seg);
-    _um_lump_unlink_bucket(&h->buckets[b], olump);
+    um::unlink(&h->buckets[b], olump);
     struct _um_lump *lump = (struct _um_lump *)((char *)olump + diff);
     lump->parent_seg = (uintptr_t)seg | ((flags & _UMFI_CRATE) ? _UMS_CRATE : _UMS_USER);
-    _um_lump_set_size(lump, size);
+    lump->size = size;
+    *(size_t *)((char *)lump + rsize - 4) = size;
     size_t cbTail = osize - diff - rsize;
     if (cbTail)
-        _um_lump_make_free(h, (struct _um_lump *)((char *)lump + rsize), seg, cbTail);
+        um::makeFree(h, (struct _um_lump *)((char *)lump + rsize), seg, cbTail);
     if (diff)
-        _um_lump_make_free(h, olump, seg, diff);
+        um::makeFree(h, olump, seg, diff);
     void *pv = (void *)uBlock;
     if (flags & _UMFI_ZERO)
         memset(pv, 0, size);
@@ -140,7 +141,7 @@ void *_um_lump_alloc_noexpand(struct _uheap *h, size_t size, size_t align, unsig
     size_t rsize = _um_lump_rsize(size);
     if (!rsize || rsize >= _UM_MAX_RSIZE)
         return nullptr;
-    int b0 = _um_find_bucket(rsize);
+    int b0 = um::bucketOf(rsize);
     struct _um_lump *olump = h->buckets[b0].head;
     void *pv;
     for (unsigned c = 0; olump && c < kOwnClassScan; c++, olump = olump->x.free.next)

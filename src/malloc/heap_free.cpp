@@ -63,7 +63,7 @@ void lumpFree(struct _um_seg *seg, struct _um_lump *lump, int lock)
     if (lock)
         _um_lock(h);
     _UM_ASSERT(_UM_LUMP_STATUS(lump) != _UMS_FREE);
-    _um_lump_coalesce_free(h, lump, seg, _um_lump_footprint(lump));
+    um::coalesceFree(h, lump, seg, _um_lump_footprint(lump));
     if (lock)
         _um_unlock(h);
 }

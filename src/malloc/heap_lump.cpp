@@ -6,89 +6,42 @@ extern "C" {
 
 void _um_lump_set_size(struct _um_lump *lump, size_t size)
 {
-    lump->size = size;
-    *(size_t *)((char *)lump + _um_lump_rsize(size) - 4) = size;
+    um::setSize(lump, size);
 }
 
 int _um_find_bucket(size_t rsize)
 {
-    int b = rsize ? 32 - __builtin_clz(rsize) - 6 : -6;
-    if (b >= _UM_BUCKETS - 1)
-        return _UM_BUCKETS - 1;
-    if (b < 0)
-        b = 0;
-    if (rsize < ((size_t)32 << b) || rsize >= ((size_t)64 << b))
-        _um_abort("_um_find_bucked: rsize=%x\n", (unsigned)rsize);
-    return b;
+    return um::bucketOf(rsize);
 }
 
-// Newest first: allocation meets the most recently freed lumps first.
 void _um_lump_link_bucket(struct _um_bucket *bucket, struct _um_lump *lump)
 {
-    lump->x.free.prev = nullptr;
-    lump->x.free.next = bucket->head;
-    if (bucket->head)
-        bucket->head->x.free.prev = lump;
-    else
-        bucket->tail = lump;
-    bucket->head = lump;
+    um::link(bucket, lump);
 }
 
 void _um_lump_unlink_bucket(struct _um_bucket *bucket, struct _um_lump *lump)
 {
-    struct _um_lump *next = lump->x.free.next, *prev = lump->x.free.prev;
-    if (prev)
-        prev->x.free.next = next;
-    else
-        bucket->head = next;
-    if (next)
-        next->x.free.prev = prev;
-    else
-        bucket->tail = prev;
+    um::unlink(bucket, lump);
 }
 
 void _um_lump_link_heap(struct _uheap *h, struct _um_lump *lump)
 {
-    _um_lump_link_bucket(&h->buckets[_um_find_bucket(_um_lump_footprint(lump))], lump);
+    um::link(&h->buckets[um::bucketOf(_um_lump_footprint(lump))], lump);
 }
 
 void _um_lump_unlink_heap(struct _uheap *h, struct _um_lump *lump)
 {
-    _um_lump_unlink_bucket(&h->buckets[_um_find_bucket(_um_lump_footprint(lump))], lump);
+    um::unlink(&h->buckets[um::bucketOf(_um_lump_footprint(lump))], lump);
 }
 
 void _um_lump_make_free(struct _uheap *h, struct _um_lump *lump, struct _um_seg *seg, size_t rsize)
 {
-    _UM_ASSERT(_UM_IS_ALIGNED(seg, _UM_PARENT_ALIGN));
-    _UM_ASSERT(rsize % _UM_PAGE_SIZE == 0);
-    lump->parent_seg = (uintptr_t)seg | _UMS_FREE;
-    _um_lump_set_size(lump, rsize - 12);
-    _um_lump_link_heap(h, lump);
+    um::makeFree(h, lump, seg, rsize);
 }
 
 void _um_lump_coalesce_free(struct _uheap *h, struct _um_lump *lump, struct _um_seg *seg, size_t rsize)
 {
-    _UM_ASSERT(_UM_IS_ALIGNED(seg, _UM_PARENT_ALIGN));
-    _UM_ASSERT(rsize % _UM_PAGE_SIZE == 0);
-    if (!_um_first_lump(seg, lump)) {
-        struct _um_lump *prev = _um_lump_prev(lump);
-        if (_UM_LUMP_STATUS(prev) == _UMS_FREE) {
-            _um_lump_unlink_heap(h, prev);
-            rsize += _um_lump_footprint(prev);
-            lump = prev;
-        }
-    }
-    char *pchEnd = (char *)lump + rsize;
-    if (pchEnd != seg->end) {
-        struct _um_lump *next = (struct _um_lump *)pchEnd;
-        if (_UM_LUMP_STATUS(next) == _UMS_FREE) {
-            _um_lump_unlink_heap(h, next);
-            rsize += _um_lump_footprint(next);
-        }
-    }
-    lump->parent_seg = (uintptr_t)seg | _UMS_FREE;
-    _um_lump_set_size(lump, rsize - 12);
-    _um_lump_link_heap(h, lump);
+    um::coalesceFree(h, lump, seg, rsize);
 }
 
 struct _uheap *_um_seg_setmem(struct _uheap *h, struct _um_seg *seg, void *memory, size_t size, int clean)
