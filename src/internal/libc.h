@@ -8,6 +8,7 @@
 #include <os2.h>
 #include <sys/os2tls.h>
 #include <sys/dosex.h>
+#include <sys/safe.h>
 
 extern "C" {
 
@@ -190,27 +191,6 @@ void *_std_tdelete(const void *pvKey, void **ppvRoot, int (*pfnCmp)(const void *
 // Collation order of two bytes (bracket ranges of glob); not reentrant.
 int __collate_range_cmp(int c1, int c2);
 
-// ---- High-memory-safe OS/2 calls (src/fs) ------------------------------------
-// The OS/2 services of the same names, for arguments that may lie above
-// 512 MB: the same arguments and result code, or ERROR_NOT_ENOUGH_MEMORY
-// (service not called) when the low heap has no room for a copy.
-APIRET SafeDosOpen(PCSZ pszFileName, PHFILE phf, PULONG pulAction, ULONG cbFile, ULONG ulAttribute,
-                   ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2);
-APIRET SafeDosOpenL(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLONG cbFile, ULONG ulAttribute,
-                    ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2);
-APIRET SafeDosDupHandle(HFILE hFile, PHFILE phfNew);
-APIRET SafeDosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr);
-APIRET SafeDosQueryFHState(HFILE hFile, PULONG pMode);
-APIRET SafeDosQueryNPHState(HFILE hpipe, PULONG pState);
-APIRET SafeDosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual);
-APIRET SafeDosSetFilePtrL(HFILE hFile, LONGLONG ib, ULONG method, PLONGLONG ibActual);
-APIRET SafeDosCreatePipe(PHFILE phfRead, PHFILE phfWrite, ULONG cb);
-APIRET SafeDosSetDateTime(PDATETIME pdt);
-APIRET SafeDosWaitNPipe(PCSZ pszName, ULONG ulTimeout);
-APIRET SafeDosForceDelete(PCSZ pszFile);
-APIRET SafeDosEnumAttribute(ULONG ulRefType, PVOID pvFile, ULONG ulEntry, PVOID pvBuf, ULONG cbBuf,
-                            PULONG pcEntries, ULONG ulInfoLevel);
-APIRET SafeDosQueryCp(ULONG cb, PULONG arCP, PULONG pcCP);
-APIRET SafeDosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcbActual);
+// ---- High-memory-safe OS/2 calls (src/fs): <sys/safe.h> ---------------------
 
 }  // extern "C"
