@@ -36,16 +36,20 @@ static void testValues(void)
     for (i = 0; i < sizeof(s_ai) / sizeof(s_ai[0]); i++) {
         /* Values computed before setjmp live in callee-saved registers at -O2. */
         int a = (int)i * 3 + 1, b = (int)i * 7 + 2, c = (int)i * 11 + 3;
-        unsigned long ulEsp0, ulEsp1;
+        /* The stack pointer seen after setjmp returns: the jump back must
+           restore it exactly (the compiler may leave the argument pushed,
+           so it is compared with itself, not with the value before). */
+        static volatile unsigned long s_ulEspFirst;
+        unsigned long ulEsp;
         int r;
-        __asm__ __volatile__("movl %%esp, %0" : "=r"(ulEsp0));
         r = setjmp(g_jb);
-        __asm__ __volatile__("movl %%esp, %0" : "=r"(ulEsp1));
-        CHECK_EQ(ulEsp1, ulEsp0);
+        __asm__ __volatile__("movl %%esp, %0" : "=r"(ulEsp));
         if (r == 0) {
+            s_ulEspFirst = ulEsp;
             jumpFrom(3, s_ai[i][0]);
             CHECK(!"longjmp returned");
         }
+        CHECK_EQ(ulEsp, s_ulEspFirst);
         CHECK_EQ(r, s_ai[i][1]);
         CHECK_EQ(a, (int)i * 3 + 1);
         CHECK_EQ(b, (int)i * 7 + 2);
