@@ -42,6 +42,21 @@ void *allocAbove(size_t cb, uintptr_t uLow)
     return pvFound;
 }
 
+// Reserves an object of cb bytes above uLow, halving the size while that
+// fails and the half still holds cbMin bytes.  *pcb is the size reserved.
+void *reserveHalving(size_t *pcb, size_t cbMin, uintptr_t uLow)
+{
+    size_t cb = *pcb;
+    void *pv;
+    while (!(pv = allocAbove(cb, uLow))) {
+        if (cb / 2 < cbMin || cb / 2 == 0)
+            return nullptr;
+        cb /= 2;
+    }
+    *pcb = cb;
+    return pv;
+}
+
 size_t objSize(size_t incr)
 {
     size_t cb = _UM_ROUND_UP(incr, (size_t)0x10000);
@@ -105,8 +120,13 @@ void *_sys_expand_heap_by(size_t incr, unsigned sbrk_model)
 {
     bool fFirst = false;
     if (!_sys_heap_obj_count) {
+        // The first object halves as later ones do: a process whose low
+        // address space has no 32 MB left still gets a break.
         size_t cb = objSize(incr);
-        void *pv = cb ? allocAbove(cb, 0) : nullptr;
+        size_t cbMin = _UM_ROUND_UP(incr, (size_t)0x10000);
+        if (cbMin < 0x10000)
+            cbMin = 0x10000;
+        void *pv = cb ? reserveHalving(&cb, cbMin, 0) : nullptr;
         if (!pv)
             return nullptr;
         struct heap_obj *obj = &_sys_heap_objs[0];
@@ -133,9 +153,7 @@ void *_sys_expand_heap_by(size_t incr, unsigned sbrk_model)
         if (!cb)
             return nullptr;
         uintptr_t uLow = sbrk_model == kMonotonous ? (uintptr_t)top->end : 0;
-        void *pv = nullptr;
-        while (cb >= incr && !(pv = allocAbove(cb, uLow)))
-            cb /= 2;
+        void *pv = reserveHalving(&cb, incr, uLow);
         if (!pv)
             return nullptr;
         struct heap_obj *obj = &_sys_heap_objs[_sys_heap_obj_count++];

@@ -148,8 +148,71 @@ static void test_big_first(void)
     CHECK_EQ(committed(base), 0);
 }
 
+/* The 17th object is never created, though the system still has room:
+   the low address space is cut into 1 MB holes, so every new object
+   halves down to 1 MB and 15 of them fill the table behind object 0. */
+static void test_object_limit(void)
+{
+    static PVOID s_apv[128];
+    unsigned c = 0, i;
+    _uflags(0xC, 8);
+    CHECK(sbrk(0) != FAILED);
+    CHECK(sbrk((int)ulimit(81)) != FAILED);
+    CHECK_EQ(ulimit(81), 0);
+    while (c < 128 && DosAllocMem(&s_apv[c], MB, PAG_READ | PAG_WRITE) == NO_ERROR)
+        c++;
+    CHECK(c > 40 && c < 128);
+    for (i = 0; i < c; i += 2)
+        CHECK_EQ(DosFreeMem(s_apv[i]), NO_ERROR);
+
+    for (i = 1; i < 16; i++) {
+        char *p = sbrk(4096);
+        CHECK(p != FAILED);
+        CHECK_EQ(ulimit(3), (long)(p + MB));
+        CHECK(sbrk((int)ulimit(81)) == p + 4096);
+    }
+    char *brk0 = sbrk(0);
+    errno = 0;
+    CHECK(sbrk(4096) == FAILED);
+    CHECK_EQ(errno, ENOMEM);
+    CHECK(sbrk(0) == brk0);
+    PVOID pv;
+    CHECK_EQ(DosAllocMem(&pv, MB, PAG_READ | PAG_WRITE), NO_ERROR);
+}
+
+/* A low address space without 32 MB left (capped): the first object is
+   smaller, and the break and the low heap fail cleanly at its end. */
+static void test_small_space(void)
+{
+    void *p = _lmalloc(100);
+    char *end = (char *)ulimit(3);
+    char *base = (char *)_um_low_heap;
+    CHECK(p != NULL && base != NULL);
+    CHECK(end > base && end - base < 32 * (long)MB);
+    CHECK_EQ((unsigned long)(end - base) % K64, 0);
+    errno = 0;
+    CHECK(sbrk(32 * MB) == FAILED);
+    CHECK_EQ(errno, ENOMEM);
+    errno = 0;
+    CHECK(_lmalloc(32 * MB) == NULL);
+    CHECK_EQ(errno, ENOMEM);
+    free(p);
+    p = _lmalloc(MB);
+    CHECK(p != NULL);
+    free(p);
+    CHECK_EQ(_uheapchk(_um_low_heap), _HEAPOK);
+}
+
 int main(int argc, char **argv)
 {
+    if (argc > 1 && argv[1][0] == 'o') {
+        test_object_limit();
+        return test_done();
+    }
+    if (argc > 1 && argv[1][0] == 's') {
+        test_small_space();
+        return test_done();
+    }
     if (argc > 1 && argv[1][0] == 'l') {
         test_low_heap();
         return test_done();
