@@ -1,38 +1,32 @@
 // strstr and strnstr.
-#include "str.h"
+#include "search.h"
+
+namespace {
+
+struct Narrow {
+    using Char = char;
+    static unsigned at(const char *p) { return (unsigned char)*p; }
+    static size_t span(const char *p, size_t cchMax) { return __strnlen(p, cchMax); }
+    static const char *chr(const char *p, unsigned u) { return _std_strchr(p, (int)u); }
+    static const char *mchr(const char *p, unsigned u, size_t cch)
+    {
+        return (const char *)_std_memchr(p, (int)u, cch);
+    }
+};
+
+}  // namespace
 
 extern "C" {
 
 char *_std_strstr(const char *psz, const char *pszFind)
 {
-    char chFirst = *pszFind;
-    if (!chFirst)
-        return (char *)psz;
-    size_t cchRest = _std_strlen(pszFind + 1);
-    for (;; psz++) {
-        psz = _std_strchr(psz, chFirst);
-        if (!psz)
-            return nullptr;
-        if (!_std_strncmp(psz + 1, pszFind + 1, cchRest))
-            return (char *)psz;
-    }
+    return (char *)str::search::find<Narrow>(psz, str::search::kcchUnbounded, pszFind, _std_strlen(pszFind));
 }
 
 // Only the first cch bytes of psz, up to its NUL, are searched.
 char *strnstr(const char *psz, const char *pszFind, size_t cch)
 {
-    size_t cchFind = _std_strlen(pszFind);
-    if (!cchFind)
-        return (char *)psz;
-    size_t cchHay = __strnlen(psz, cch);
-    for (const char *p = psz; cchHay - (size_t)(p - psz) >= cchFind; p++) {
-        p = (const char *)_std_memchr(p, *pszFind, cchHay - (size_t)(p - psz) - cchFind + 1);
-        if (!p)
-            return nullptr;
-        if (!_std_memcmp(p + 1, pszFind + 1, cchFind - 1))
-            return (char *)p;
-    }
-    return nullptr;
+    return (char *)str::search::find<Narrow>(psz, cch, pszFind, _std_strlen(pszFind));
 }
 
 }  // extern "C"

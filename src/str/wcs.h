@@ -54,3 +54,14 @@ size_t   _std_wcslcpy(wchar_t *pwszDst, const wchar_t *pwszSrc, size_t cw);
 int      _std_strcoll(const char *psz1, const char *psz2);
 size_t   _std_strxfrm(char *pszDst, const char *pszSrc, size_t cb);
 }
+
+namespace wcs {
+
+// Units before the terminator, at most cwMax.
+inline size_t lengthMax(const wchar_t *pwsz, size_t cwMax)
+{
+    const wchar_t *pw = _std_wmemchr(pwsz, 0, cwMax);
+    return pw ? (size_t)(pw - pwsz) : cwMax;
+}
+
+}  // namespace wcs

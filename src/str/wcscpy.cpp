@@ -1,16 +1,7 @@
 // wcscpy, wcsncpy, wcslcpy, wcscat, wcsncat, wcslcat and wcsdup.
 #include "wcs.h"
 
-namespace {
-
-// Units before the terminator, at most cwMax.
-inline size_t lengthMax(const wchar_t *pwsz, size_t cwMax)
-{
-    const wchar_t *pw = _std_wmemchr(pwsz, 0, cwMax);
-    return pw ? (size_t)(pw - pwsz) : cwMax;
-}
-
-}  // namespace
+using wcs::lengthMax;
 
 extern "C" {
 

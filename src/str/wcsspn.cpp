@@ -1,9 +1,19 @@
 // wcsspn, wcscspn, wcspbrk, wcsstr and wcstok.
 #include "wcs.h"
+#include "search.h"
 
 using namespace wcs;
 
 namespace {
+
+// The units of a wide string for the substring search.
+struct Wide {
+    using Char = wchar_t;
+    static unsigned at(const wchar_t *p) { return unit(p); }
+    static size_t span(const wchar_t *p, size_t cwMax) { return lengthMax(p, cwMax); }
+    static const wchar_t *chr(const wchar_t *p, unsigned u) { return _std_wcschr(p, (wchar_t)u); }
+    static const wchar_t *mchr(const wchar_t *p, unsigned u, size_t cw) { return _std_wmemchr(p, (wchar_t)u, cw); }
+};
 
 // A set of units: a bitmap when every member is below 256 (the common case
 // of ASCII delimiters), else the set string itself, searched per unit.
@@ -69,21 +79,7 @@ wchar_t *_std_wcspbrk(const wchar_t *pwsz, const wchar_t *pwszSet)
 
 wchar_t *_std_wcsstr(const wchar_t *pwsz, const wchar_t *pwszSub)
 {
-    uint16_t uFirst = unit(pwszSub);
-    if (!uFirst)
-        return (wchar_t *)pwsz;
-    size_t cwSub = _std_wcslen(pwszSub);
-    for (const wchar_t *pw = pwsz;; pw++) {
-        pw = _std_wcschr(pw, uFirst);
-        if (!pw)
-            return nullptr;
-        // Compared unit by unit: the candidate may end before cwSub units.
-        size_t i = 1;
-        while (i < cwSub && unit(pw + i) == unit(pwszSub + i))
-            i++;
-        if (i == cwSub)
-            return (wchar_t *)pw;
-    }
+    return (wchar_t *)str::search::find<Wide>(pwsz, str::search::kcchUnbounded, pwszSub, _std_wcslen(pwszSub));
 }
 
 // The position is kept in *ppwszPos: where the next call with pwsz NULL
