@@ -27,6 +27,8 @@ constexpr size_t kcchFreeCompares = 256;
 //   static size_t span(const Char *p, size_t cchMax)  units before the NUL, at most cchMax
 //   static const Char *chr(const Char *p, unsigned u) first u before the NUL, or NULL
 //   static const Char *mchr(const Char *p, unsigned u, size_t cch)  first u of cch units, or NULL
+//   static const Char *pair(const Char *p, unsigned u0, unsigned u1)
+//       first u0 followed by u1 before the NUL, or NULL (u1 is not NUL)
 template <class T>
 class Text {
 public:
@@ -80,6 +82,17 @@ public:
             j = m_cchKnown;
         }
         return kNotFound;
+    }
+
+    // The first position at or after j where u0 and u1 stand in a row, in
+    // a text without a limit; kNotFound when there is none.
+    size_t findPair(size_t j, unsigned u0, unsigned u1)
+    {
+        const Char *p = T::pair(m_p + j, u0, u1);
+        if (!p)
+            return kNotFound;
+        known((size_t)(p - m_p) + 2);
+        return (size_t)(p - m_p);
     }
 
     unsigned at(size_t i) const { return T::at(m_p + i); }
@@ -187,17 +200,19 @@ const typename T::Char *find(const typename T::Char *p, size_t cchMax, const typ
     Text<T> text(p, cchMax);
     if (m == 0)
         return p;
-    unsigned uFirst = T::at(x);
+    unsigned uFirst = T::at(x), uSecond = m > 1 ? T::at(x + 1) : 0;
+    // Without a limit candidates are found by the first two units, and the
+    // text need not be measured: a comparison stops at its NUL, which no
+    // unit of the needle matches.
+    bool fPairs = cchMax == kcchUnbounded && m > 1;
     size_t cCompared = 0;
     for (size_t j = 0;; j++) {
-        j = text.find(j, uFirst);
+        j = fPairs ? text.findPair(j, uFirst, uSecond) : text.find(j, uFirst);
         if (j == kNotFound)
             return nullptr;
-        // Without a limit the text need not be measured: the comparison
-        // stops at its NUL, which no unit of the needle matches.
         if (cchMax != kcchUnbounded && !text.has(j + m))
             return nullptr;
-        size_t i = 1;
+        size_t i = fPairs ? 2 : 1;
         while (i < m && T::at(x + i) == text.at(j + i))
             i++;
         if (i == m)

@@ -13,6 +13,16 @@ struct Wide {
     static size_t span(const wchar_t *p, size_t cwMax) { return lengthMax(p, cwMax); }
     static const wchar_t *chr(const wchar_t *p, unsigned u) { return _std_wcschr(p, (wchar_t)u); }
     static const wchar_t *mchr(const wchar_t *p, unsigned u, size_t cw) { return _std_wmemchr(p, (wchar_t)u, cw); }
+    static const wchar_t *pair(const wchar_t *p, unsigned u0, unsigned u1)
+    {
+        for (;; p++) {
+            p = _std_wcschr(p, (wchar_t)u0);
+            if (!p || !unit(p + 1))
+                return nullptr;
+            if (unit(p + 1) == u1)
+                return p;
+        }
+    }
 };
 
 // A set of units: a bitmap when every member is below 256 (the common case
