@@ -51,9 +51,13 @@ static void out_num(unsigned long u)
     out(p);
 }
 
-enum { F_MEMCPY, F_MEMMOVE, F_MEMSET, F_MEMCHR, F_STRLEN, F_STRCHR, F_STRCMP, F_MEMCMP, F_COUNT };
-static const char *const g_apszNames[F_COUNT] = {"memcpy", "memmove", "memset", "memchr",
-                                                 "strlen", "strchr",  "strcmp", "memcmp"};
+enum { F_MEMCPY, F_MEMMOVE, F_MEMSET, F_MEMCHR, F_STRLEN, F_STRCHR, F_STRCMP, F_MEMCMP, F_STRSTR, F_STRSTR_HARD,
+       F_COUNT };
+static const char *const g_apszNames[F_COUNT] = {"memcpy", "memmove", "memset", "memchr",  "strlen",
+                                                 "strchr", "strcmp",  "memcmp", "strstr", "strstr-a31b"};
+/* A needle that matches 31 bytes at every position of a text of "a"s: a
+   search comparing at each position costs 31 times the text. */
+static const char g_szHard[] = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab";
 
 static void run(int iFn, size_t cb, unsigned long cIter)
 {
@@ -69,6 +73,8 @@ static void run(int iFn, size_t cb, unsigned long cIter)
         case F_STRCHR: ul += (unsigned long)strchr(pA, 'z'); break;
         case F_STRCMP: ul += (unsigned long)strcmp(pA, pB); break;
         case F_MEMCMP: ul += (unsigned long)memcmp(pA, pB, cb); break;
+        case F_STRSTR: ul += (unsigned long)strstr(pA, "aq"); break;
+        case F_STRSTR_HARD: ul += (unsigned long)strstr(pA, g_szHard); break;
         }
         __asm__ __volatile__("" ::: "memory");
     }
@@ -85,7 +91,7 @@ int main(void)
             memset(g_achA, 'a', cb + 1);
             memset(g_achB, 'a', cb + 1);
             g_achA[cb - 1] = g_achB[cb - 1] = '\0';
-            unsigned long cIter = (unsigned long)(64u * 1024 * 1024 / cb);
+            unsigned long cIter = (unsigned long)((iFn == F_STRSTR_HARD ? 4u : 64u) * 1024 * 1024 / cb);
             if (cIter > 2000000)
                 cIter = 2000000;
             run(iFn, cb, cIter / 10);   /* warm up */
