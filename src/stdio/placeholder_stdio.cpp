@@ -1,8 +1,11 @@
-// Stands in until streams land: unbuffered standard streams, and a
-// formatter of %s, %c, %d, %u, %x and %% for the assertion message and the
-// err and warn messages (fprintf and vfprintf).
+// Stands in until streams land: unbuffered standard streams, and one
+// formatter of the integer, character and string conversions for the
+// library's own messages and the err and warn families (fprintf,
+// vfprintf, sprintf and vsprintf).
 #include "../core/startup.h"
 #include "sets.h"
+#include <stddef.h>
+#include <stdint.h>
 
 
 namespace {
@@ -13,11 +16,11 @@ struct Stream {
 
 constinit Stream g_aStd[3] = {{0}, {1}, {2}};
 
-struct Out {
+// Output to a file, written in blocks.
+struct FileOut {
     HFILE    hFile;
     char     ach[256];
     unsigned cch = 0;
-    int      cTotal = 0;
     void flush()
     {
         ULONG cb;
@@ -30,20 +33,218 @@ struct Out {
         if (cch == sizeof(ach))
             flush();
         ach[cch++] = ch;
-        cTotal++;
-    }
-    void putu(unsigned long ul, unsigned uBase)
-    {
-        char achNum[12];
-        unsigned c = 0;
-        do {
-            achNum[c++] = "0123456789abcdef"[ul % uBase];
-            ul /= uBase;
-        } while (ul);
-        while (c)
-            put(achNum[--c]);
     }
 };
+
+// Output to the caller's buffer, which sprintf trusts to be large enough.
+struct BufOut {
+    char *pch;
+    void put(char ch) { *pch++ = ch; }
+};
+
+// A decimal width or precision; a huge one stops growing instead of
+// overflowing.
+int number(const char *&pch)
+{
+    int n = 0;
+    while (pch[1] >= '0' && pch[1] <= '9') {
+        int iDigit = *++pch - '0';
+        if (n < 100000000)
+            n = n * 10 + iDigit;
+    }
+    return n;
+}
+
+// Flags, width ('*' too), precision and the length modifiers hh, h, l,
+// ll and z, before the conversions d i u o x X c s p and %.  Anything else
+// is copied as it stands.
+template <class Out>
+int format(Out &out, const char *pszFormat, __builtin_va_list va)
+{
+    int cTotal = 0;
+    auto put = [&](char ch) {
+        out.put(ch);
+        cTotal++;
+    };
+    auto pad = [&](char ch, int c) {
+        for (; c > 0; c--)
+            put(ch);
+    };
+    for (const char *pch = pszFormat; *pch; pch++) {
+        if (*pch != '%') {
+            put(*pch);
+            continue;
+        }
+        const char *pchSpec = pch;
+        bool fLeft = false, fPlus = false, fSpace = false, fAlt = false, fZero = false;
+        for (;; pch++) {
+            char ch = pch[1];
+            if (ch == '-')
+                fLeft = true;
+            else if (ch == '+')
+                fPlus = true;
+            else if (ch == ' ')
+                fSpace = true;
+            else if (ch == '#')
+                fAlt = true;
+            else if (ch == '0')
+                fZero = true;
+            else
+                break;
+        }
+        int cchWidth;
+        if (pch[1] == '*') {
+            pch++;
+            cchWidth = __builtin_va_arg(va, int);
+            if (cchWidth < 0) {
+                fLeft = true;
+                cchWidth = cchWidth < -100000000 ? 100000000 : -cchWidth;
+            }
+        } else
+            cchWidth = number(pch);
+        int cchPrec = -1;                   // none
+        if (pch[1] == '.') {
+            pch++;
+            if (pch[1] == '*') {
+                pch++;
+                cchPrec = __builtin_va_arg(va, int);
+                if (cchPrec < 0)
+                    cchPrec = -1;
+            } else
+                cchPrec = number(pch);
+        }
+        unsigned cLong = 0, cShort = 0;
+        bool fSize = false;
+        for (;; pch++) {
+            if (pch[1] == 'l')
+                cLong++;
+            else if (pch[1] == 'h')
+                cShort++;
+            else if (pch[1] == 'z')
+                fSize = true;
+            else
+                break;
+        }
+        char chConv = *++pch;
+
+        if (chConv == 's' || chConv == 'c') {
+            char ch;
+            const char *psz;
+            int cch = 0;
+            if (chConv == 'c') {
+                ch = (char)__builtin_va_arg(va, int);
+                psz = &ch;
+                cch = 1;
+            } else {
+                psz = __builtin_va_arg(va, const char *);
+                if (!psz)
+                    psz = "(null)";
+                while ((cchPrec < 0 || cch < cchPrec) && psz[cch])
+                    cch++;
+            }
+            if (!fLeft)
+                pad(' ', cchWidth - cch);
+            for (int i = 0; i < cch; i++)
+                put(psz[i]);
+            if (fLeft)
+                pad(' ', cchWidth - cch);
+            continue;
+        }
+
+        unsigned uBase;
+        bool fSigned = false;
+        const char *pszDigits = "0123456789abcdef";
+        switch (chConv) {
+        case 'd':
+        case 'i': fSigned = true; uBase = 10; break;
+        case 'u': uBase = 10; break;
+        case 'o': uBase = 8; break;
+        case 'x': uBase = 16; break;
+        case 'X': uBase = 16; pszDigits = "0123456789ABCDEF"; break;
+        case 'p': uBase = 16; break;
+        case '%':
+            put('%');
+            continue;
+        default:
+            // Not a conversion of this formatter: the text as it stands.
+            for (const char *pchText = pchSpec; pchText < pch; pchText++)
+                put(*pchText);
+            if (!chConv)
+                return cTotal;
+            put(chConv);
+            continue;
+        }
+
+        // The argument, narrowed to its type and widened again, with the
+        // sign of the signed types.
+        unsigned long long u;
+        unsigned cBits;
+        if (chConv == 'p') {
+            u = (uintptr_t)__builtin_va_arg(va, void *);
+            cBits = sizeof(void *) * 8;
+        } else if (cLong >= 2) {
+            u = __builtin_va_arg(va, unsigned long long);
+            cBits = 64;
+        } else if (cLong == 1) {
+            u = __builtin_va_arg(va, unsigned long);
+            cBits = sizeof(long) * 8;
+        } else if (fSize) {
+            u = __builtin_va_arg(va, size_t);
+            cBits = sizeof(size_t) * 8;
+        } else {
+            u = __builtin_va_arg(va, unsigned);
+            cBits = cShort >= 2 ? 8 : cShort ? 16 : sizeof(int) * 8;
+        }
+        if (cBits < 64) {
+            u &= (1ull << cBits) - 1;
+            if (fSigned && (u >> (cBits - 1)))
+                u |= ~0ull << cBits;
+        }
+        bool fNeg = fSigned && (long long)u < 0;
+        if (fNeg)
+            u = 0 - u;
+
+        bool fNonZero = u != 0;
+        char achDigits[24];                 // 22 octal digits of 64 bits at most
+        int cchDigits = 0;
+        for (; u; u /= uBase)
+            achDigits[cchDigits++] = pszDigits[u % uBase];
+        // At least one digit, or the precision's count; '#' with o makes
+        // the first digit a 0.
+        int cchMin = cchPrec < 0 ? 1 : cchPrec;
+        if (fAlt && uBase == 8 && cchMin <= cchDigits)
+            cchMin = cchDigits + 1;
+        int cchZeros = cchMin > cchDigits ? cchMin - cchDigits : 0;
+        const char *pszPrefix = "";
+        if (fNeg)
+            pszPrefix = "-";
+        else if (fSigned && fPlus)
+            pszPrefix = "+";
+        else if (fSigned && fSpace)
+            pszPrefix = " ";
+        else if (chConv == 'p' || (fAlt && fNonZero && uBase == 16))
+            pszPrefix = chConv == 'X' ? "0X" : "0x";
+        int cchPrefix = 0;
+        while (pszPrefix[cchPrefix])
+            cchPrefix++;
+        int cchPad = cchWidth - cchPrefix - cchZeros - cchDigits;
+        // A precision turns the '0' flag off.
+        if (fZero && !fLeft && cchPrec < 0) {
+            cchZeros += cchPad > 0 ? cchPad : 0;
+            cchPad = 0;
+        }
+        if (!fLeft)
+            pad(' ', cchPad);
+        for (int i = 0; i < cchPrefix; i++)
+            put(pszPrefix[i]);
+        pad('0', cchZeros);
+        while (cchDigits)
+            put(achDigits[--cchDigits]);
+        if (fLeft)
+            pad(' ', cchPad);
+    }
+    return cTotal;
+}
 
 }  // namespace
 
@@ -66,35 +267,11 @@ void _exit_streams(void)
 
 int _std_vfprintf(void *pStream, const char *pszFormat, __builtin_va_list va)
 {
-    Out out;
+    FileOut out;
     out.hFile = ((Stream *)pStream)->hFile;
-    for (const char *pch = pszFormat; *pch; pch++) {
-        if (*pch != '%' || !pch[1]) {
-            out.put(*pch);
-            continue;
-        }
-        switch (*++pch) {
-        case 's': {
-            const char *psz = __builtin_va_arg(va, const char *);
-            for (psz = psz ? psz : "(null)"; *psz; psz++)
-                out.put(*psz);
-            break;
-        }
-        case 'c': out.put((char)__builtin_va_arg(va, int)); break;
-        case 'd': {
-            int i = __builtin_va_arg(va, int);
-            if (i < 0)
-                out.put('-');
-            out.putu(i < 0 ? 0u - (unsigned)i : (unsigned)i, 10);
-            break;
-        }
-        case 'u': out.putu(__builtin_va_arg(va, unsigned), 10); break;
-        case 'x': out.putu(__builtin_va_arg(va, unsigned), 16); break;
-        default: out.put(*pch); break;
-        }
-    }
+    int cch = format(out, pszFormat, va);
     out.flush();
-    return out.cTotal;
+    return cch;
 }
 
 int _std_fprintf(void *pStream, const char *pszFormat, ...)
@@ -111,137 +288,15 @@ int _std_fflush(void *pStream)
     return 0;
 }
 
-}  // extern "C"
-
-__LIBC_CRTINIT1(_init_streams, 40);
-__LIBC_CRTINIT1(_init1_tmp, 50);
-__LIBC_CRTEXIT1(_exit_streams, 10);
-
-// ---- sprintf until the stream area's formatter lands -------------------------
-// Conversions d, i, u, x, X, p, s, c and %, with the flags '-', '0' and '#'
-// and a decimal width: what the library's own messages use.
-namespace {
-
-struct BufOut {
-    char *pch;
-    int   cch = 0;
-    void put(char ch) { pch[cch++] = ch; }
-};
-
-void putField(BufOut &out, const char *pchPrefix, const char *pchBody, int cchBody, int cchWidth, bool fLeft,
-              bool fZero)
-{
-    int cchPrefix = 0;
-    while (pchPrefix[cchPrefix])
-        cchPrefix++;
-    int cchPad = cchWidth - cchPrefix - cchBody;
-    if (!fLeft && !fZero)
-        for (; cchPad > 0; cchPad--)
-            out.put(' ');
-    for (int i = 0; i < cchPrefix; i++)
-        out.put(pchPrefix[i]);
-    if (!fLeft && fZero)
-        for (; cchPad > 0; cchPad--)
-            out.put('0');
-    for (int i = 0; i < cchBody; i++)
-        out.put(pchBody[i]);
-    for (; cchPad > 0; cchPad--)
-        out.put(' ');
-}
-
-}  // namespace
-
-extern "C" int _std_vsprintf(char *pszBuf, const char *pszFormat, __builtin_va_list va)
+int _std_vsprintf(char *pszBuf, const char *pszFormat, __builtin_va_list va)
 {
     BufOut out{pszBuf};
-    for (const char *pch = pszFormat; *pch; pch++) {
-        if (*pch != '%') {
-            out.put(*pch);
-            continue;
-        }
-        bool fLeft = false, fZero = false, fAlt = false;
-        for (;; pch++) {
-            if (pch[1] == '-')
-                fLeft = true;
-            else if (pch[1] == '0')
-                fZero = true;
-            else if (pch[1] == '#')
-                fAlt = true;
-            else
-                break;
-        }
-        int cchWidth = 0;
-        while (pch[1] >= '0' && pch[1] <= '9')
-            cchWidth = cchWidth * 10 + (*++pch - '0');
-        while (pch[1] == 'l' || pch[1] == 'h')
-            pch++;
-        char achNum[12];
-        int cchNum = 0;
-        auto fnDigits = [&](unsigned long ul, unsigned uBase, const char *pszDigits) {
-            char achRev[12];
-            int c = 0;
-            do {
-                achRev[c++] = pszDigits[ul % uBase];
-                ul /= uBase;
-            } while (ul);
-            while (c)
-                achNum[cchNum++] = achRev[--c];
-        };
-        switch (*++pch) {
-        case 'd':
-        case 'i': {
-            long l = __builtin_va_arg(va, long);
-            fnDigits(l < 0 ? 0ul - (unsigned long)l : (unsigned long)l, 10, "0123456789");
-            putField(out, l < 0 ? "-" : "", achNum, cchNum, cchWidth, fLeft, fZero);
-            break;
-        }
-        case 'u':
-            fnDigits(__builtin_va_arg(va, unsigned long), 10, "0123456789");
-            putField(out, "", achNum, cchNum, cchWidth, fLeft, fZero);
-            break;
-        case 'x':
-        case 'X': {
-            unsigned long ul = __builtin_va_arg(va, unsigned long);
-            fnDigits(ul, 16, *pch == 'x' ? "0123456789abcdef" : "0123456789ABCDEF");
-            putField(out, fAlt && ul ? (*pch == 'x' ? "0x" : "0X") : "", achNum, cchNum, cchWidth, fLeft, fZero);
-            break;
-        }
-        case 'p':
-            fnDigits((unsigned long)__builtin_va_arg(va, void *), 16, "0123456789abcdef");
-            putField(out, "0x", achNum, cchNum, cchWidth, fLeft, false);
-            break;
-        case 's': {
-            const char *psz = __builtin_va_arg(va, const char *);
-            if (!psz)
-                psz = "(null)";
-            int cch = 0;
-            while (psz[cch])
-                cch++;
-            putField(out, "", psz, cch, cchWidth, fLeft, false);
-            break;
-        }
-        case 'c': {
-            char ch = (char)__builtin_va_arg(va, int);
-            putField(out, "", &ch, 1, cchWidth, fLeft, false);
-            break;
-        }
-        case '%':
-            out.put('%');
-            break;
-        case '\0':
-            pch--;
-            break;
-        default:
-            out.put('%');
-            out.put(*pch);
-            break;
-        }
-    }
-    pszBuf[out.cch] = '\0';
-    return out.cch;
+    int cch = format(out, pszFormat, va);
+    pszBuf[cch] = '\0';
+    return cch;
 }
 
-extern "C" int _std_sprintf(char *pszBuf, const char *pszFormat, ...)
+int _std_sprintf(char *pszBuf, const char *pszFormat, ...)
 {
     __builtin_va_list va;
     __builtin_va_start(va, pszFormat);
@@ -249,3 +304,9 @@ extern "C" int _std_sprintf(char *pszBuf, const char *pszFormat, ...)
     __builtin_va_end(va);
     return cch;
 }
+
+}  // extern "C"
+
+__LIBC_CRTINIT1(_init_streams, 40);
+__LIBC_CRTINIT1(_init1_tmp, 50);
+__LIBC_CRTEXIT1(_exit_streams, 10);
