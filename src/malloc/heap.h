@@ -28,6 +28,7 @@ extern "C" {
 #define _UM_BUCKETS         23
 #define _UM_CRATESETS       5
 #define _UM_MAX_RSIZE       0x40000000u // footprints of 1 GB and more are refused
+#define _UM_MIN_SEG_SIZE    96u         // smallest piece that becomes a segment: any such piece holds one lump
 
 #define _UMS_FREE           0u
 #define _UMS_USER           1u

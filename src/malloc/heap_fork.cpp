@@ -8,6 +8,12 @@ namespace {
 
 constinit volatile unsigned gfForkCleanupDone = 0;
 
+// The heaps umForkParent1 locked, which the completion releases: a default
+// heap that another thread creates in between is not held.  The child gets
+// the list with the rest of the data.
+constinit struct _uheap *gapForkLocked[3] = {};
+constinit unsigned gcForkLocked = 0;
+
 // The default heaps to hold, in locking order: high, low, tiled, each
 // once.
 unsigned forkHeaps(struct _uheap *apHeaps[3])
@@ -27,13 +33,11 @@ void umForkCompletion(void *pvArg, int rc, int enmCtx)
 {
     if (gfForkCleanupDone)
         return;
-    struct _uheap *apHeaps[3];
-    unsigned c = forkHeaps(apHeaps);
-    for (unsigned i = 0; i < c; i++)
+    for (unsigned i = 0; i < gcForkLocked; i++)
         if (enmCtx == __LIBC_FORK_CTX_PARENT)
-            _um_heap_unlock(apHeaps[i]);
+            _um_heap_unlock(gapForkLocked[i]);
         else
-            _fmutex_release_fork(&apHeaps[i]->fsem);
+            _fmutex_release_fork(&gapForkLocked[i]->fsem);
     gfForkCleanupDone = 1;
 }
 
@@ -45,10 +49,9 @@ int umForkParent1(__libc_ForkHandle *pForkHandle, int enmOperation)
     int rc = pForkHandle->pfnCompletionCallback(pForkHandle, umForkCompletion, nullptr, __LIBC_FORK_CTX_BOTH);
     if (rc < 0)
         return rc;
-    struct _uheap *apHeaps[3];
-    unsigned c = forkHeaps(apHeaps);
-    for (unsigned i = 0; i < c; i++)
-        _um_heap_lock(apHeaps[i]);
+    gcForkLocked = forkHeaps(gapForkLocked);
+    for (unsigned i = 0; i < gcForkLocked; i++)
+        _um_heap_lock(gapForkLocked[i]);
     return rc;
 }
 

@@ -90,7 +90,7 @@ struct _uheap *_um_addmem_nolock(struct _uheap *h, void *memory, size_t size, in
     for (struct _um_seg *seg = h->seg_head; seg; seg = seg->next)
         if (seg->mem + seg->size == (char *)memory)
             return _um_seg_addmem(h, seg, memory, size);
-    if (size < 96)
+    if (size < _UM_MIN_SEG_SIZE)
         return nullptr;
     struct _um_seg *seg = (struct _um_seg *)_UM_ROUND_UP((uintptr_t)memory, _UM_PARENT_ALIGN);
     if (!_um_seg_setmem(h, seg, memory, size, clean))

@@ -65,16 +65,6 @@ size_t objSize(size_t incr)
     return cb > _sys_heap_size ? cb : _sys_heap_size;
 }
 
-struct HeapMutex {
-    bool fOk;
-    HeapMutex() : fOk(_fmutex_request(&_sys_heap_fmutex, _FMR_IGNINT) == 0) {}
-    ~HeapMutex()
-    {
-        if (fOk)
-            _fmutex_release(&_sys_heap_fmutex);
-    }
-};
-
 }  // namespace
 
 extern "C" {
@@ -206,17 +196,23 @@ void *_sys_shrink_heap_by(size_t decr, unsigned sbrk_model)
     struct heap_obj *top = _sys_top_heap_obj;
     if (!top || decr > (size_t)(top->brk - top->base))
         return nullptr;
-    return _sys_shrink_heap_to(top->brk - decr);
+    // The old break is the top object's: when the new break is also the
+    // end of a full object below, the search finds that one first.
+    char *pchOld = top->brk;
+    return _sys_shrink_heap_to(pchOld - decr) ? pchOld : nullptr;
 }
 
+// In sbrk and brk a failure of the heap mutex, taken or released, gives
+// -1 and leaves errno alone.
 void *_std_sbrk(int incr)
 {
-    HeapMutex mtx;
-    if (!mtx.fOk)
+    if (_fmutex_request(&_sys_heap_fmutex, _FMR_IGNINT) != 0)
         return (void *)-1;
     unsigned sbrk_model = _sys_uflags & kModelMask;
     void *pv = incr >= 0 ? _sys_expand_heap_by((size_t)incr, sbrk_model)
                          : _sys_shrink_heap_by(0 - (size_t)incr, sbrk_model);
+    if (_fmutex_release(&_sys_heap_fmutex) != 0)
+        return (void *)-1;
     if (!pv) {
         errno = ENOMEM;
         return (void *)-1;
@@ -226,8 +222,7 @@ void *_std_sbrk(int incr)
 
 int _std_brk(void *addr)
 {
-    HeapMutex mtx;
-    if (!mtx.fOk)
+    if (_fmutex_request(&_sys_heap_fmutex, _FMR_IGNINT) != 0)
         return -1;
     struct heap_obj *top = _sys_top_heap_obj;
     char *pch = (char *)addr;
@@ -240,6 +235,8 @@ int _std_brk(void *addr)
         pv = _sys_shrink_heap_obj_by((size_t)(top->brk - pch));
     else
         pv = _sys_shrink_heap_to(addr);
+    if (_fmutex_release(&_sys_heap_fmutex) != 0)
+        return -1;
     if (!pv) {
         errno = ENOMEM;
         return -1;

@@ -33,7 +33,7 @@ void *_um_default_alloc(struct _uheap *h, size_t *psize, int *pclean)
     if (cbLeft != -1 && cbLeft != 0 && (size_t)cbLeft < n) {
         if ((size_t)cbLeft >= cbWanted)
             n = cbWanted;
-        else {
+        else if ((size_t)cbLeft >= _UM_MIN_SEG_SIZE) {
             // Take just the rest of the top object; the next call starts a
             // new one.
             uintptr_t u = sbrkBy((size_t)cbLeft);
@@ -43,6 +43,9 @@ void *_um_default_alloc(struct _uheap *h, size_t *psize, int *pclean)
             *pclean = 0;
             return (void *)u;
         }
+        // A smaller rest is left alone: unless it joined a segment, the heap
+        // would refuse it and hand it back, and every later growth would be
+        // offered the same rest again.  The request below starts a new object.
     }
     uintptr_t u = sbrkBy(n);
     if (u == kFailed) {

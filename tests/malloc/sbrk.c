@@ -1,14 +1,16 @@
-/* The process break over heap objects in the contiguous and arbitrary models, brk, ulimit's view of it, and the low heap's growth callbacks. */
+/* The process break over heap objects in the three models, brk, ulimit's view of it, the dump of the objects, and the low heap's growth callbacks. */
 #include <os2.h>
 #include <errno.h>
 #include <umalloc.h>
 #include <malloc.h>
+#include <string.h>
 #include "harness.h"
 
 void *sbrk(int incr) __asm__("_std_sbrk");
 int brk(void *addr) __asm__("_std_brk");
 unsigned _uflags(unsigned mask, unsigned flags) __asm__("_uflags");
 long ulimit(int cmd, ...) __asm__("_std_ulimit");
+void _sys_dump_heap_objs(void *stream) __asm__("_sys_dump_heap_objs");
 
 #define MB (1024UL * 1024UL)
 #define FAILED ((char *)-1)
@@ -21,6 +23,71 @@ static ULONG committed(void *pv)
     if (DosQueryMem(pv, &cb, &fl) != NO_ERROR || !(fl & PAG_COMMIT))
         return 0;
     return cb;
+}
+
+/* What _sys_dump_heap_objs writes to standard error, caught in a pipe.
+   Until the stream header exists, the standard error stream is a record
+   holding its file handle. */
+static const char *dump_text(void)
+{
+    static const HFILE s_hfStdErr = 2;
+    static char s_ach[1024];
+    HFILE hfRead, hfWrite, hfSaved = (HFILE)-1, hfErr = 2;
+    ULONG cb, cch = 0;
+    if (!CHECK_EQ(DosCreatePipe(&hfRead, &hfWrite, sizeof(s_ach)), NO_ERROR)
+        || !CHECK_EQ(DosDupHandle(2, &hfSaved), NO_ERROR))
+        return "";
+    APIRET rcRedirect = DosDupHandle(hfWrite, &hfErr);
+    if (rcRedirect == NO_ERROR)
+        _sys_dump_heap_objs((void *)&s_hfStdErr);
+    hfErr = 2;
+    CHECK_EQ(DosDupHandle(hfSaved, &hfErr), NO_ERROR);
+    CHECK_EQ(rcRedirect, NO_ERROR);
+    DosClose(hfSaved);
+    DosClose(hfWrite);
+    while (cch < sizeof(s_ach) - 1 && DosRead(hfRead, s_ach + cch, sizeof(s_ach) - 1 - cch, &cb) == NO_ERROR && cb)
+        cch += cb;
+    s_ach[cch] = '\0';
+    DosClose(hfRead);
+    return s_ach;
+}
+
+/* Appends one line of the dump: three addresses of 8 hex digits. */
+static char *dump_line(char *p, const void *base, const void *brk, const void *end, int fTop)
+{
+    const void *apv[3] = {base, brk, end};
+    for (int i = 0; i < 3; i++) {
+        if (i)
+            *p++ = ' ';
+        for (int iShift = 28; iShift >= 0; iShift -= 4)
+            *p++ = "0123456789abcdef"[((unsigned long)apv[i] >> iShift) & 15];
+    }
+    for (const char *psz = fTop ? " top\n" : "\n"; *psz; psz++)
+        *p++ = *psz;
+    *p = '\0';
+    return p;
+}
+
+#define DUMP_HEADER "base     brk      end\n"
+
+/* ulimit's answers, and the dump, while there is no heap object yet. */
+static void test_ulimit(void)
+{
+    static const struct { int cmd; long lArg; long lResult; int iErrNo; } s_a[] = {
+        {2, 123, 123, 0},           /* accepted and ignored: command 1 still answers the same */
+        {1, 0, 0x200000, 0},
+        {4, 0, 40, 0},
+        {81, 0, 0, 0},
+        {5, 0, -1, EINVAL},
+        {0, 0, -1, EINVAL},
+    };
+    for (unsigned i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++) {
+        errno = 0;
+        long l = ulimit(s_a[i].cmd, s_a[i].lArg);
+        if (!CHECK_EQ(l, s_a[i].lResult) | !CHECK_EQ(errno, s_a[i].iErrNo))
+            test_write_num(i, 0, 10), test_write(" (ulimit case)\n");
+    }
+    CHECK_STR(dump_text(), DUMP_HEADER);
 }
 
 static void test_break(void)
@@ -203,25 +270,109 @@ static void test_small_space(void)
     CHECK_EQ(_uheapchk(_um_low_heap), _HEAPOK);
 }
 
-int main(int argc, char **argv)
+/* Where a new object goes: above the top object's end in the monotonous
+   model, in the first room that fits in the arbitrary one.  A hole below
+   the first object tells the two apart. */
+static void test_models(void)
 {
-    if (argc > 1 && argv[1][0] == 'o') {
-        test_object_limit();
-        return test_done();
+    PVOID pvHole;
+    CHECK_EQ(DosAllocMem(&pvHole, 48 * MB, PAG_READ | PAG_WRITE), NO_ERROR);
+    char *hole = pvHole;
+    _uflags(0xC, 4);
+    char *base = sbrk(0);
+    CHECK(base >= hole + 48 * MB);
+    CHECK_EQ(DosFreeMem(pvHole), NO_ERROR);
+    CHECK(sbrk((int)ulimit(81)) == base);
+    char *end0 = (char *)ulimit(3);
+
+    /* Monotonous: not in the hole, but right behind the full first object. */
+    char *second = sbrk(100);
+    CHECK(second == end0);
+    CHECK_EQ(ulimit(3), (long)(end0 + 32 * MB));
+    /* Back down to the second object's base, which is also the first
+       one's break: the old break is the second object's. */
+    CHECK(sbrk(-100) == second + 100);
+    CHECK(sbrk(0) == end0);
+    CHECK_EQ(ulimit(3), (long)end0);
+
+    /* Arbitrary: the hole takes the next object. */
+    _uflags(0xC, 8);
+    char *third = sbrk(100);
+    CHECK(third == hole);
+    CHECK_EQ(ulimit(3), (long)(hole + 32 * MB));
+    static char s_achWant[256];
+    char *p = s_achWant;
+    for (const char *psz = DUMP_HEADER; *psz; psz++)
+        *p++ = *psz;
+    p = dump_line(p, base, end0, end0, 0);
+    dump_line(p, hole, hole + 100, hole + 32 * MB, 1);
+    CHECK_STR(dump_text(), s_achWant);
+}
+
+/* The program's own sbrk leaves the top object a rest too small for a
+   segment: the low heap's growth goes to a new object instead of being
+   refused for good. */
+static void test_low_rest(void)
+{
+    void *p = _lmalloc(100);
+    CHECK(p != NULL);
+    CHECK(sbrk((int)ulimit(81) - 50) != FAILED);
+    CHECK_EQ(ulimit(81), 50);
+    long lEnd0 = ulimit(3);
+    for (int i = 0; i < 3; i++) {
+        errno = 0;
+        void *q = _lmalloc(MB);
+        if (!CHECK(q != NULL))
+            test_write("    errno "), test_write_num(errno, 0, 10), test_write("\n");
     }
-    if (argc > 1 && argv[1][0] == 's') {
-        test_small_space();
-        return test_done();
+    CHECK(ulimit(3) != lEnd0);
+    CHECK_EQ(_uheapchk(_um_low_heap), _HEAPOK);
+
+    /* The smallest rest handed out is one the heap takes as a segment of
+       its own; one byte less starts a new object. */
+    static const struct { long cbRest; size_t cbGot; int fSameObject; } s_a[] = {
+        {95, K64, 0},
+        {96, 96, 1},
+    };
+    for (unsigned i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++) {
+        CHECK(sbrk((int)(ulimit(81) - s_a[i].cbRest)) != FAILED);
+        char *brk0 = sbrk(0);
+        long lEnd = ulimit(3);
+        size_t cb = 1000;
+        int fClean = 1;
+        char *pRest = _um_default_alloc(NULL, &cb, &fClean);
+        if (!CHECK_EQ(cb, s_a[i].cbGot) | !CHECK_EQ(pRest == brk0, s_a[i].fSameObject)
+            | !CHECK_EQ(ulimit(3) == lEnd, s_a[i].fSameObject))
+            test_write_num(i, 0, 10), test_write(" (rest case)\n");
+        if (s_a[i].fSameObject)
+            CHECK(_uaddmem(_um_low_heap, pRest, cb, 0) == _um_low_heap);
     }
-    if (argc > 1 && argv[1][0] == 'l') {
-        test_low_heap();
-        return test_done();
-    }
-    if (argc > 1) {
-        test_big_first();
-        return test_done();
-    }
+    CHECK_EQ(_uheapchk(_um_low_heap), _HEAPOK);
+}
+
+/* Without an argument the break itself; otherwise the mode named. */
+static void test_default(void)
+{
+    test_ulimit();
     test_break();
     test_callbacks();
+}
+
+int main(int argc, char **argv)
+{
+    static const struct {
+        const char *pszMode;
+        void (*pfn)(void);
+    } s_aModes[] = {
+        {"models", test_models},        {"rest", test_low_rest},     {"objects", test_object_limit},
+        {"small", test_small_space},    {"lowheap", test_low_heap},  {"big", test_big_first},
+    };
+    void (*pfn)(void) = test_default;
+    for (unsigned i = 0; argc > 1 && i < sizeof(s_aModes) / sizeof(s_aModes[0]); i++)
+        if (!strcmp(argv[1], s_aModes[i].pszMode))
+            pfn = s_aModes[i].pfn;
+    if (argc > 1 && pfn == test_default)
+        CHECK(!"unknown mode");
+    pfn();
     return test_done();
 }
