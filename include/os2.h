@@ -468,6 +468,8 @@ typedef struct _LINFOSEG {
 /* rfProcStatus bits. */
 #define LIS_PS_EXITLIST                 0x01
 
+/* Packed: 11 bytes, every field at its natural offset. */
+#pragma pack(push, 1)
 typedef struct _DATETIME {
     UCHAR  hours;
     UCHAR  minutes;
@@ -479,6 +481,7 @@ typedef struct _DATETIME {
     SHORT  timezone;
     UCHAR  weekday;
 } DATETIME, *PDATETIME;
+#pragma pack(pop)
 
 /* Packed file date and time (FAT layout). */
 typedef struct _FDATE {

@@ -227,10 +227,13 @@ static inline bool _um_tile_ok(const void *pv, size_t size)
 // The magic word at a block's owner.  An owner always lies below its
 // blocks and within a segment's reach; a header that says otherwise is
 // damaged, and its owner is only read when that cannot fault (0 then).
+// Nothing is ever mapped in the first 64 KB, where a header holding a
+// small number points, so such an owner has no magic and is not read.
 static inline unsigned _um_owner_magic(const void *pvOwner, const void *block)
 {
     uintptr_t uOwner = (uintptr_t)pvOwner, uBlock = (uintptr_t)block;
-    if ((uOwner >= uBlock || uBlock - uOwner > 0x40000200u) && !__libc_StrictMemoryR(pvOwner, 4))
+    if (uOwner < 0x10000u
+        || ((uOwner >= uBlock || uBlock - uOwner > 0x40000200u) && !__libc_StrictMemoryR(pvOwner, 4)))
         return 0;
     return *(const unsigned *)pvOwner;
 }

@@ -18,9 +18,14 @@ void *moveBlock(struct _uheap *h, void *block, size_t cbOld, size_t new_size, si
     flags &= ~_UMFI_NOMOVE;
     void *pvNew;
     if ((flags & _UMFI_TILED) && (h->type & _HEAP_HIGHMEM)) {
-        // A heap above 512 MB has no tiled memory: the tiled heap takes
-        // the block (locked after this one, as at fork()).
+        // A heap above 512 MB has no tiled memory: the thread's tiled heap
+        // takes the block (locked after this one, as at fork()).  A high
+        // tiled heap, this one included, has none either, and its lock may
+        // be held here already or be taken in the other order by another
+        // thread: the block then stays where it is and the request fails.
         struct _uheap *hTiled = _um_tiled();
+        if (hTiled->type & _HEAP_HIGHMEM)
+            return nullptr;
         _um_heap_guard guard(hTiled);
         pvNew = _um_alloc_no_lock(hTiled, new_size, align, flags);
     } else

@@ -55,7 +55,7 @@ int walkSeg(struct _uheap *h, struct _um_seg *seg, _um_walk2_fn callback, void *
         return _um_walk_error(_HEAPBADBEGIN);
     char *pchStart = (char *)((((uintptr_t)seg + 32 + 39) & ~(uintptr_t)31) - 8);
     if (seg->start != pchStart || seg->end < seg->start || (size_t)(seg->end - seg->start) % _UM_PAGE_SIZE
-        || seg->start < seg->mem || (size_t)(seg->end - seg->start) > seg->size - (size_t)(seg->start - seg->mem)
+        || seg->start < seg->mem || (size_t)(seg->end - seg->mem) > seg->size
         || seg->zero_limit < seg->start || seg->zero_limit > seg->end
         || (size_t)(seg->zero_limit - seg->start) % _UM_PAGE_SIZE)
         return _um_walk_error(_HEAPBADBEGIN);

@@ -1,4 +1,4 @@
-/* The binary interface programs and the library share: type sizes and how results come back. */
+/* The binary interface programs and the library share: type sizes, record layouts and how results come back. */
 #include <stddef.h>
 #include "harness.h"
 
@@ -28,6 +28,16 @@ int main(void)
     CHECK_EQ(offsetof(struct { char c; long long ll; }, ll), 4);
     CHECK_EQ(offsetof(struct { char c; double d; }, d), 4);
     CHECK_EQ(offsetof(struct { char c; long double ld; }, ld), 4);
+    /* OS/2's date and time record is packed. */
+    CHECK_EQ(sizeof(DATETIME), 11);
+    static const struct { size_t off, offWanted; } s_aDateTime[] = {
+        {offsetof(DATETIME, hours), 0},      {offsetof(DATETIME, minutes), 1},  {offsetof(DATETIME, seconds), 2},
+        {offsetof(DATETIME, hundredths), 3}, {offsetof(DATETIME, day), 4},      {offsetof(DATETIME, month), 5},
+        {offsetof(DATETIME, year), 6},       {offsetof(DATETIME, timezone), 8}, {offsetof(DATETIME, weekday), 10},
+    };
+    for (unsigned i = 0; i < sizeof(s_aDateTime) / sizeof(s_aDateTime[0]); i++)
+        if (!CHECK_EQ(s_aDateTime[i].off, s_aDateTime[i].offWanted))
+            test_write_num(i, 0, 10), test_write(" <- DATETIME field\n");
 
     PAIR p = abi_pair();
     CHECK_EQ(p.a, 0x11111111);

@@ -118,6 +118,48 @@ static void test_trealloc(void)
     CHECK_EQ(_heapchk(), _HEAPOK);
 }
 
+/* A high block has no tiled memory to move to while the thread's tiled heap
+   is a high heap (its own or another): _trealloc then gives NULL with
+   ENOMEM and keeps the block.  Without high memory the block just becomes
+   tiled. */
+static void test_trealloc_high_tiled_heap(void)
+{
+    static const struct { size_t cbFrom, cbTo; } s_a[] = {
+        {10, 12},           /* a crumb */
+        {100, 10},          /* shrinking */
+        {100, 200000},      /* growing */
+    };
+    PVOID pvMem = NULL;
+    CHECK_EQ(DosAllocMem(&pvMem, 65536, PAG_READ | PAG_WRITE | PAG_COMMIT | OBJ_ANY), NO_ERROR);
+    Heap_t hOther = _ucreate(pvMem, 65536, 0, _HEAP_REGULAR | _HEAP_HIGHMEM, NULL, NULL);
+    CHECK(hOther != NULL);
+    Heap_t hTiled = _utdefault(NULL);
+    for (unsigned iHeap = 0; iHeap < 2; iHeap++)
+        for (unsigned i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++) {
+            char *p = _hmalloc(s_a[i].cbFrom);
+            memset(p, 'h', s_a[i].cbFrom);
+            _utdefault(iHeap ? hOther : _mheap(p));
+            errno = 0;
+            char *q = _trealloc(p, s_a[i].cbTo);
+            int fOk;
+            if (g_fHigh)
+                fOk = !q && errno == ENOMEM && _msize(p) == s_a[i].cbFrom && p[0] == 'h'
+                   && p[s_a[i].cbFrom - 1] == 'h';
+            else
+                fOk = q && tile_ok(q, s_a[i].cbTo) && q[0] == 'h';
+            _utdefault(hTiled);
+            if (!CHECK(fOk)) {
+                test_write_num(i, 0, 10);
+                test_write(iHeap ? " <- case, another high heap\n" : " <- case, the block's own heap\n");
+            }
+            free(q ? q : p);
+        }
+    CHECK_EQ(_uheapchk(hOther), _HEAPOK);
+    CHECK_EQ(_udestroy(hOther, 1), 0);
+    DosFreeMem(pvMem);
+    CHECK_EQ(_heapchk(), _HEAPOK);
+}
+
 static void test_errno(void)
 {
     static const struct {
@@ -320,6 +362,7 @@ int main(int argc, char **argv)
     test_default_heaps();
     test_classes();
     test_trealloc();
+    test_trealloc_high_tiled_heap();
     test_errno();
     test_aligned();
     test_queries();

@@ -2,6 +2,7 @@
 #include <os2.h>
 #include <stdlib.h>
 #include <string.h>
+#include <malloc.h>
 #include "harness.h"
 #include "../core/panic/capture.h"
 
@@ -10,6 +11,8 @@
 /* A block whose header names an owner that is neither a segment nor a crate. */
 static unsigned g_auFakeOwner[8] __attribute__((aligned(8))) = {0x12345678};
 static unsigned g_auFake[4] __attribute__((aligned(8)));
+/* A header holding small numbers: its owner lies in the first 64 KB, where nothing is mapped. */
+static unsigned g_auSmallOwner[4] __attribute__((aligned(8))) = {16, 1};
 
 static int child(const char *pszCase)
 {
@@ -29,6 +32,10 @@ static int child(const char *pszCase)
         free(&g_auFake[2]);
     } else if (!strcmp(pszCase, "realloc-foreign")) {
         p = realloc(&g_auFake[2], 50);
+    } else if (!strcmp(pszCase, "small-owner")) {
+        free(&g_auSmallOwner[2]);
+    } else if (!strcmp(pszCase, "realloc-small-owner")) {
+        p = realloc(&g_auSmallOwner[2], 50);
     } else if (!strcmp(pszCase, "overrun")) {
         /* A write past the end of one block damages the header of the next. */
         char *q = malloc(100);
@@ -50,6 +57,8 @@ int main(int argc, char **argv)
         {"realloc-freed", "_um_free_maybe_lock: Tried to reallocate freed block - block="},
         {"foreign", "_um_free_maybe_lock: bad parent magic 0x12345678, parent="},
         {"realloc-foreign", "_um_realloc: bad parent magic 0x12345678, parent="},
+        {"small-owner", "_um_free_maybe_lock: bad parent magic 0x0, parent="},
+        {"realloc-small-owner", "_um_realloc: bad parent magic 0x0, parent="},
         {"overrun", "_um_free_maybe_lock: bad parent magic "},
     };
     if (argc > 1)
@@ -70,5 +79,7 @@ int main(int argc, char **argv)
             test_write(s_achErr);
         }
     }
+    /* Asking for such a block's heap is no error. */
+    CHECK(_mheap(&g_auSmallOwner[2]) == NULL);
     return test_done();
 }

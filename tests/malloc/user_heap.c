@@ -390,6 +390,27 @@ static void test_realloc(void)
     CHECK_EQ(_msize(q), 5);
     free(q);
 
+    /* A 3-byte block resized to 5 bytes moves into the 8-byte set's free
+       crumb; the crumb it leaves was its crate's last, so the crate goes. */
+    h = fresh_heap(sizeof(g_abHeap), _HEAP_REGULAR, 0);
+    _HEAPSTATS st;
+    char *k8 = _umalloc(h, 8), *f8 = _umalloc(h, 8);
+    free(f8);
+    p = _umalloc(h, 3);
+    memcpy(p, "cd", 3);
+    _ustats(h, &st);
+    CHECK_EQ(st._crates, 2);
+    q = realloc(p, 5);
+    CHECK(q == f8);
+    CHECK_STR(q, "cd");
+    CHECK_EQ(_msize(q), 5);
+    _ustats(h, &st);
+    CHECK_EQ(st._crates, 1);
+    CHECK_EQ(_uheapchk(h), 0);
+    free(q);
+    free(k8);
+    h = fresh_heap(sizeof(g_abHeap), _HEAP_REGULAR, 0);
+
     /* Shrinking a lump frees its tail. */
     char *a = _umalloc(h, 100), *b = _umalloc(h, 100);
     CHECK(realloc(a, 10) == a);
@@ -427,6 +448,16 @@ static void test_realloc(void)
     CHECK_EQ(_msize(x), 110);
     CHECK(_umalloc(h, 10) != NULL);
     CHECK_EQ(_uheapchk(h), 0);
+    /* In place, successfully: into a free lump behind the block... */
+    char *x2 = _umalloc(h, 100), *y2 = _umalloc(h, 300), *z2 = _umalloc(h, 100);
+    memset(x2, 'x', 100);
+    free(y2);
+    CHECK(_expand(x2, 200) == x2);
+    CHECK_EQ(_msize(x2), 200);
+    CHECK_EQ(x2[99], 'x');
+    CHECK(_umalloc(h, 200) == x2 + footprint(200));   /* the rest of y2's lump stayed free */
+    CHECK_EQ(_uheapchk(h), 0);
+    free(z2);
 
     /* Size 0 frees and leaves errno alone. */
     errno = 77;
@@ -443,6 +474,13 @@ static void test_realloc(void)
     char *big2 = realloc(big, 40000);
     CHECK(big2 == big);
     CHECK(g_cExpandCalls > cExpand);
+    CHECK_EQ(big2[9999], 'z');
+    CHECK_EQ(_uheapchk(h), 0);
+    /* ...and so does _expand, which never moves a block. */
+    cExpand = g_cExpandCalls;
+    CHECK(_expand(big2, 100000) == big2);
+    CHECK(g_cExpandCalls > cExpand);
+    CHECK_EQ(_msize(big2), 100000);
     CHECK_EQ(big2[9999], 'z');
     CHECK_EQ(_uheapchk(h), 0);
 }
@@ -486,10 +524,23 @@ static void test_destroy(void)
 
 static void test_heapmin(void)
 {
-    /* Without callbacks nothing changes. */
+    /* Without callbacks nothing changes, not even an empty added segment
+       or a free tail. */
     Heap_t h = fresh_heap(sizeof(g_abHeap), _HEAP_REGULAR, 0);
     CHECK_EQ(_uheapmin(h), 0);
     CHECK_EQ(_uheapmin(NULL), -1);
+    h = fresh_heap(16384, _HEAP_REGULAR, 0);
+    void *pKeep = _umalloc(h, 100);
+    CHECK(_uaddmem(h, g_abHeap + 32768, 8192, 0) == h);
+    free(_umalloc(h, 5000));
+    _HEAPSTATS stBefore, stAfter;
+    CHECK_EQ(_ustats(h, &stBefore), 0);
+    CHECK_EQ(stBefore._segments, 2);
+    CHECK_EQ(_uheapmin(h), 0);
+    CHECK_EQ(_ustats(h, &stAfter), 0);
+    CHECK_MEM(&stAfter, &stBefore, sizeof(stBefore));
+    CHECK_EQ(_uheapchk(h), 0);
+    free(pKeep);
     /* Empty segments go back; the newest segment's free tail is shrunk. */
     h = fresh_heap(4096, _HEAP_REGULAR, 1);
     void *p = _umalloc(h, 50000);
@@ -548,6 +599,34 @@ static void test_heapset_stats(void)
     CHECK_EQ(_uheapset(NULL, 0), _HEAPEMPTY);
 }
 
+/* Two crumbs of one crate, the first freed: the walk gives exactly the freed
+   crumb with its crumb size, the live one with its size, and the free lump
+   behind the crate; nothing for the crate's lump or its unused slots. */
+static void test_walk_crumbs(void)
+{
+    Heap_t h = fresh_heap(sizeof(g_abHeap), _HEAP_REGULAR, 0);
+    char *a = _umalloc(h, 5), *b = _umalloc(h, 7);
+    free(a);
+    _HEAPSTATS st;
+    _ustats(h, &st);
+    CHECK_EQ(st._crates, 1);
+    walk(h, 0);
+    CHECK_EQ(_uheap_walk(h, walk_record), 0);
+    CHECK_EQ(g_walk.c, 3);
+    CHECK(g_walk.apv[0] == a);
+    CHECK_EQ(g_walk.acb[0], 8);
+    CHECK_EQ(g_walk.aflag[0], _FREEENTRY);
+    CHECK(g_walk.apv[1] == b);
+    CHECK_EQ(g_walk.acb[1], 7);
+    CHECK_EQ(g_walk.aflag[1], _USEDENTRY);
+    CHECK_EQ(g_walk.aflag[2], _FREEENTRY);
+    /* The free lump and the crate's lump (500 slots of 8 bytes) fill the segment. */
+    size_t cbCrate = footprint(32 + 500 * (8 + 8));
+    CHECK_EQ(g_walk.acb[2] + 12 + cbCrate, st._provided);
+    CHECK_EQ(_uheapchk(h), 0);
+    free(b);
+}
+
 /* Damage of the heap gives the walk's codes. */
 static void test_damage(void)
 {
@@ -561,6 +640,7 @@ static void test_damage(void)
         {"adjacent free", _HEAPBADNODE},
         {"lump size", _HEAPBADEND},
         {"crate used", _HEAPBADEND},
+        {"segment size", _HEAPBADBEGIN},
     };
     for (unsigned i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++) {
         Heap_t h = fresh_heap(sizeof(g_abHeap), _HEAP_REGULAR, 0);
@@ -577,6 +657,7 @@ static void test_damage(void)
         case 3: pHdrC[1] &= ~7ul; break;                        /* c looks free between two free lumps */
         case 4: pHdrA[0] = 0x10000000; break;              /* reaches past the segment */
         case 5: ((unsigned *)((unsigned long)((size_t *)(s - 8))[1] & ~7ul))[7] = 9; break;
+        case 6: ((size_t *)((unsigned long)pHdrA[1] & ~7ul))[3] = 0; break;    /* smaller than the segment record */
         }
         if (!CHECK_EQ(_uheapchk(h), s_a[i].iExpected)) {
             test_write("    damage: ");
@@ -700,6 +781,7 @@ int main(void)
     test_destroy();
     test_heapmin();
     test_heapset_stats();
+    test_walk_crumbs();
     test_damage();
     test_random(_HEAP_REGULAR);
     test_random(_HEAP_TILED);

@@ -1,4 +1,4 @@
-/* The high-memory-safe calls pass null outputs on as null, and give 8 without calling OS/2 when the low heap is exhausted. */
+/* The high-memory-safe calls pass null outputs on as null, read no more than their records, and give 8 without calling OS/2 when the low heap has no room, keeping none of it. */
 #include <malloc.h>
 #include "safe_decl.h"
 #include "harness.h"
@@ -44,6 +44,50 @@ static void checkNulls(HFILE hf)
         }
 }
 
+/* The date and time record in the last 11 bytes of a committed page above
+   512 MB, the page behind it not committed: the wrapper reads no further,
+   and the service gets the record as it was. */
+static void checkDateTimeAtPageEnd(void)
+{
+    PVOID pv = 0;
+    if (!CHECK_EQ(DosAllocMem(&pv, 0x2000, PAG_READ | PAG_WRITE | OBJ_ANY), NO_ERROR))
+        return;
+    CHECK((ULONG)pv >= 0x20000000UL);
+    CHECK_EQ(DosSetMem(pv, 0x1000, PAG_COMMIT | PAG_READ | PAG_WRITE), NO_ERROR);
+    DATETIME *pdt = (DATETIME *)((char *)pv + 0x1000 - 11);
+    pdt->hours = 4;
+    pdt->minutes = 5;
+    pdt->seconds = 6;
+    pdt->hundredths = 7;
+    pdt->day = 3;
+    pdt->month = 2;
+    pdt->year = 2001;
+    pdt->timezone = 0;
+    pdt->weekday = 6;
+    CHECK_EQ(SafeDosSetDateTime(pdt), NO_ERROR);
+    DATETIME dt;
+    CHECK_EQ(DosGetDateTime(&dt), NO_ERROR);
+    CHECK(dt.year == 2001 && dt.month == 2 && dt.day == 3 && dt.hours == 4 && dt.minutes == 5);
+    pdt->month = 13;
+    CHECK_EQ(SafeDosSetDateTime(pdt), ERROR_INVALID_PARAMETER);
+    DosFreeMem(pv);
+}
+
+/* When the second copy of a call fails, the first is freed again: the low
+   heap holds as much as before. */
+static void checkSecondBounceFails(const char *pszHigh)
+{
+    _HEAPSTATS stBefore, stAfter;
+    ULONG cEntries = 0;
+    CHECK_EQ(_ustats(_um_low_heap, &stBefore), 0);
+    /* A buffer larger than everything below 512 MB. */
+    CHECK_EQ(SafeDosEnumAttribute(ENUMEA_REFTYPE_PATH, (PVOID)pszHigh, 1, (PVOID)(pszHigh + 0x2000), 0x30000000UL,
+                                  &cEntries, 1),
+             ERROR_NOT_ENOUGH_MEMORY);
+    CHECK_EQ(_ustats(_um_low_heap, &stAfter), 0);
+    CHECK_EQ(stAfter._used, stBefore._used);
+}
+
 /* Takes all the low heap has, biggest blocks first. */
 static void exhaustLowHeap(void)
 {
@@ -68,6 +112,8 @@ int main(void)
         return test_done();
     copyStr(pszHigh, s_szFile);
     ULONG *pul = (ULONG *)(pszHigh + 0x1000);
+    checkDateTimeAtPageEnd();
+    checkSecondBounceFails(pszHigh);
     exhaustLowHeap();
 
     /* Nothing is opened or created, and no output is touched. */
