@@ -106,6 +106,21 @@ static void test_chunks(void)
     CHECK_EQ(fClean, 1);
     __libc_HimemDefaultRelease(NULL, pAgain, 20 * MB);
     CHECK_EQ(page_state(pAgain), -1);
+
+    /* A rest that would drop below 64 KB goes with the request: 100 KB
+       left, 64 KB asked, all 100 KB given. */
+    char *pRest = grow(20 * MB, &cb, &fClean);
+    CHECK(pRest != NULL && cb == 20 * MB);
+    __libc_HimemDefaultRelease(NULL, pRest + 20 * MB - 100 * 1024, 100 * 1024);
+    char *pBig = grow(12 * MB, &cb, &fClean);
+    CHECK(pBig == pRest + 20 * MB - 100 * 1024);
+    CHECK_EQ(cb, 12 * MB);
+    char *pSmall = grow(K64, &cb, &fClean);
+    CHECK(pSmall == pBig + 12 * MB);
+    CHECK_EQ(cb, 100 * 1024);
+    CHECK_EQ(page_state(pSmall + 100 * 1024 - 4096), 1);
+    __libc_HimemDefaultRelease(NULL, pRest, 32 * MB);
+    CHECK_EQ(page_state(pRest), -1);
     CHECK_EQ(_heapchk(), _HEAPOK);
 }
 

@@ -311,6 +311,10 @@ static void test_growth(void)
     CHECK_EQ(g_cReleaseCalls, 1);
     g_cbShort = 0;
     CHECK_EQ(_uheapchk(h), 0);
+    /* No answer at all is not asked again. */
+    g_cAllocCalls = 0;
+    CHECK(_umalloc(h, ARENA_SIZE) == NULL);
+    CHECK_EQ(g_cAllocCalls, 1);
     CHECK(_utmalloc(h, 40000) != NULL);     /* tiled: asks for room to reach a 64 KB boundary */
     CHECK_EQ(g_cbLastWanted, grow_want(40000, 65536));
 
@@ -519,7 +523,9 @@ static void test_destroy(void)
     size_t cbGrown = g_cbArenaUsed;
     CHECK_EQ(_udestroy(h, 1), 0);
     CHECK_EQ(g_cReleaseCalls, 2);
-    CHECK(g_cbReleased > 100000 && g_cbReleased < cbGrown);
+    /* All the arena holds but the initial 4096 bytes and the gap before
+       the second segment. */
+    CHECK_EQ(g_cbReleased, cbGrown - 4096 - 1024);
 }
 
 static void test_heapmin(void)
