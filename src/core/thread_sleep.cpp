@@ -56,7 +56,9 @@ extern "C" int __libc_Back_threadSleep(unsigned long long cNanos, unsigned long 
         fInterrupted = sleepOnce(pThrd, SEM_INDEFINITE_WAIT);
     } else {
         unsigned long long cMs = cNanos / kNanosPerMs + (cNanos % kNanosPerMs != 0);
-        if (cMs >= 65 && cMs <= 0xffffffffull) {
+        // 0xffffffff ms would be SEM_INDEFINITE_WAIT: that finite request
+        // goes in pieces.
+        if (cMs >= 65 && cMs < SEM_INDEFINITE_WAIT) {
             cMsTotal = cMs;
             fInterrupted = sleepOnce(pThrd, ULONG(cMs));
         } else if (cMs < 65) {

@@ -188,6 +188,41 @@ static void test_sleep(void)
     }
 }
 
+/* During a sleep below 65 ms the thread runs at time-critical priority;
+   a longer one keeps its class.  Another thread looks 20 ms in. */
+static PTIB2 volatile g_ptib2Sleeper;
+static ULONG volatile g_ulPriSeen;
+static void watchPriority(void *pv)
+{
+    DosSleep(20);
+    g_ulPriSeen = g_ptib2Sleeper->tib2_ulpri;
+}
+
+static void test_sleep_priority(void)
+{
+    static const struct {
+        unsigned long long cNanos;
+        ULONG ulClassDuring;        /* priority class during the sleep, 0: unchanged */
+    } aCases[] = {{50000000, PRTYC_TIMECRITICAL}, {64000000, PRTYC_TIMECRITICAL}, {65000000, 0}, {100000000, 0}};
+    PTIB ptib;
+    PPIB ppib;
+    DosGetInfoBlocks(&ptib, &ppib);
+    g_ptib2Sleeper = ptib->tib_ptib2;
+    for (unsigned i = 0; i < sizeof(aCases) / sizeof(aCases[0]); i++) {
+        ULONG ulBefore = ptib->tib_ptib2->tib2_ulpri;
+        g_ulPriSeen = ~0ul;
+        int tid = _beginthread(watchPriority, 0, 65536, 0);
+        CHECK(tid > 0);
+        CHECK_EQ(__libc_Back_threadSleep(aCases[i].cNanos, 0), 0);
+        TID tidWait = (TID)tid;
+        DosWaitThread(&tidWait, DCWW_WAIT);
+        ULONG ulWant = aCases[i].ulClassDuring ? (aCases[i].ulClassDuring << 8) | (ulBefore & 0xff) : ulBefore;
+        if (!CHECK_EQ(g_ulPriSeen >> 8, ulWant >> 8))
+            test_write_num(aCases[i].cNanos, 0, 10), test_write(" ns\n");
+        CHECK_EQ(ptib->tib_ptib2->tib2_ulpri, ulBefore);
+    }
+}
+
 int main(void)
 {
     if (self_arg_is("minstack")) {
@@ -199,6 +234,7 @@ int main(void)
     test_ids();
     test_term_callbacks();
     test_sleep();
+    test_sleep_priority();
     {
         RESULTCODES res = {0, 0};
         CHECK_EQ(spawn_self("minstack", "LIBC_THREAD_MIN_STACK_SIZE=1M\0", 0, &res, 0), NO_ERROR);
