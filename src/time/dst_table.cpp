@@ -89,12 +89,19 @@ extern "C" void _compute_dst_table(void)
 
 namespace timeimpl {
 
+// Readers take no lock: while another thread rebuilds the table the
+// entries and the count may disagree, so the count is read once and the
+// search is bounded (a reader then gets some entry of the table, never a
+// hang).  The sentinels make a consistent table's search succeed.
 const _dstswitch &findSwitch(long long t)
 {
+    const int c = __atomic_load_n(&_dstsw_count, __ATOMIC_RELAXED);
+    if (c < 2)
+        return _dstsw[0];
     if (t == kMax64)
-        return _dstsw[_dstsw_count - 2];
-    int lo = 0, hi = _dstsw_count - 2;
-    for (;;) {
+        return _dstsw[c - 2];
+    int lo = 0, hi = c - 2;
+    while (lo <= hi) {
         const int mid = (lo + hi) / 2;
         if (_dstsw[mid].time <= t) {
             if (t < _dstsw[mid + 1].time)
@@ -103,6 +110,7 @@ const _dstswitch &findSwitch(long long t)
         } else
             hi = mid - 1;
     }
+    return _dstsw[hi < 0 ? 0 : hi];
 }
 
 }  // namespace timeimpl

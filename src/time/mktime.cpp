@@ -48,7 +48,7 @@ int _day(int iYear, int iMonth, int iDay)
         return -1;
     const long long n = dayNumber(iYear, iMonth, iDay);
     // Near the last year the number no longer fits the result.
-    return n >= 0 && n <= 0x7fffffff ? int(n) : -1;
+    return n >= -0x7fffffffLL - 1 && n <= 0x7fffffff ? int(n) : -1;
 }
 
 time_t _mktime(struct tm *pTm)

@@ -306,6 +306,8 @@ static void testFileDates(void)
     CHECK_EQ(_day(1970, 1, 1), 719528);
     CHECK_EQ(_day(1970, 1, 0), 719527);
     CHECK_EQ(_day(1970, 1, 32), 719528 + 31);
+    CHECK_EQ(_day(1582, 1, -577813), 0);   /* days of the month count on below the first */
+    CHECK_EQ(_day(1582, 1, -600000), -22187);
     CHECK_EQ(_day(2000, 3, 1), 719528 + 11017);
     CHECK_EQ(_day(5883515, 12, 31), -1);    /* does not fit the result */
     CHECK_EQ(_day(5883516, 1, 1), -1);
