@@ -1,11 +1,21 @@
 // argz_append, argz_add, argz_add_sep, argz_insert, argz_delete and
 // argz_replace: the vector changes in place or is reallocated; on failure
-// it is left as it was.
+// it is left as it was.  The text added may be part of the vector itself
+// (an entry added again).
 #include "argz.h"
 
 using namespace argz;
 
 namespace {
+
+// The offset of pch in the vector, or kOutside.  Taken before a realloc,
+// so that text of the vector itself is read from the new block.
+constexpr size_t kOutside = ~(size_t)0;
+
+size_t offsetIn(const char *pchArgz, size_t cbArgz, const char *pch)
+{
+    return inside(pchArgz, cbArgz, pch) ? (size_t)(pch - pchArgz) : kOutside;
+}
 
 // Occurrences of pszFind (cbFind bytes, not 0) in psz, left to right
 // without overlap.
@@ -30,9 +40,12 @@ int __argz_append(char **ppchArgz, size_t *pcbArgz, const char *pchBuf, size_t c
     size_t cbArgz = *pcbArgz;
     if (cbBuf > ~(size_t)0 - cbArgz)
         return kENOMEM;
+    size_t offBuf = offsetIn(*ppchArgz, cbArgz, pchBuf);
     char *pchNew = (char *)_std_realloc(*ppchArgz, cbArgz + cbBuf);
     if (!pchNew)
         return kENOMEM;
+    if (offBuf != kOutside)
+        pchBuf = pchNew + offBuf;
     _std_memcpy(pchNew + cbArgz, pchBuf, cbBuf);
     *ppchArgz = pchNew;
     *pcbArgz = cbArgz + cbBuf;
@@ -54,9 +67,12 @@ int __argz_add_sep(char **ppchArgz, size_t *pcbArgz, const char *psz, int chSep)
     if (cbMax == 1)
         return 0;
     size_t cbArgz = *pcbArgz;
+    size_t offSrc = offsetIn(*ppchArgz, cbArgz, psz);
     char *pchNew = (char *)_std_realloc(*ppchArgz, cbArgz + cbMax);
     if (!pchNew)
         return kENOMEM;
+    if (offSrc != kOutside)
+        psz = pchNew + offSrc;
     size_t cbAdded = splitInto(pchNew + cbArgz, psz, (char)chSep);
     if (!cbArgz && !cbAdded) {
         // Separators only: the vector stays empty, which is NULL.
@@ -82,10 +98,15 @@ int __argz_insert(char **ppchArgz, size_t *pcbArgz, char *pszBefore, const char 
         pszBefore--;
     size_t offBefore = (size_t)(pszBefore - pchArgz);
     size_t cbEntry = _std_strlen(psz) + 1;
+    size_t offSrc = offsetIn(pchArgz, cbArgz, psz);
     char *pchNew = (char *)_std_realloc(pchArgz, cbArgz + cbEntry);
     if (!pchNew)
         return kENOMEM;
     _std_memmove(pchNew + offBefore + cbEntry, pchNew + offBefore, cbArgz - offBefore);
+    // A string of the vector at or behind the insertion point has moved up
+    // with the entries from there; one in front of it ends before it.
+    if (offSrc != kOutside)
+        psz = pchNew + offSrc + (offSrc >= offBefore ? cbEntry : 0);
     _std_memcpy(pchNew + offBefore, psz, cbEntry);
     *ppchArgz = pchNew;
     *pcbArgz = cbArgz + cbEntry;

@@ -96,7 +96,8 @@ int transformUcs(UniChar *pucs, void *pv)
 // The walk of a single-byte code set while both bytes are characters by
 // themselves; from the first byte that is not, the rest of both strings
 // in the locale's Unicode collation.  A side whose rest does not convert
-// sorts after the other (s1 first).
+// sorts before the other; when neither converts, the bytes of the rests
+// decide, the order that transform keys such text by.
 int collate(const uint8_t *pb1, const uint8_t *pb2)
 {
     const __libc_LocaleCollate &co = __libc_gLocaleCollate;
@@ -127,13 +128,14 @@ int collate(const uint8_t *pb1, const uint8_t *pb2)
         }
     }
     UniChar *pucs2 = pucs1 + cb1 + 1;
+    bool fOk1 = toUcs(pb1, cb1, pucs1), fOk2 = toUcs(pb2, cb2, pucs2);
     int iRet;
-    if (!toUcs(pb1, cb1, pucs1))
-        iRet = -1;
-    else if (!toUcs(pb2, cb2, pucs2))
-        iRet = 1;
-    else
+    if (fOk1 && fOk2)
         iRet = UniStrcoll((LocaleObject)co.lobj, pucs1, pucs2);
+    else if (fOk1 || fOk2)
+        iRet = fOk1 ? 1 : -1;
+    else
+        iRet = _std_strcmp((const char *)pb1, (const char *)pb2);
     if (pucs1 != aucStack)
         _std_free(pucs1);
     return iRet;

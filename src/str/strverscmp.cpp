@@ -5,6 +5,7 @@
 // fraction: it is compared digit by digit, and while only zeros have been
 // seen the run with more leading zeros is the smaller.
 #include "str.h"
+#include <ctype.h>
 
 namespace {
 
@@ -18,11 +19,13 @@ enum State : uint8_t {
 // Kind of a byte: the column of the tables.
 enum Kind : uint8_t { kOther, kNonZero, kZero };
 
+// Digits are the bytes the current locale classifies so; '0' is the one
+// that makes a run a fraction.
 inline Kind kindOf(uint8_t b)
 {
-    return b == '0' ? kZero : (b >= '1' && b <= '9') ? kNonZero : kOther;
+    return b == '0' ? kZero : __istype(b, __CT_DIGIT) ? kNonZero : kOther;
 }
-inline bool isDigit(uint8_t b) { return b >= '0' && b <= '9'; }
+inline bool isDigit(uint8_t b) { return kindOf(b) != kOther; }
 
 // The state after a common byte of the given kind.
 constexpr State kaNext[4][3] = {

@@ -1,6 +1,7 @@
 /* argz vectors against tables: building, walking, adding, inserting, deleting, replacing, and the error cases. */
 #include <argz.h>
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 #include "harness.h"
 
@@ -196,6 +197,90 @@ static void test_replace(void)
     CHECK(pchNone == NULL && cbNone == 0);
 }
 
+/* Text taken from the vector itself must give the same vector as a copy of
+   that text.  Blocks allocated after the vector keep it from growing in
+   place, so realloc moves it before the text is read. */
+enum { OWN_ADD, OWN_APPEND, OWN_ADD_SEP, OWN_INSERT };
+
+static int own_edit(int iOp, char **ppch, size_t *pcb, char *pszBefore, const char *psz)
+{
+    switch (iOp) {
+    case OWN_ADD: return argz_add(ppch, pcb, psz);
+    case OWN_APPEND: return argz_append(ppch, pcb, psz, strlen(psz) + 1);
+    case OWN_ADD_SEP: return argz_add_sep(ppch, pcb, psz, ',');
+    default: return argz_insert(ppch, pcb, pszBefore, psz);
+    }
+}
+
+/* The vector "head,x", the long entry, "tail"; offsets of its entries. */
+static void own_build(char **ppch, size_t *pcb, const char *pszLong, size_t aoff[3])
+{
+    *ppch = NULL;
+    *pcb = 0;
+    const char *apsz[] = {"head,x", pszLong, "tail"};
+    for (unsigned i = 0; i < 3; i++) {
+        aoff[i] = *pcb;
+        argz_add(ppch, pcb, apsz[i]);
+    }
+}
+
+static void test_own_text(void)
+{
+    static const struct {
+        int iOp;
+        unsigned iBefore;      /* entry to insert before */
+        unsigned iSrc, offSrc; /* the text: entry and offset in it */
+    } s_aCases[] = {
+        {OWN_ADD, 0, 1, 0},
+        {OWN_ADD, 0, 0, 0},
+        {OWN_APPEND, 0, 1, 2},
+        {OWN_ADD_SEP, 0, 1, 0},
+        {OWN_ADD_SEP, 0, 0, 0},
+        {OWN_INSERT, 0, 1, 0},   /* text behind the insertion point */
+        {OWN_INSERT, 1, 2, 0},
+        {OWN_INSERT, 1, 1, 0},   /* the entry inserted before */
+        {OWN_INSERT, 1, 1, 5},   /* ... from its middle */
+        {OWN_INSERT, 0, 0, 0},
+        {OWN_INSERT, 2, 0, 0},   /* text in front of it */
+        {OWN_INSERT, 2, 1, 3},
+    };
+    static const unsigned s_acchLong[] = {30, 100, 500, 3000};
+    static char s_szLong[3001], s_szCopy[3001];
+    unsigned cMoved = 0;
+    for (unsigned l = 0; l < COUNT(s_acchLong); l++) {
+        unsigned cch = s_acchLong[l];
+        for (unsigned i = 0; i < cch; i++)
+            s_szLong[i] = i % 9 == 4 ? ',' : (char)('a' + i % 26);
+        s_szLong[cch] = '\0';
+        for (unsigned c = 0; c < COUNT(s_aCases); c++) {
+            size_t aoff[3];
+            char *pchRef;
+            size_t cbRef;
+            own_build(&pchRef, &cbRef, s_szLong, aoff);
+            strcpy(s_szCopy, pchRef + aoff[s_aCases[c].iSrc] + s_aCases[c].offSrc);
+            CHECK_EQ(own_edit(s_aCases[c].iOp, &pchRef, &cbRef, pchRef + aoff[s_aCases[c].iBefore], s_szCopy), 0);
+
+            char *pch;
+            size_t cb;
+            own_build(&pch, &cb, s_szLong, aoff);
+            void *apvBlock[8];
+            for (unsigned i = 0; i < COUNT(apvBlock); i++)
+                apvBlock[i] = malloc(16 + i * 40);
+            char *pchOld = pch;
+            CHECK_EQ(own_edit(s_aCases[c].iOp, &pch, &cb, pch + aoff[s_aCases[c].iBefore],
+                              pch + aoff[s_aCases[c].iSrc] + s_aCases[c].offSrc), 0);
+            cMoved += pch != pchOld;
+            CHECK_ARGZ(pch, cb, pchRef, cbRef);
+            for (unsigned i = 0; i < COUNT(apvBlock); i++)
+                free(apvBlock[i]);
+            free(pch);
+            free(pchRef);
+        }
+    }
+    /* The blocks did make realloc move the vector. */
+    CHECK(cMoved > COUNT(s_acchLong) * COUNT(s_aCases) / 2);
+}
+
 /* Missing strings are EINVAL and leave the vector alone. */
 static void test_errors(void)
 {
@@ -225,6 +310,7 @@ int main(void)
     test_add();
     test_insert_delete();
     test_replace();
+    test_own_text();
     test_errors();
     return test_done();
 }

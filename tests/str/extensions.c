@@ -1,5 +1,6 @@
 /* The library's own string and memory functions, strverscmp and strmode. */
 #include <string.h>
+#include <HalvornLIBC/locale.h>
 #include "strtest.h"
 
 static void test_strncpy_own(void)
@@ -116,6 +117,32 @@ static void test_strverscmp(void)
     }
 }
 
+/* Digits are what the locale's table says: with byte 0xFD marked a digit
+   it joins and starts runs; without the mark it is text, as in "C". */
+static void test_strverscmp_locale(void)
+{
+    static const struct {
+        const char *psz1, *psz2;
+        int iSignDigit, iSignC;
+    } s_a[] = {
+        {"a1\xfd", "a19", 1, -1},          /* equal runs: the bytes decide */
+        {"a\xfd", "a10", -1, 1},           /* the shorter run */
+        {"\xfd" "9", "100", -1, 1},
+        {"v\xfd" "1", "v\xfd" "09", -1, 1}, /* 0xFD in the common prefix */
+        {"0\xfd", "0\xfd", 0, 0},
+    };
+    unsigned fSaved = __libc_GLocaleCtype.aufType[0xfd];
+    for (int fDigit = 1; fDigit >= 0; fDigit--) {
+        __libc_GLocaleCtype.aufType[0xfd] = fDigit ? fSaved | __CT_DIGIT : fSaved & ~__CT_DIGIT;
+        for (unsigned i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++) {
+            int iSign = fDigit ? s_a[i].iSignDigit : s_a[i].iSignC;
+            CHECK_EQ(test_sign(strverscmp(s_a[i].psz1, s_a[i].psz2)), iSign);
+            CHECK_EQ(test_sign(strverscmp(s_a[i].psz2, s_a[i].psz1)), -iSign);
+        }
+    }
+    __libc_GLocaleCtype.aufType[0xfd] = fSaved;
+}
+
 static void test_strmode(void)
 {
     static const struct {
@@ -154,6 +181,7 @@ int main(void)
     test_small_extensions();
     test_memcpy_amd();
     test_strverscmp();
+    test_strverscmp_locale();
     test_strmode();
     return test_done();
 }

@@ -140,8 +140,8 @@ static void test_case_map(void)
 static void test_coll(void)
 {
     /* One-byte characters collate by weight; from the first lead byte the
-       rest must convert, and a failure says -1 on the first string, 1 on
-       the second. */
+       rest must convert, and a failure on one side only says -1 on the
+       first string, 1 on the second (an empty rest converts). */
     static const struct {
         const char *psz1, *psz2;
         int iWant;
@@ -150,14 +150,37 @@ static void test_coll(void)
         {"abc", "abd", 'c' - 'd'},
         {"b\x81", "a\x81", 1},
         {"", "a", -'a'},
-        {"a\x81" "x", "a\x81" "x", -1},
-        {"\x81", "zzz", -1},
-        {"zzz", "\x81", -1},
         {"", "\x82", 1},
+        {"\x82", "", -1},
         {"ab", "ab\x84", 1},
+        {"ab\x84", "ab", -1},
     };
     for (unsigned i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++)
         CHECK_EQ(strcoll(s_a[i].psz1, s_a[i].psz2), s_a[i].iWant);
+
+    /* When neither rest converts their bytes decide: the order is the
+       same both ways round and the same as that of the strxfrm keys. */
+    static const struct {
+        const char *psz1, *psz2;
+        int iSign;
+    } s_aBoth[] = {
+        {"a\x81" "x", "a\x81" "x", 0},
+        {"\x81" "a", "\x81" "b", -1},
+        {"\x81", "zzz", 1},
+        {"q\x82" "b", "q\x82" "a", 1},
+        {"\x81", "\x81" "a", -1},
+        {"\x84\xff", "\x84\x01", 1},
+        {"\x83" "A", "\x84", -1},
+    };
+    for (unsigned i = 0; i < sizeof(s_aBoth) / sizeof(s_aBoth[0]); i++) {
+        const char *psz1 = s_aBoth[i].psz1, *psz2 = s_aBoth[i].psz2;
+        char achK1[32], achK2[32];
+        CHECK_EQ(test_sign(strcoll(psz1, psz2)), s_aBoth[i].iSign);
+        CHECK_EQ(test_sign(strcoll(psz2, psz1)), -s_aBoth[i].iSign);
+        strxfrm(achK1, psz1, sizeof(achK1));
+        strxfrm(achK2, psz2, sizeof(achK2));
+        CHECK_EQ(test_sign(strcmp(achK1, achK2)), s_aBoth[i].iSign);
+    }
 
     /* Rests longer than the on-stack scratch text. */
     static char s_ach1[6000], s_ach2[6000];
@@ -165,7 +188,10 @@ static void test_coll(void)
     memset(s_ach2, 'q', sizeof(s_ach2) - 1);
     s_ach1[10] = '\x81';
     s_ach2[10] = '\x81';
-    CHECK_EQ(strcoll(s_ach1, s_ach2), -1);
+    CHECK_EQ(strcoll(s_ach1, s_ach2), 0);
+    s_ach2[sizeof(s_ach2) - 2] = 'r';
+    CHECK_EQ(test_sign(strcoll(s_ach1, s_ach2)), -1);
+    CHECK_EQ(test_sign(strcoll(s_ach2, s_ach1)), 1);
 }
 
 static void test_xfrm(void)
