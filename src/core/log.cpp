@@ -58,6 +58,14 @@ void headerPut(__LIBC_PLOGINST pInst, const char *pszFormat, ...)
     DosWrite(pInst->hFile, ach, ULONG(cch), &cbWritten);
 }
 
+// Writes a string of the header as it is: names and arguments are not
+// bounded by the line buffer, and a cut one would lose its line end.
+void headerStr(__LIBC_PLOGINST pInst, const char *psz)
+{
+    ULONG cbWritten;
+    DosWrite(pInst->hFile, (PVOID)psz, ULONG(strlen(psz)), &cbWritten);
+}
+
 void headerWrite(__LIBC_PLOGINST pInst)
 {
     PTIB pTib;
@@ -74,18 +82,25 @@ void headerWrite(__LIBC_PLOGINST pInst)
     char szName[zlog::kcchPath];
     if (DosQueryModuleName(pPib->pib_hmte, sizeof(szName), szName))
         szName[0] = '\0';
-    headerPut(pInst, "Exe hmte  : %#x (%s)\n", pPib->pib_hmte, szName);
+    headerPut(pInst, "Exe hmte  : %#x (", pPib->pib_hmte);
+    headerStr(pInst, szName);
+    headerStr(pInst, ")\n");
 
     if (const char *psz = pPib->pib_pchcmd)
-        for (int i = 0; *psz; i++, psz += strlen(psz) + 1)
-            headerPut(pInst, "Arg %-3d   : %s\n", i, psz);
+        for (int i = 0; *psz; i++, psz += strlen(psz) + 1) {
+            headerPut(pInst, "Arg %-3d   : ", i);
+            headerStr(pInst, psz);
+            headerStr(pInst, "\n");
+        }
 
     ULONG uDisk, fDrives;
     if (!DosQueryCurrentDisk(&uDisk, &fDrives)) {
         ULONG cb = sizeof(szName);
         if (DosQueryCurrentDir(0, (PBYTE)szName, &cb))
             szName[0] = '\0';
-        headerPut(pInst, "Cur dir   : %c:\\%s\n", int('A' + uDisk - 1), szName);
+        headerPut(pInst, "Cur dir   : %c:\\", int('A' + uDisk - 1));
+        headerStr(pInst, szName);
+        headerStr(pInst, "\n");
     }
 
     HMODULE hmod = 0;
@@ -97,9 +112,13 @@ void headerWrite(__LIBC_PLOGINST pInst)
     }
     if (!hmod || DosQueryModuleName(hmod, sizeof(szName), szName))
         szName[0] = '\0';
-    headerPut(pInst, "CRT Module: %s hmod=%#lx (%s)\n", szMod, hmod, szName);
+    headerPut(pInst, "CRT Module: %s hmod=%#lx (", szMod, hmod);
+    headerStr(pInst, szName);
+    headerStr(pInst, ")\n");
     headerPut(pInst, "__libc_logInit: addr %p iObj=%ld offObj=%#lx\n", (void *)__libc_logInit, iObj, offObj);
-    headerPut(pInst, "Origin        : %s\n", pInst->pszOrigin ? pInst->pszOrigin : "<not set>");
+    headerStr(pInst, "Origin        : ");
+    headerStr(pInst, pInst->pszOrigin ? pInst->pszOrigin : "<not set>");
+    headerStr(pInst, "\n");
 
     if (__LIBC_PLOGGROUPS pGroups = pInst->pGroups) {
         headerPut(pInst, "Enabled groups: ");

@@ -64,6 +64,10 @@ APIRET findMutex(HMTX hmtxWanted, HMTX *phmtx, __LIBC_LOGFORKMTXRELOC *pPrev)
     Block.pPrev = pPrev;
     Block.c = 0;
     for (;;) {
+        // A full block goes on in the next frame, before the next handle
+        // exists, so that every handle created is kept for closeAll.
+        if (Block.c == 128)
+            return findMutex(hmtxWanted, phmtx, &Block);
         HMTX hmtx = 0;
         APIRET rc = DosCreateMutexSem(nullptr, &hmtx, 0, FALSE);
         if (rc != NO_ERROR || hmtx > hmtxWanted) {
@@ -77,8 +81,6 @@ APIRET findMutex(HMTX hmtxWanted, HMTX *phmtx, __LIBC_LOGFORKMTXRELOC *pPrev)
             closeAll(&Block);
             return NO_ERROR;
         }
-        if (Block.c == 128)
-            return findMutex(hmtxWanted, phmtx, &Block);
         Block.ahmtx[Block.c++] = hmtx;
     }
 }

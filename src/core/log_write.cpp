@@ -243,26 +243,27 @@ void __libc_LogDumpHex(unsigned uEnterTS, void *pvInstance, unsigned fGroupAndFl
     Call c;
     if (!callBegin(c, pvInstance, fGroupAndFlags, Depth::kKeep, true))
         return;
+    // The dump lines start like the Dump line, up to the word "Dump": the
+    // head is formatted first so that its length is known.
     char ach[zlog::kcchLine];
-    unsigned cchHead;
+    unsigned cchKeep = prefix(c, ach, "%08x %YT %02x %YG Dump");
+    unsigned cchHead = cchKeep;
     if (uEnterTS != __LIBC_LOG_NO_TS)
-        cchHead = prefix(c, ach, "%08x %YT %02x %YG Dump %04x %s (%d ms): ", c.uErrNo, pszFunction,
-                         int(c.uTS - uEnterTS));
+        cchHead += unsigned(__libc_LogSNPrintf(c.pInst, ach + cchHead, sizeof(ach) - cchHead, " %04x %s (%d ms): ",
+                                               c.uErrNo, pszFunction, int(c.uTS - uEnterTS)));
     else
-        cchHead = prefix(c, ach, "%08x %YT %02x %YG Dump %04x %s: ", c.uErrNo, pszFunction);
+        cchHead += unsigned(__libc_LogSNPrintf(c.pInst, ach + cchHead, sizeof(ach) - cchHead, " %04x %s: ",
+                                               c.uErrNo, pszFunction));
     va_list args;
     va_start(args, pszFormat);
     lineWrite(c, fGroupAndFlags, 0, ach, cchHead, pszFormat, args);
     va_end(args);
 
-    // The dump lines start like the Dump line, up to the word "Dump".
-    const char *pchType = nullptr;
-    for (unsigned i = 0; i + 4 <= cchHead; i++)
-        if (!memcmp(ach + i, "Dump", 4)) {
-            pchType = ach + i + 4;
-            break;
-        }
-    unsigned cchKeep = pchType ? unsigned(pchType - ach) : 0;
+    // A long head (a long origin on the console) is cut so that the address,
+    // offset, hex and character columns and the LF still fit the buffer.
+    constexpr unsigned kcchColumns = sizeof(": 00000000 00000000  ") - 1 + 16 * 3 + 2 + 16 + 1;
+    if (cchKeep > sizeof(ach) - kcchColumns)
+        cchKeep = sizeof(ach) - kcchColumns;
     const unsigned char *pb = (const unsigned char *)pvData;
     static constexpr char kachHex[] = "0123456789abcdef";
     for (unsigned off = 0; off < cbData; off += 16) {

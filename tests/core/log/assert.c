@@ -27,14 +27,10 @@ int main(int argc, char **argv)
     void *pInst = __libc_LogInitEx(0, LOGINST_NO_HEADER, &grps, 0, "logassert-%s.log", argv[1]);
     CHECK(pInst != 0);
 
-    HFILE hf, hSaved = ~0UL, h2 = 2;
-    ULONG ulAction;
+    HFILE hSaved;
     char szErr[64];
     __libc_LogSNPrintf(0, szErr, sizeof(szErr), "logassert-%s-stderr.txt", argv[1]);
-    CHECK_EQ(DosOpen(szErr, &hf, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
-                     OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0), 0);
-    DosDupHandle(2, &hSaved);
-    DosDupHandle(hf, &h2);
+    CHECK_EQ(log_redirect(2, szErr, &hSaved), 0);
 
     EXCEPTIONREGISTRATIONRECORD reg = {0, onBreakpoint};
     DosSetExceptionHandler(&reg);
@@ -43,11 +39,7 @@ int main(int argc, char **argv)
     int cAfterFirst = g_cBreakpoints;
     __libc_LogAssert(pInst, 0, "f2", "g.c", 7, "p", 0);
     DosUnsetExceptionHandler(&reg);
-
-    h2 = 2;
-    DosDupHandle(hSaved, &h2);
-    DosClose(hSaved);
-    DosClose(hf);
+    log_restore(2, hSaved);
 
     CHECK_EQ(cAfterFirst, fStrict);
     CHECK_EQ(g_cBreakpoints, fStrict ? 2 : 0);

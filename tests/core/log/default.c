@@ -74,7 +74,10 @@ static void test_file(const char *pszDir)
         return;
     CHECK(log_find(g_achFile, "Opened log at ") == 0);
     CHECK(log_find(g_achFile, "Origin        : libc") > 0);
-    CHECK(log_find(g_achFile, "Enabled groups: PROCESS (1) HEAP (2) ") > 0);
+    /* the whole line: no other group is left on */
+    int iGroups = log_find(g_achFile, "Enabled groups: ");
+    CHECK(iGroups > 0 && log_line(g_achFile, iGroups, g_sz, sizeof(g_sz))
+          && !strcmp(g_sz, "Enabled groups: PROCESS (1) HEAP (2) "));
     int i = log_find(g_achFile, "xxxxxxxx tt nn gggg");
     CHECK(i > 0);
     check_entries(g_achFile, i + 1);
@@ -83,19 +86,11 @@ static void test_file(const char *pszDir)
 /* On standard error (redirected to a file here): CR LF, no header, the console forms of thread and group. */
 static void test_stderr(void)
 {
-    HFILE hf, hSaved = ~0UL, h2 = 2;
-    ULONG ulAction;
-    CHECK_EQ(DosOpen("logdefault-stderr.txt", &hf, &ulAction, 0, FILE_NORMAL,
-                     OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
-                     OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0), 0);
-    CHECK_EQ(DosDupHandle(2, &hSaved), 0);
-    CHECK_EQ(DosDupHandle(hf, &h2), 0);
+    HFILE hSaved;
+    CHECK_EQ(log_redirect(2, "logdefault-stderr.txt", &hSaved), 0);
     __libc_LogMsg(LOG_NO_TS, 0, 2, "fn", "to stderr\r\nalready");
     int fConsole = __libc_LogIsOutputToConsole(0);
-    h2 = 2;
-    DosDupHandle(hSaved, &h2);
-    DosClose(hSaved);
-    DosClose(hf);
+    log_restore(2, hSaved);
     CHECK_EQ(fConsole, 1);
     CHECK(log_read_file("logdefault-stderr.txt", g_achFile, sizeof(g_achFile)) > 0);
     PTIB ptib;
@@ -116,7 +111,7 @@ int main(int argc, char **argv)
         g_pszExe = argv[2];                 /* the executable's base name */
     const char *pszArg = argc > 3 ? argv[3] : "";
     if (!strcmp(pszMode, "logfiles")) {
-        /* LOGFILES=DIR: DIR\app, created when missing. */
+        /* LOGFILES=DIR: DIR\app, created when missing; also where a LIBC_LOGGING_OUTPUT of no known value puts it. */
         char szDir[300];
         __libc_LogSNPrintf(0, szDir, sizeof(szDir), "%s\\app", pszArg);
         CHECK_STR(__libc_LogGetDefaultLogDir(), szDir);

@@ -42,6 +42,29 @@ void __libc_LogRaw(void *pvInstance, unsigned fGroupAndFlags, const char *pszStr
 void __libc_LogAssert(void *pvInstance, unsigned fGroupAndFlags, const char *pszFunction, const char *pszFile,
                       unsigned uLine, const char *pszExpression, const char *pszFormat, ...);
 
+/* Points the standard handle hStd at a new file pszName; *phSaved keeps
+   the old one for log_restore.  0 on success. */
+static int log_redirect(HFILE hStd, const char *pszName, HFILE *phSaved)
+{
+    HFILE hf, hTarget = hStd;
+    ULONG ulAction;
+    *phSaved = ~0UL;
+    if (DosOpen(pszName, &hf, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0) != NO_ERROR)
+        return -1;
+    APIRET rc = DosDupHandle(hStd, phSaved);
+    if (rc == NO_ERROR)
+        rc = DosDupHandle(hf, &hTarget);
+    DosClose(hf);
+    return rc == NO_ERROR ? 0 : -1;
+}
+
+static void log_restore(HFILE hStd, HFILE hSaved)
+{
+    DosDupHandle(hSaved, &hStd);
+    DosClose(hSaved);
+}
+
 /* Reads a whole file; returns its length or -1. */
 static int log_read_file(const char *pszName, char *pchBuf, unsigned cbBuf)
 {

@@ -3,6 +3,7 @@
 #include "log_test.h"
 
 #include <errno.h>
+#include <stdlib.h>
 #include <string.h>
 
 static char g_achFile[65536];
@@ -27,6 +28,14 @@ static void check_lines(const char *pszText, int iFirst, const char *const *paps
     }
 }
 
+/* The data of the dumps, and its hex and character columns, 16 bytes to a line. */
+static const unsigned char g_abData[20] = {'0', 'A', 'z', 0x7f, 0x20, 0x80, 0, 1, 2, 3,
+                                           4, 5, 6, 7, 8, 9, 10, 11, 0xff, '9'};
+static const char *const g_apszColumns[2] = {
+    "30 41 7a 7f 20 80 00 01 02-03 04 05 06 07 08 09   0Az\x7f............",
+    "0a 0b ff 39                                       ...9",
+};
+
 static LOGGROUP g_aGroups[3] = {{1, "ONE"}, {0, "TWO"}, {1, 0}};
 static LOGGROUPS g_Groups = {0, 3, g_aGroups};
 
@@ -49,18 +58,14 @@ static void test_entries(void)
     __libc_LogRaw(pInst, 1, "raw hidden\n", 100);
     __libc_LogLeave(ts, pInst, 0, "fn", "out");
     __libc_LogErrorLeave(ts, pInst, 2, "fn", "c.c", 14, "failed");
-    static const unsigned char abData[20] = {'0', 'A', 'z', 0x7f, 0x20, 0x80, 0, 1, 2, 3,
-                                             4, 5, 6, 7, 8, 9, 10, 11, 0xff, '9'};
-    __libc_LogDumpHex(LOG_NO_TS, pInst, 0, "fn", abData, sizeof(abData), "data %d", 20);
-    __libc_LogDumpHex(ts, pInst, 0, "fn", abData, 3, "short");
+    __libc_LogDumpHex(LOG_NO_TS, pInst, 0, "fn", g_abData, sizeof(g_abData), "data %d", 20);
+    __libc_LogDumpHex(ts, pInst, 0, "fn", g_abData, 3, "short");
 
     char szAddr[16];
-    __libc_LogSNPrintf(0, szAddr, sizeof(szAddr), "%08x", (unsigned)abData);
+    __libc_LogSNPrintf(0, szAddr, sizeof(szAddr), "%08x", (unsigned)g_abData);
     static char aszDump[3][128];
-    __libc_LogSNPrintf(0, aszDump[0], 128, "######## 01 ff 0000 Dump: %s 00000000  "
-                       "30 41 7a 7f 20 80 00 01 02-03 04 05 06 07 08 09   0Az\x7f............", szAddr);
-    __libc_LogSNPrintf(0, aszDump[1], 128, "######## 01 ff 0000 Dump: %s 00000010  "
-                       "0a 0b ff 39                                       ...9", szAddr);
+    __libc_LogSNPrintf(0, aszDump[0], 128, "######## 01 ff 0000 Dump: %s 00000000  %s", szAddr, g_apszColumns[0]);
+    __libc_LogSNPrintf(0, aszDump[1], 128, "######## 01 ff 0000 Dump: %s 00000010  %s", szAddr, g_apszColumns[1]);
     __libc_LogSNPrintf(0, aszDump[2], 128, "######## 01 ff 0000 Dump: %s 00000000  "
                        "30 41 7a                                          0Az", szAddr);
 
@@ -108,8 +113,9 @@ static void test_long_line(void)
     CHECK(cb > 512);
 }
 
-/* The header of a file instance, with and without the legend. */
-static void test_header(void)
+/* The header of a file instance, with and without the legend; the program's arguments are a string of 600
+   characters and "tail". */
+static void test_header(int argc, char **argv)
 {
     LOGGROUP aGrp[2] = {{0, "A"}, {0, "B"}};
     LOGGROUPS grps = {0, 2, aGrp};
@@ -121,7 +127,19 @@ static void test_header(void)
     CHECK_EQ(log_find(g_achFile, "Process ID: 0x"), 1);
     CHECK_EQ(log_find(g_achFile, "Exe hmte  : 0x"), 2);
     CHECK_EQ(log_find(g_achFile, "Arg 0     : "), 3);
-    CHECK(log_find(g_achFile, "Cur dir   : C:\\") > 3);
+    /* Every string of the command line whole on a line of its own, the 600-character one included. */
+    CHECK(argc > 2 && strlen(argv[1]) == 600 && !strcmp(argv[2], "tail"));
+    PTIB ptib;
+    PPIB ppib;
+    DosGetInfoBlocks(&ptib, &ppib);
+    static char s_szExpect[1024];
+    int cArgs = 0;
+    for (const char *psz = ppib->pib_pchcmd; *psz; psz += strlen(psz) + 1, cArgs++) {
+        __libc_LogSNPrintf(0, s_szExpect, sizeof(s_szExpect), "Arg %-3d   : %s", cArgs, psz);
+        CHECK(log_line(g_achFile, 3 + cArgs, g_sz, sizeof(g_sz)) && !strcmp(g_sz, s_szExpect));
+    }
+    CHECK(cArgs >= 3);
+    CHECK_EQ(log_find(g_achFile, "Cur dir   : C:\\"), 3 + cArgs);
     CHECK(log_find(g_achFile, "CRT Module: ") > 3);
     CHECK(log_find(g_achFile, "__libc_logInit: addr 0x") > 3);
     CHECK(log_find(g_achFile, "Origin        : <not set>") > 3);
@@ -166,11 +184,62 @@ static void test_bad_arguments(void)
     CHECK_EQ(*_errno(), 13);
 }
 
-int main(void)
+/*
+ * Dumps on the console with origins long enough to push the word "Dump" to or past the end of the line buffer:
+ * the dump lines keep the Dump line's beginning only as far as their columns still fit in 511 characters.
+ */
+static void test_dump_console(void)
+{
+    static const unsigned acchOrigin[] = {380, 480, 600};
+    static char s_szOrigin[601], s_szDump[1024], s_szExpect[128];
+    char szAddr[16];
+    __libc_LogSNPrintf(0, szAddr, sizeof(szAddr), "%08x", (unsigned)g_abData);
+    setenv("LOGFILE_TEST_OUTPUT", "stdout", 1);
+    for (unsigned i = 0; i < sizeof(acchOrigin) / sizeof(acchOrigin[0]); i++) {
+        unsigned cchOrigin = acchOrigin[i];
+        memset(s_szOrigin, 'o', cchOrigin);
+        s_szOrigin[cchOrigin] = '\0';
+        void *pInst = __libc_LogInitEx(s_szOrigin, 0, 0, "LOGFILE_TEST_OUTPUT", 0);
+        if (!CHECK(pInst && __libc_LogIsOutputToConsole(pInst)))
+            continue;
+
+        HFILE hSaved;
+        CHECK_EQ(log_redirect(1, "logfile-console.txt", &hSaved), 0);
+        __libc_LogDumpHex(LOG_NO_TS, pInst, 0, "fn", g_abData, sizeof(g_abData), "data");
+        log_restore(1, hSaved);
+
+        /* "tttttttt pppp:tt dd " and "origin:gggg Dump", cut with the line */
+        unsigned cchKeep = 20 + cchOrigin + 10;
+        if (cchKeep > 511)
+            cchKeep = 511;
+        if (cchKeep > 424)
+            cchKeep = 424;
+        CHECK(log_read_file("logfile-console.txt", g_achFile, sizeof(g_achFile)) > 0);
+        if (!CHECK(log_line(g_achFile, 0, s_szDump, sizeof(s_szDump)) != 0))
+            continue;
+        CHECK(strlen(s_szDump) <= 512 && s_szDump[strlen(s_szDump) - 1] == '\r');
+        for (int iLine = 0; iLine < 2; iLine++) {
+            __libc_LogSNPrintf(0, s_szExpect, sizeof(s_szExpect), ": %s %08x  %s\r", szAddr, 16 * iLine,
+                               g_apszColumns[iLine]);
+            int fOk = CHECK(log_line(g_achFile, 1 + iLine, g_sz, sizeof(g_sz)) != 0);
+            fOk = fOk && CHECK(!memcmp(g_sz, s_szDump, cchKeep));
+            fOk = fOk && CHECK_STR(g_sz + cchKeep, s_szExpect);
+            if (!fOk) {
+                test_write(g_sz);
+                test_write("\n");
+            }
+        }
+        CHECK(log_line(g_achFile, 3, g_sz, sizeof(g_sz)) == 0);
+    }
+    unsetenv("LOGFILE_TEST_OUTPUT");
+}
+
+int main(int argc, char **argv)
 {
     test_entries();
     test_long_line();
-    test_header();
+    test_header(argc, argv);
+    test_dump_console();
     test_bad_arguments();
     return test_done();
 }

@@ -10,6 +10,17 @@ void zv_panic(unsigned fFlags, void *pvCtx, const char *pszFormat, ...) __asm__(
 #define PANICF_KEEP_EXIT    2
 #define PANICF_XCPT_BLOCK   4
 
+/* The exit records of the shared process manager. */
+typedef struct NOTIFY {
+    void *pNext;
+    unsigned cb;
+    int pid, pgrp, iExitCode, enmReason;
+} NOTIFY;
+int  __libc_spmQueryChildNotification(int pid, NOTIFY *pNotify);
+void __libc_spmTerm(int enmReason, int iExitCode);
+#define WHY_KILL            4
+#define WHY_SIGNAL_BASE     32
+
 static const char g_szFmtOut[] =
     "d=0xa u=0x14 x=0xf p=0abc s=str n=<null> b=<bogus string ptr 0x1234> e=<bogus string ptr 0xe0000000>"
     " q=<Unknown format %q arg 0x77>% w=0xff,0x0100,0xffff,0x00010000\r\nend";
@@ -87,6 +98,11 @@ static int child(void)
         DosCreateThread(&tid, panic_thread, 0, STACK_COMMITTED, 65536);
         for (;;)
             DosSleep(1000);
+    } else if (self_arg_is("keep")) {
+        zv_panic(PANICF_KEEP_EXIT, 0, "abort\n");
+    } else if (self_arg_is("keep-other")) {
+        __libc_spmTerm(WHY_SIGNAL_BASE + 6, 134);
+        zv_panic(PANICF_KEEP_EXIT, 0, "abort\n");
     } else if (self_arg_is("dump-off")) {
         DosDumpProcess(DDP_DISABLEPROCDUMP, 0, 0);
         zv_panic(0, 0, "x\n");
@@ -163,6 +179,16 @@ static int killed(void)
     return CHECK_EQ(g_res.codeTerminate, TC_KILLPROCESS);
 }
 
+/* The exit record the last child left for its parent. */
+static int exit_record(int enmReason, int iExitCode)
+{
+    NOTIFY n = {0, 0, 0, 0, -1000, -1000};
+    int fOk = CHECK_EQ(__libc_spmQueryChildNotification((int)g_pidChild, &n), 0);
+    fOk &= CHECK_EQ(n.enmReason, enmReason);
+    fOk &= CHECK_EQ(n.iExitCode, iExitCode);
+    return fOk;
+}
+
 int main(void)
 {
     /* Cases whose whole output is known. */
@@ -199,7 +225,29 @@ int main(void)
         append(szExpect, aExact[i].pszMessage ? aExact[i].pszMessage : g_szLong);
         fOk = CHECK_STR(g_achOut, szExpect);
         fOk &= killed();
+        fOk &= exit_record(WHY_KILL, 127);      /* the panic's own record, quiet or not */
         report_case(fOk, aExact[i].pszCase, aExact[i].pszOptions);
+    }
+
+    /* The fork child's abort keeps the exit record: the one its caller left, else the kill's own. */
+    {
+        static const struct {
+            const char *pszCase;
+            int         enmReason;
+            int         iExitCode;
+        } aKeep[] = {
+            {"keep-other", WHY_SIGNAL_BASE + 6, 134},
+            {"keep", WHY_KILL, -3},
+        };
+        for (i = 0; i < sizeof(aKeep) / sizeof(aKeep[0]); i++) {
+            int fOk;
+            if (!run(aKeep[i].pszCase, "NOEXCEPTQ,TERSE"))
+                continue;
+            fOk = CHECK_STR(g_achOut, "\r\nabort\r\n");
+            fOk &= killed();
+            fOk &= exit_record(aKeep[i].enmReason, aKeep[i].iExitCode);
+            report_case(fOk, aKeep[i].pszCase, "NOEXCEPTQ,TERSE");
+        }
     }
 
     /* Verbose: the banner, the message, then who panicked. */
