@@ -1,6 +1,8 @@
 /* bsearch, lfind, lsearch, insque and remque: hits, misses, duplicates, counts and queue links. */
+#include <os2.h>
 #include <search.h>
 #include <stdlib.h>
+#include <string.h>
 #include "harness.h"
 
 static unsigned long g_cCompares;
@@ -103,10 +105,51 @@ static void check_queue(void)
     CHECK(a.pNext == &b && a.pPrev == &b && b.pNext == &a && b.pPrev == &a);
 }
 
+/* A successor whose back link does not lead to the predecessor: insque
+   says so on standard error and links the element all the same. */
+static void check_queue_damaged(void)
+{
+    struct QElem a = {0, 0, 1}, b = {0, 0, 2}, c = {0, 0, 3}, d = {0, 0, 4};
+    a.pNext = &c;
+    c.pPrev = &d;
+    HFILE hRead, hWrite, hSaved = ~0UL, hErr = 2;
+    CHECK_EQ(DosCreatePipe(&hRead, &hWrite, 4096), NO_ERROR);
+    CHECK_EQ(DosDupHandle(2, &hSaved), NO_ERROR);
+    CHECK_EQ(DosDupHandle(hWrite, &hErr), NO_ERROR);
+    insque(&b, &a);
+    hErr = 2;
+    DosDupHandle(hSaved, &hErr);
+    DosClose(hSaved);
+    DosClose(hWrite);
+    char achGot[200] = "";
+    ULONG cbRead = 0;
+    DosRead(hRead, achGot, sizeof(achGot) - 1, &cbRead);
+    achGot[cbRead] = '\0';
+    DosClose(hRead);
+    /* "insque: Inconsistency detected: next(P)->prev(P) != prev(P)\n",
+       the pointers in hexadecimal: successor, its back link, predecessor. */
+    static const char *const s_apszText[] = {"insque: Inconsistency detected: next(", ")->prev(", ") != prev(", ")\n"};
+    const void *const apvWant[] = {&c, &d, &a};
+    char *pch = achGot;
+    for (unsigned i = 0; i < 4; i++) {
+        size_t cch = strlen(s_apszText[i]);
+        if (!CHECK(!strncmp(pch, s_apszText[i], cch))) {
+            test_write(achGot);
+            break;
+        }
+        pch += cch;
+        if (i < 3)
+            CHECK(strtoul(pch, &pch, 16) == (unsigned long)apvWant[i]);
+    }
+    CHECK(*pch == '\0');
+    CHECK(a.pNext == &b && b.pPrev == &a && b.pNext == &c && c.pPrev == &b);
+}
+
 int main(void)
 {
     check_bsearch();
     check_linear();
     check_queue();
+    check_queue_damaged();
     return test_done();
 }
