@@ -52,9 +52,9 @@ void checkLists(Checker &c)
         char szCtx[64];
         _std_sprintf(szCtx, "i=%d\n", i);
         __LIBC_PSPMPROCESS pHead = pHdr->apHeads[i];
-        if (!c.ptr(pHead, "gpSPMHdr->apHeads[i]", szCtx))
-            continue;
-        if (pHead && pHead->pPrev)
+        // A head outside the block is counted here and again as the
+        // walk's first record, which ends the walk.
+        if (c.ptr(pHead, "gpSPMHdr->apHeads[i]", szCtx) && pHead && pHead->pPrev)
             c.fault("Invalid list head in list %i. pPrev != NULL. pPrev=%p pProcess=%p pid=%#x\n", i,
                     (void *)pHead->pPrev, (void *)pHead, pHead->pid);
         int cProcesses = 0;
@@ -70,13 +70,15 @@ void checkLists(Checker &c)
             char szCtxP[64];
             _std_sprintf(szCtxP, "i=%d pid=%#06x\n", i, p->pid);
             c.ptr(p->pInherit, "pProcess->pInherit", szCtxP);
-            bool fNextOk = c.ptr(p->pNext, "pProcess->pNext", szCtxP);
+            c.ptr(p->pNext, "pProcess->pNext", szCtxP);
             c.ptr(p->pPrev, "pProcess->pPrev", szCtxP);
             if (p->enmState != i)
                 c.fault("Invalid state! enmState=%d i=%d\n", p->enmState, i);
             if (p->pPrev != pLast)
                 c.fault("Invalid back pointer! pPrev=%p pProcessLast=%p\n", (void *)p->pPrev, (void *)pLast);
-            bool fEnd = !fNextOk;
+            // A pNext outside the block is not followed: the next step's
+            // test of the record counts it again and ends the walk.
+            bool fEnd = false;
             if (p->pPrev == p) {
                 c.fault("Cylic back pointer! pPrev=%p pProcessLast=%p pProcess=%p\n", (void *)p->pPrev,
                         (void *)pLast, (void *)p);
@@ -117,14 +119,14 @@ void checkFreeList(Checker &c)
               p->cb, p->core.pNext, p->core.pPrev);
         char szCtx[64];
         _std_sprintf(szCtx, "pFree=%p\n", (void *)p);
-        bool fOk = c.ptr(p->pNext, "pFree->pNext", szCtx);
+        c.ptr(p->pNext, "pFree->pNext", szCtx);
         c.ptr(p->pPrev, "pFree->pPrev", szCtx);
         bool fCoreOk = c.ptr(p->core.pNext, "pFree->core.pNext", szCtx);
         c.ptr(p->core.pPrev, "pFree->core.pPrev", szCtx);
         if (p->pPrev != pPrevSeen)
             c.fault("Invalid back pointer! pFree=%p pPrev=%p pFreePrev=%p\n", (void *)p, (void *)p->pPrev,
                     (void *)pPrevSeen);
-        bool fEnd = !fOk;
+        bool fEnd = false;
         if (p->pPrev == p) {
             c.fault("Cyclic back pointer!  pFree=%p pPrev=%p pFreePrev=%p\n", (void *)p, (void *)p->pPrev,
                     (void *)pPrevSeen);
@@ -183,7 +185,7 @@ void checkChunks(Checker &c)
         if (p->pPrev != pPrevSeen)
             c.fault("Invalid back pointer! pChunk=%p pPrev=%p pChunkPrev=%p\n", (void *)p, (void *)p->pPrev,
                     (void *)pPrevSeen);
-        bool fEnd = !fOk;
+        bool fEnd = false;
         if (p->pPrev == p) {
             c.fault("Cyclic back pointer!  pChunk=%p pPrev=%p pChunkPrev=%p\n", (void *)p, (void *)p->pPrev,
                     (void *)pPrevSeen);
@@ -211,9 +213,13 @@ void checkChunks(Checker &c)
             c.fault("Invalid storting! pChunk=%p pChunkPrev=%p\n", (void *)p, (void *)pPrevSeen);
         if (fEnd)
             break;
-        char *pchEnd = p->pNext ? (char *)p->pNext : (char *)pHdr + pHdr->cb;
-        cbTotal += unsigned(pchEnd - (char *)p) - sizeof(SpmChunk);
-        cbOverhead += sizeof(SpmChunk);
+        // A chunk whose next link is outside the block has no known end
+        // and adds nothing; the totals then come out short.
+        if (fOk) {
+            char *pchEnd = p->pNext ? (char *)p->pNext : (char *)pHdr + pHdr->cb;
+            cbTotal += unsigned(pchEnd - (char *)p) - sizeof(SpmChunk);
+            cbOverhead += sizeof(SpmChunk);
+        }
     }
     c.log("Memory: cbTotal=%d cbOverhead=%d gpSPMHdr->cb=%d\n", cbTotal, cbOverhead, pHdr->cb);
     if (cbTotal + cbOverhead != pHdr->cb - pHdr->cbProcess)

@@ -86,6 +86,9 @@ int forkChild1(__libc_ForkHandle *pForkHandle, int enmOperation)
             __libc_spmSelf();
     } else if (enmOperation == __LIBC_FORK_OP_FORK_CHILD) {
         // The data segment holds the parent's record address: find ours.
+        // The lookup runs without an own record and so sets errno, which
+        // must stay the value the child inherited.
+        const int iErrnoSaved = *_errno();
         gpSPMSelf = nullptr;
         PTIB pTib;
         PPIB pPib;
@@ -97,6 +100,7 @@ int forkChild1(__libc_ForkHandle *pForkHandle, int enmOperation)
             if (!lock.rc && p->cReferences)
                 p->cReferences--;
         }
+        setErrno(iErrnoSaved);
     }
     return 0;
 }

@@ -22,6 +22,18 @@ unsigned chunkSize(SpmChunk *pChunk)
     return unsigned((pChunk->pNext ? (char *)pChunk->pNext : blockEnd()) - (char *)pChunk);
 }
 
+// 1 when the cbWrite bytes at pv lie inside the block: a split places its
+// new chunk by the free chunk's cb, which a damaged block may have wrong.
+bool fitsBlock(const void *pv, unsigned cbWrite)
+{
+    return valid(pv) && uintptr_t(pv) - uintptr_t(gpSPMHdr) + cbWrite <= gpSPMHdr->cb;
+}
+
+// The assertion on a split's new chunk, covering the bytes it will write.
+#define SPM_CHECK_NEW(p, cbWrite)                                                  \
+    __LIBC_LOG_ASSERT(nullptr, __LIBC_LOG_GRP_BACK_SPM, fitsBlock(p, cbWrite),     \
+                      "Invalid pointer %p. expr='%s'\n", (void *)(p), "pNew")
+
 void freeUnlink(SpmChunkFree *pFree)
 {
     __LIBC_PSPMHEADER pHdr = gpSPMHdr;
@@ -73,8 +85,13 @@ void *allocSub(unsigned cb)
     if (fProcess) {
         // The new chunk is the top end of the free one.
         SpmChunk *pNew = (SpmChunk *)((char *)pFree + pFree->cb - cb);
+        SPM_CHECK_NEW(pNew, cb + 8);
+        if (!fitsBlock(pNew, cb + 8))
+            return nullptr;
         pNew->pPrev = &pFree->core;
         pNew->pNext = pFree->core.pNext;
+        SPM_CHECK_PTR(pNew->pNext, "pNew->core.pNext");
+        SPM_CHECK_PTR(pNew->pPrev, "pNew->core.pPrev");
         if (pNew->pNext)
             pNew->pNext->pPrev = pNew;
         else
@@ -88,8 +105,13 @@ void *allocSub(unsigned cb)
     // The free chunk's bottom is handed out; the rest is a new free chunk
     // that takes its place in the free list.
     SpmChunkFree *pNew = (SpmChunkFree *)((char *)pFree + cb + 8);
+    SPM_CHECK_NEW(pNew, sizeof(SpmChunkFree));
+    if (!fitsBlock(pNew, sizeof(SpmChunkFree)))
+        return nullptr;
     pNew->core.pPrev = &pFree->core;
     pNew->core.pNext = pFree->core.pNext;
+    SPM_CHECK_PTR(pNew->core.pNext, "pNew->core.pNext");
+    SPM_CHECK_PTR(pNew->core.pPrev, "pNew->core.pPrev");
     if (pNew->core.pNext)
         pNew->core.pNext->pPrev = &pNew->core;
     else
@@ -168,7 +190,9 @@ void dropOldPackages(unsigned cMsAge)
 
 void *alloc(unsigned cb)
 {
-    if (!cb)
+    // A size beyond the block can never be served, and near 4 GB its
+    // rounding would wrap to a tiny chunk.
+    if (!cb || cb > gpSPMHdr->cb)
         return nullptr;
     cb = cb <= 16 ? 16 : (cb + 7) & ~7u;
     if (void *pv = allocSub(cb))

@@ -143,7 +143,7 @@ int __libc_spmSigQueuePGrp(int iSignalNo, const struct __siginfo *pSigInfo, int 
                            void *pvUser)
 {
     const SpmSigInfo *pInfo = (const SpmSigInfo *)pSigInfo;
-    if (!argsValid(iSignalNo, pInfo) || pgrp < 0)
+    if (!argsValid(iSignalNo, pInfo))
         return -EINVAL;
     Lock lock;
     if (lock.rc)
@@ -160,8 +160,13 @@ int __libc_spmSigQueuePGrp(int iSignalNo, const struct __siginfo *pSigInfo, int 
         int rc = queueProcess(p, iSignalNo, pInfo, fQueued, true);
         if (!rc) {
             cQueued++;
-            if (pfnCallback && pfnCallback(iSignalNo, p, pvUser) < 0)
-                rc = -EPERM;
+            // The callback's own failure is kept; only -1 (EPERM) is
+            // forgiven below once some process has been queued.
+            if (pfnCallback) {
+                int rcCallback = pfnCallback(iSignalNo, p, pvUser);
+                if (rcCallback < 0)
+                    rc = rcCallback;
+            }
         }
         if (rc && !rcKept)
             rcKept = rc;

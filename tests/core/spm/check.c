@@ -11,15 +11,19 @@
 static char *g_pHdr;
 
 /* ---- Damaged blocks ------------------------------------------------------------ */
-enum { D_FREETAIL, D_STATE, D_CBFREE, D_FREECB, D_SELFLINK, D_BADHEAD };
+enum { D_FREETAIL, D_STATE, D_CBFREE, D_FREECB, D_SELFLINK, D_BADHEAD, D_NEXT, D_FREENEXT, D_CHUNKNEXT };
 
 static void damage(int iKind, int fRestore)
 {
     static unsigned s_uSaved;
     char *pSelf = (char *)__libc_spmSelf();
-    char *pFree = RDP(g_pHdr, H_FREEHEAD);
-    static const unsigned s_aoff[] = {H_FREETAIL, P_STATE, H_CBFREE, F_CB, P_NEXT, H_HEADS + 4 * ST_ZOMBIE};
-    char *pBase = iKind == D_STATE || iKind == D_SELFLINK ? pSelf : iKind == D_FREECB ? pFree : g_pHdr;
+    static const unsigned s_aoff[] = {H_FREETAIL, P_STATE, H_CBFREE, F_CB, P_NEXT, H_HEADS + 4 * ST_ZOMBIE,
+                                      P_NEXT, F_NEXT, C_NEXT};
+    char *pBase = iKind == D_STATE || iKind == D_SELFLINK || iKind == D_NEXT ? pSelf
+                  : iKind == D_FREECB                                        ? RDP(g_pHdr, H_FREEHEAD)
+                  : iKind == D_FREENEXT                                      ? RDP(g_pHdr, H_FREETAIL)
+                  : iKind == D_CHUNKNEXT                                     ? RDP(g_pHdr, H_POOLHEAD)
+                                                                             : g_pHdr;
     unsigned off = s_aoff[iKind];
     if (fRestore) {
         WR(pBase, off, s_uSaved);
@@ -32,7 +36,10 @@ static void damage(int iKind, int fRestore)
     case D_CBFREE:   WR(pBase, off, s_uSaved + 8); break;
     case D_FREECB:   WR(pBase, off, s_uSaved + 8); break;
     case D_SELFLINK: WR(pBase, off, pSelf); break;
-    case D_BADHEAD:  WR(pBase, off, 0x1234); break;
+    case D_BADHEAD:
+    case D_NEXT:
+    case D_FREENEXT:
+    case D_CHUNKNEXT: WR(pBase, off, 0x1234); break;   /* outside the block */
     }
 }
 
@@ -48,7 +55,12 @@ static void test_consistency(void)
         {D_CBFREE, 1, "cbFree"},
         {D_FREECB, 2, "cb of a free chunk (and the sum)"},
         {D_SELFLINK, 2, "a record linked to itself, the list's head"},
-        {D_BADHEAD, 1, "a list head outside the block"},
+        /* A link outside the block counts once as the link and once as
+           the record the walk steps to, which ends that walk. */
+        {D_BADHEAD, 2, "a list head outside the block"},
+        {D_NEXT, 2, "a record's next link outside the block"},
+        {D_FREENEXT, 2, "the last free chunk's next link outside the block"},
+        {D_CHUNKNEXT, 3, "the first chunk's next link outside the block (and the sizes)"},
     };
     unsigned i;
     BLOCKSTATS st;

@@ -47,6 +47,26 @@ static void test_sizes(void)
     }
 }
 
+/* Sizes no chunk can hold are refused before rounding, which would wrap near 4 GB. */
+static void test_huge_sizes(void)
+{
+    static const unsigned s_acb[] = {
+        0xfffffff9u, 0xfffffffau, 0xfffffffbu, 0xfffffffcu, 0xfffffffdu, 0xfffffffeu, 0xffffffffu, 0x80000000u,
+        0,  /* just above the block */
+    };
+    unsigned i, cbBefore = cb_free(), cFree = free_chunks();
+    for (i = 0; i < sizeof(s_acb) / sizeof(s_acb[0]); i++) {
+        unsigned cb = s_acb[i] ? s_acb[i] : RD(g_pHdr, H_CB) + 1;
+        if (!CHECK(__libc_spmAlloc(cb) == 0) | !CHECK_EQ(__libc_SpmCheck(0, 0), 0)) {
+            test_write("    size ");
+            test_write_num(cb, 0, 16);
+            test_write("\n");
+        }
+    }
+    CHECK_EQ(cb_free(), cbBefore);
+    CHECK_EQ(free_chunks(), cFree);
+}
+
 static void test_whole_and_split(void)
 {
     unsigned cbBefore = cb_free(), cFree = free_chunks();
@@ -193,6 +213,7 @@ int main(void)
     if (!g_pHdr)
         return test_done();
     test_sizes();
+    test_huge_sizes();
     test_whole_and_split();
     test_refused_frees();
     test_full();

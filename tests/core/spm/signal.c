@@ -133,6 +133,54 @@ static void test_own_queue(void)
     CHECK_EQ(RD(blk_header(), H_CSIGACTIVE), 0);
 }
 
+static int g_rcCallback, g_cCalls;
+static void *g_pCalledFor, *g_pvCalledWith;
+
+static int group_callback(int iSignal, void *pProcess, void *pvUser)
+{
+    g_cCalls++;
+    g_pCalledFor = iSignal == SIGUSR1 ? pProcess : 0;
+    g_pvCalledWith = pvUser;
+    return g_rcCallback;
+}
+
+/* The group of this process alone, with a callback that may fail the call. */
+static void test_group_callback(void)
+{
+    static const struct {
+        int pgrp, rcCallback, rc, cQueued;
+    } s_aCases[] = {
+        {0, 0, 0, 1},
+        {0, 1, 0, 1},               /* not negative: no failure */
+        {0, -EINTR, -EINTR, 1},     /* its own failure is the result */
+        {0, -EAGAIN, -EAGAIN, 1},
+        {0, -1, 0, 1},              /* EPERM with a process queued */
+        {-5, 0, -ESRCH, 0},         /* a negative group has no members */
+    };
+    static char s_achUser[1];
+    SIGINFO a[2];
+    unsigned i;
+    for (i = 0; i < sizeof(s_aCases) / sizeof(s_aCases[0]); i++) {
+        int fOk;
+        g_rcCallback = s_aCases[i].rcCallback;
+        g_cCalls = 0;
+        g_pCalledFor = g_pvCalledWith = 0;
+        fOk = CHECK_EQ(__libc_spmSigQueuePGrp(SIGUSR1, 0, s_aCases[i].pgrp, 1, group_callback, s_achUser),
+                       s_aCases[i].rc);
+        fOk &= CHECK_EQ(g_cCalls, s_aCases[i].cQueued);
+        if (s_aCases[i].cQueued)
+            fOk &= CHECK(g_pCalledFor == __libc_spmSelf() && g_pvCalledWith == s_achUser);
+        /* A failing callback does not take back the signal already queued. */
+        fOk &= CHECK_EQ(__libc_spmSigDequeue(SIGUSR1, a, 2, sizeof(a[0])), s_aCases[i].cQueued);
+        if (!fOk) {
+            test_write("    case ");
+            test_write_num(i, 0, 10);
+            test_write("\n");
+        }
+    }
+    CHECK_EQ(RD(blk_header(), H_CSIGACTIVE), 0);
+}
+
 static void test_between_processes(void)
 {
     PVOID pv = 0;
@@ -213,6 +261,7 @@ int main(void)
         return child_target();
     test_arguments();
     test_own_queue();
+    test_group_callback();
     test_between_processes();
     CHECK_EQ(__libc_SpmCheck(0, 0), 0);
     return test_done();
