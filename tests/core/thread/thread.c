@@ -189,35 +189,42 @@ static void test_sleep(void)
 }
 
 /* During a sleep below 65 ms the thread runs at time-critical priority;
-   a longer one keeps its class.  Another thread looks 20 ms in. */
+   a longer one keeps its class.  Another thread watches the sleeper's
+   priority for as long as the sleep lasts. */
 static PTIB2 volatile g_ptib2Sleeper;
-static ULONG volatile g_ulPriSeen;
+static volatile int g_fWatching, g_fSleepDone, g_fSawTimeCritical;
 static void watchPriority(void *pv)
 {
-    DosSleep(20);
-    g_ulPriSeen = g_ptib2Sleeper->tib2_ulpri;
+    g_fWatching = 1;
+    while (!g_fSleepDone) {
+        if ((g_ptib2Sleeper->tib2_ulpri >> 8) == PRTYC_TIMECRITICAL)
+            g_fSawTimeCritical = 1;
+        DosSleep(1);
+    }
 }
 
 static void test_sleep_priority(void)
 {
     static const struct {
         unsigned long long cNanos;
-        ULONG ulClassDuring;        /* priority class during the sleep, 0: unchanged */
-    } aCases[] = {{50000000, PRTYC_TIMECRITICAL}, {64000000, PRTYC_TIMECRITICAL}, {65000000, 0}, {100000000, 0}};
+        int fTimeCritical;
+    } aCases[] = {{50000000, 1}, {64000000, 1}, {65000000, 0}, {100000000, 0}};
     PTIB ptib;
     PPIB ppib;
     DosGetInfoBlocks(&ptib, &ppib);
     g_ptib2Sleeper = ptib->tib_ptib2;
     for (unsigned i = 0; i < sizeof(aCases) / sizeof(aCases[0]); i++) {
         ULONG ulBefore = ptib->tib_ptib2->tib2_ulpri;
-        g_ulPriSeen = ~0ul;
+        g_fWatching = g_fSleepDone = g_fSawTimeCritical = 0;
         int tid = _beginthread(watchPriority, 0, 65536, 0);
         CHECK(tid > 0);
+        while (!g_fWatching)
+            DosSleep(0);
         CHECK_EQ(__libc_Back_threadSleep(aCases[i].cNanos, 0), 0);
+        g_fSleepDone = 1;
         TID tidWait = (TID)tid;
         DosWaitThread(&tidWait, DCWW_WAIT);
-        ULONG ulWant = aCases[i].ulClassDuring ? (aCases[i].ulClassDuring << 8) | (ulBefore & 0xff) : ulBefore;
-        if (!CHECK_EQ(g_ulPriSeen >> 8, ulWant >> 8))
+        if (!CHECK_EQ(g_fSawTimeCritical, aCases[i].fTimeCritical))
             test_write_num(aCases[i].cNanos, 0, 10), test_write(" ns\n");
         CHECK_EQ(ptib->tib_ptib2->tib2_ulpri, ulBefore);
     }
