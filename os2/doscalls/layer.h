@@ -238,6 +238,8 @@ void threadAltStack(LayerThread *pThrd);
 // The thread ends: its tid becomes free at once; the block itself is freed
 // later with threadFree, once the host thread is gone.
 void threadRetire(LayerThread *pThrd);
+// Futex word of a tid (below kMaxThreads): changes whenever the tid is freed.
+volatile uint32_t *threadTidGen(ULONG tid);
 // Host signal handlers of the thread code (suspension), set up by xcptInit.
 void threadSignalsInit();
 

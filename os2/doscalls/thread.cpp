@@ -29,7 +29,6 @@ LayerThread *g_pReap;                       // ended threads not freed yet
 volatile uint32_t g_uEndSeq;                // futex word: one more thread ended
 constexpr unsigned kEndRing = 64;
 ULONG g_atidEnded[kEndRing];                // tid of end number n at n % kEndRing
-volatile uint32_t g_auGen[kMaxThreads];     // futex words: a tid's thread ended
 
 // Frees the ended threads whose host threads are gone.
 void reap()
@@ -70,14 +69,13 @@ void threadEnd(LayerThread *pThrd)
         MutexGuard guard(&g_mtxEnd);
         g_atidEnded[g_uEndSeq % kEndRing] = tid;
         __atomic_add_fetch(&g_uEndSeq, 1, __ATOMIC_RELEASE);
-        __atomic_add_fetch(&g_auGen[tid], 1, __ATOMIC_RELEASE);
         pThrd->pReapNext = g_pReap;
         g_pReap = pThrd;
     }
     __atomic_add_fetch(&pThrd->uExitSeq, 1, __ATOMIC_RELEASE);
     futexWake(&pThrd->uExitSeq, INT_MAX, false);
     futexWake(&g_uEndSeq, INT_MAX, false);
-    futexWake(&g_auGen[tid], INT_MAX, false);
+    futexWake(threadTidGen(tid), INT_MAX, false);
 }
 
 void waitWhileSuspended(LayerThread *pThrd)
@@ -234,17 +232,18 @@ APIRET APIENTRY DosWaitThread(PTID ptid, ULONG option)
     if (tid >= kMaxThreads)
         return ERROR_INVALID_THREADID;
     if (tid) {
-        uint32_t uGen = __atomic_load_n(&g_auGen[tid], __ATOMIC_ACQUIRE);
+        volatile uint32_t *puGen = threadTidGen(tid);
+        uint32_t uGen = __atomic_load_n(puGen, __ATOMIC_ACQUIRE);
         // A thread on its way out still holds its tid until its end is
         // counted; waiting for it then returns once the tid is free.
         if (!otherThread(tid) && !threadEnding(tid))
             return ERROR_INVALID_THREADID;
         for (;;) {
-            if (__atomic_load_n(&g_auGen[tid], __ATOMIC_ACQUIRE) != uGen)
+            if (__atomic_load_n(puGen, __ATOMIC_ACQUIRE) != uGen)
                 break;
             if (option == DCWW_NOWAIT)
                 return ERROR_THREAD_NOT_TERMINATED;
-            APIRET rc = waitOn(&g_auGen[tid], uGen, SEM_INDEFINITE_WAIT, false);
+            APIRET rc = waitOn(puGen, uGen, SEM_INDEFINITE_WAIT, false);
             if (rc == ERROR_INTERRUPT)
                 return rc;
         }

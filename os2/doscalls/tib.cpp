@@ -22,6 +22,7 @@ namespace {
 int g_iTlsEntry = -1;               // GDT TLS entry of the TIB selector
 pthread_mutex_t g_mtxThreads = PTHREAD_MUTEX_INITIALIZER;
 LayerThread *g_apThreads[kMaxThreads];
+volatile uint32_t g_auTidGen[kMaxThreads];  // futex words: bumped when a tid is freed
 
 void setBase(LayerThread *pThrd)
 {
@@ -111,11 +112,21 @@ LayerThread *threadAlloc()
     return pThrd;
 }
 
+volatile uint32_t *threadTidGen(ULONG tid)
+{
+    return &g_auTidGen[tid];
+}
+
 void threadRetire(LayerThread *pThrd)
 {
     pthread_mutex_lock(&g_mtxThreads);
-    if (g_apThreads[pThrd->tid] == pThrd)
+    // Bumped under the lock that hands tids out: the tid's next thread
+    // cannot exist before the generation that counts this one's end, so a
+    // waiter for that next thread is never woken by this end.
+    if (g_apThreads[pThrd->tid] == pThrd) {
         g_apThreads[pThrd->tid] = nullptr;
+        __atomic_add_fetch(&g_auTidGen[pThrd->tid], 1, __ATOMIC_RELEASE);
+    }
     pthread_mutex_unlock(&g_mtxThreads);
 }
 

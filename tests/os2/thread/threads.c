@@ -59,6 +59,21 @@ static void waitsForEvent(ULONG hev)
     DosWaitEventSem((HEV)hev, SEM_INDEFINITE_WAIT);
 }
 
+/* Ends a while after its event is posted, so that its poster is waiting
+ * for an end by then. */
+static void endsAfterEvent(ULONG hev)
+{
+    DosWaitEventSem((HEV)hev, SEM_INDEFINITE_WAIT);
+    DosSleep(100);
+}
+
+/* Polls until the thread has ended, without waiting for it. */
+static void pollEnd(TID tid)
+{
+    while (DosWaitThread(&tid, DCWW_NOWAIT) == ERROR_THREAD_NOT_TERMINATED)
+        DosSleep(1);
+}
+
 int main(void)
 {
     TID tid;
@@ -94,8 +109,8 @@ int main(void)
     tid = 0;
     CHECK_EQ(DosWaitThread(&tid, DCWW_NOWAIT), ERROR_THREAD_NOT_TERMINATED);
     CHECK_EQ(DosPostEventSem(hevGo), NO_ERROR);
-    DosSleep(100);
     for (int i = 0; i < 3; i++) {
+        pollEnd(aSeen[i].tid);
         CHECK_EQ(aSeen[i].tidTib, aSeen[i].tid);
         CHECK_EQ(aSeen[i].tidAccessor, aSeen[i].tid);
         CHECK_EQ((ULONG)aSeen[i].pvChain, (ULONG)END_OF_CHAIN);
@@ -109,23 +124,30 @@ int main(void)
     }
     CHECK_EQ(__os2_tlm_get(g_pulTlm), 0xabcd);
     CHECK_EQ(__os2_tid(), 1);
-    /* The lowest free tid is reused: with 2 and 4 taken, the next is 3. */
+    /* The lowest free tid is reused: with 2 and 4 taken, the next is 3.
+     * Each thread ends once its event is posted. */
+    HEV ahev[4];
+    for (int i = 0; i < 4; i++)
+        CHECK_EQ(DosCreateEventSem(0, &ahev[i], 0, FALSE), NO_ERROR);
     TID tid2, tid3, tid4, tidNew;
-    CHECK_EQ(DosCreateThread(&tid2, sleeps, 300, 0, 65536), NO_ERROR);
-    startRet(&tid3, 0);
-    CHECK_EQ(DosCreateThread(&tid4, sleeps, 200, 0, 65536), NO_ERROR);
+    CHECK_EQ(DosCreateThread(&tid2, endsAfterEvent, (ULONG)ahev[0], 0, 65536), NO_ERROR);
+    CHECK_EQ(DosCreateThread(&tid3, waitsForEvent, (ULONG)ahev[1], 0, 65536), NO_ERROR);
+    CHECK_EQ(DosCreateThread(&tid4, endsAfterEvent, (ULONG)ahev[2], 0, 65536), NO_ERROR);
     CHECK_EQ(tid2, 2);
     CHECK_EQ(tid3, 3);
     CHECK_EQ(tid4, 4);
-    DosSleep(50);
-    CHECK_EQ(DosCreateThread(&tidNew, sleeps, 100, 0, 65536), NO_ERROR);
+    CHECK_EQ(DosPostEventSem(ahev[1]), NO_ERROR);
+    CHECK_EQ(DosWaitThread(&tid3, DCWW_WAIT), NO_ERROR);
+    CHECK_EQ(DosCreateThread(&tidNew, endsAfterEvent, (ULONG)ahev[3], 0, 65536), NO_ERROR);
     CHECK_EQ(tidNew, 3);
-    /* Waiting for any thread reports each as it ends: 3, 4, then 2. */
-    static const TID s_atidOrder[] = {3, 4, 2};
+    /* Waiting for any thread reports the one that ends, the others still
+     * running: 3, 4, then 2. */
+    static const struct { TID tid; int iHev; } s_aOrder[] = {{3, 3}, {4, 2}, {2, 0}};
     for (int i = 0; i < 3; i++) {
+        CHECK_EQ(DosPostEventSem(ahev[s_aOrder[i].iHev]), NO_ERROR);
         tid = 0;
         CHECK_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
-        CHECK_EQ(tid, s_atidOrder[i]);
+        CHECK_EQ(tid, s_aOrder[i].tid);
     }
     tid = 0;
     CHECK_EQ(DosWaitThread(&tid, DCWW_WAIT), ERROR_INVALID_THREADID);    /* nobody left */
@@ -157,9 +179,10 @@ int main(void)
             CHECK_EQ(DosCreateThread(&tid, exitsCode, i, STACK_COMMITTED, 256 * 1024), NO_ERROR);
         if (!CHECK_EQ(tid, 2))
             break;
-        while (DosWaitThread(&tid, DCWW_NOWAIT) == ERROR_THREAD_NOT_TERMINATED)
-            DosSleep(1);
+        pollEnd(tid);
     }
     DosCloseEventSem(hevGo);
+    for (int i = 0; i < 4; i++)
+        DosCloseEventSem(ahev[i]);
     return test_done();
 }
