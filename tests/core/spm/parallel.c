@@ -26,6 +26,10 @@ static int child(int iIndex)
     for (i = 0; i < 8; i++)
         if (!apv[i] || __libc_spmFree(apv[i]))
             cFailed++;
+    /* The first child outlives the others' start and end, so that the
+       walks see processes alive beside the parent even on a busy system. */
+    if (iIndex == 0)
+        DosSleep(200);
     return cFailed ? 100 : iIndex;
 }
 

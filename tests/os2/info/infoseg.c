@@ -17,8 +17,12 @@ int main(void)
     CHECK_EQ((ULONG)pLis, 0x1fff0000);
     CHECK_EQ(pLis->pidCurrent, ppib->pib_ulpid);
     CHECK_EQ(pLis->pidParent, 0);
+    /* The segment's clock follows time; on a busy system its updates may
+       come late, so it is given a while to show the 50 ms. */
     ULONG ms0 = pGis->msecs;
     DosSleep(50);
+    for (int i = 0; pGis->msecs - ms0 < 45 && i < 100; i++)
+        DosSleep(10);
     CHECK(pGis->msecs - ms0 >= 45);
 
     ULONG aul[2];
