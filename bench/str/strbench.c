@@ -3,53 +3,12 @@
    (gcc -m32); prints one line per function and size: name, bytes, and
    nanoseconds per call. */
 #include <string.h>
-
-#ifdef __ZARVO__
-#include <os2.h>
-static double now_ns(void)
-{
-    static ULONG s_ulFreq;
-    QWORD qw;
-    if (!s_ulFreq)
-        DosTmrQueryFreq(&s_ulFreq);
-    DosTmrQueryTime(&qw);
-    return ((double)qw.ulHi * 4294967296.0 + (double)qw.ulLo) * 1e9 / (double)s_ulFreq;
-}
-static void out(const char *psz)
-{
-    ULONG cb;
-    DosWrite(1, (PVOID)psz, strlen(psz), &cb);
-}
-#else
-#include <time.h>
-#include <unistd.h>
-static double now_ns(void)
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return (double)ts.tv_sec * 1e9 + (double)ts.tv_nsec;
-}
-static void out(const char *psz)
-{
-    (void)!write(1, psz, strlen(psz));
-}
-#endif
+#include "../bench.h"
 
 #define CB_MAX (1024 * 1024)
 static char g_achA[CB_MAX + 64] __attribute__((aligned(64)));
 static char g_achB[CB_MAX + 64] __attribute__((aligned(64)));
 static volatile unsigned long g_ulSink;
-
-static void out_num(unsigned long u)
-{
-    char ach[16], *p = ach + sizeof(ach) - 1;
-    *p = '\0';
-    do {
-        *--p = (char)('0' + u % 10);
-        u /= 10;
-    } while (u);
-    out(p);
-}
 
 enum { F_MEMCPY, F_MEMMOVE, F_MEMSET, F_MEMCHR, F_STRLEN, F_STRCHR, F_STRCMP, F_MEMCMP, F_STRSTR, F_STRSTR_HARD,
        F_COUNT };
@@ -97,18 +56,18 @@ int main(void)
             run(iFn, cb, cIter / 10);   /* warm up */
             double dBest = 1e300;
             for (int iRound = 0; iRound < 3; iRound++) {
-                double d0 = now_ns();
+                double d0 = bench_now_ns();
                 run(iFn, cb, cIter);
-                double d = (now_ns() - d0) / (double)cIter;
+                double d = (bench_now_ns() - d0) / (double)cIter;
                 if (d < dBest)
                     dBest = d;
             }
-            out(g_apszNames[iFn]);
-            out(" ");
-            out_num((unsigned long)cb);
-            out(" ");
-            out_num((unsigned long)(dBest * 100.0));   /* hundredths of a ns */
-            out("\n");
+            out_str(g_apszNames[iFn]);
+            out_str(" ");
+            out_uint((unsigned long)cb);
+            out_str(" ");
+            out_uint((unsigned long)(dBest * 100.0));   /* hundredths of a ns */
+            out_nl();
         }
     return 0;
 }

@@ -455,6 +455,20 @@ inline void unlink(struct _um_bucket *bucket, struct _um_lump *lump)
         bucket->tail = prev;
 }
 
+// Takes a free crumb off its crate set's free list.
+inline void crumbUnlink(struct _um_crateset *set, struct _um_crumb *crumb)
+{
+    struct _um_crumb *prev = crumb->x.free.prev, *next = crumb->x.free.next;
+    if (prev)
+        prev->x.free.next = next;
+    else
+        set->crumb_head = next;
+    if (next)
+        next->x.free.prev = prev;
+    else
+        set->crumb_tail = prev;
+}
+
 // A free lump of footprint rsize, linked into its class.
 inline void makeFree(struct _uheap *h, struct _um_lump *lump, struct _um_seg *seg, size_t rsize)
 {

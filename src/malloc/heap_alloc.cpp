@@ -32,15 +32,7 @@ void *crumbAlloc(struct _um_crateset *set, size_t size, size_t align, unsigned f
         _UM_ASSERT(crate->used < crate->max);
         if (!blockFits(crumb->x.used.data, size, align, flags))
             continue;
-        struct _um_crumb *prev = crumb->x.free.prev, *next = crumb->x.free.next;
-        if (prev)
-            prev->x.free.next = next;
-        else
-            set->crumb_head = next;
-        if (next)
-            next->x.free.prev = prev;
-        else
-            set->crumb_tail = prev;
+        um::crumbUnlink(set, crumb);
         crate->used++;
         crumb->x.used.parent_crate = (uintptr_t)crate | _UMS_USER;
         return crumbTake(crumb, size, flags);

@@ -12,15 +12,7 @@ void crateFree(struct _uheap *h, struct _um_crateset *set, struct _um_crate *cra
         struct _um_crumb *crumb = _um_crate_slot(crate, i);
         _UM_ASSERT(_UM_CRUMB_STATUS(crumb) == _UMS_FREE);
         _UM_ASSERT(_PTR_FROM_UMINT(crumb->x.free.parent_crate, struct _um_crate) == crate);
-        struct _um_crumb *prev = crumb->x.free.prev, *next = crumb->x.free.next;
-        if (prev)
-            prev->x.free.next = next;
-        else
-            set->crumb_head = next;
-        if (next)
-            next->x.free.prev = prev;
-        else
-            set->crumb_tail = prev;
+        um::crumbUnlink(set, crumb);
     }
     struct _um_crate **pp = &set->crate_head;
     while (*pp && *pp != crate)
