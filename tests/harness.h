@@ -4,7 +4,11 @@
  *
  *   CHECK(cond)            CHECK_EQ(a, b)  (integers, shown in decimal and hex)
  *   CHECK_STR(a, b)        CHECK_MEM(a, b, n)
- *   return test_done();    exit code 0 when nothing failed
+ *   return test_done();    exit code 0 when nothing failed; a test that made
+ *                          no check at all has failed
+ *   return test_skip(why); the fixture cannot be set up here: the test is
+ *                          reported as skipped with its reason (exit code
+ *                          TEST_SKIP_CODE, which CTest counts as a skip)
  */
 #ifndef ZARVO_TEST_HARNESS_H
 #define ZARVO_TEST_HARNESS_H
@@ -130,13 +134,31 @@ static int test_check_mem(const void *pv1, const void *pv2, unsigned long cb, in
 #define CHECK_STR(a, b) test_check_mem((a), (b), 0, 1, __FILE__, __LINE__, #a " equals " #b)
 #define CHECK_MEM(a, b, n) test_check_mem((a), (b), (n), 0, __FILE__, __LINE__, #a " equals " #b)
 
+#define TEST_SKIP_CODE 77
+
 static int test_done(void)
 {
+    if (!g_cTestPassed && !g_cTestFailed)
+        test_fail_at(__FILE__, __LINE__, "the test made no check");
     test_write_num(g_cTestPassed, 0, 10);
     test_write(" passed, ");
     test_write_num(g_cTestFailed, 0, 10);
     test_write(" failed\n");
     return g_cTestFailed ? 1 : 0;
+}
+
+/* Checks made before the fixture failed still count: one that failed makes
+   the test fail rather than skip. */
+static int test_skip(const char *pszReason)
+{
+    if (g_cTestFailed)
+        return test_done();
+    test_write("SKIP: ");
+    test_write(pszReason);
+    test_write("\n");
+    test_write_num(g_cTestPassed, 0, 10);
+    test_write(" passed, 0 failed, 1 skipped\n");
+    return TEST_SKIP_CODE;
 }
 
 #endif

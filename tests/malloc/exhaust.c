@@ -25,8 +25,31 @@ static void exhaust(const char *pszName, void *(*pfn)(size_t), size_t cb, int fS
         test_write("    "), test_write(pszName), test_write(" "), test_write_num(c, 0, 10), test_write(" "), test_write_num(iErr, 0, 10), test_write("\n");
     CHECK_EQ(_heapchk(), _HEAPOK);
     /* Smaller requests still find room in what is left, then nothing. */
-    void *pvSmall = pfn(100);
-    free(pvSmall);
+    static void *s_apvSmall[40000];
+    unsigned cSmall = 0;
+    int iErrSmall = 0;
+    while (cSmall < 40000) {
+        errno = 999;
+        void *pvSmall = pfn(cb / 16);
+        if (!pvSmall) {
+            iErrSmall = errno;
+            break;
+        }
+        memset(pvSmall, 0x22, cb / 16);
+        s_apvSmall[cSmall++] = pvSmall;
+    }
+    if (!CHECK(cSmall > 0 && cSmall < 40000 && iErrSmall == (fSetsErrno ? ENOMEM : 999)))
+        test_write("    small: "), test_write(pszName), test_write(" "), test_write_num(cSmall, 0, 10), test_write("\n");
+    CHECK_EQ(_heapchk(), _HEAPOK);
+    /* Nothing written to one block reached another. */
+    int fIntact = 1;
+    for (unsigned i = 0; i < c && fIntact; i++)
+        fIntact = ((unsigned char *)s_apv[i])[0] == 0x11 && ((unsigned char *)s_apv[i])[cb - 1] == 0x11;
+    for (unsigned i = 0; i < cSmall && fIntact; i++)
+        fIntact = ((unsigned char *)s_apvSmall[i])[0] == 0x22 && ((unsigned char *)s_apvSmall[i])[cb / 16 - 1] == 0x22;
+    CHECK(fIntact);
+    while (cSmall)
+        free(s_apvSmall[--cSmall]);
     while (c)
         free(s_apv[--c]);
     CHECK_EQ(_heapchk(), _HEAPOK);

@@ -7,11 +7,24 @@
 
 static const unsigned g_acch[] = {0, 1, 2, 3, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 255, 1000, 4094, 4095};
 
+/* n bytes 'a', then a NUL. */
+static int is_a_string(const char *psz, unsigned n)
+{
+    return ref_all(psz, 'a', n) && psz[n] == '\0';
+}
+
+/* A page of bytes 'a' to 'p' (never 'q'), different at neighbouring places. */
+static void fill_pattern(unsigned char *pb)
+{
+    for (unsigned i = 0; i < CB_PAGE; i++)
+        pb[i] = (unsigned char)('a' + (i * 7 + i / 16) % 16);
+}
+
 int main(void)
 {
     unsigned char *pbA = alloc_island(), *pbB = alloc_island();
     if (!pbA || !pbB)
-        return test_done();
+        return test_skip("no memory island (a committed page between reserved ones)");
     char *pszEndA = (char *)pbA + CB_PAGE, *pszEndB = (char *)pbB + CB_PAGE;
     unsigned cBad = 0;
     static char s_achDst[CB_PAGE + 16];
@@ -49,12 +62,15 @@ int main(void)
             if (strcmp(psz, pszMid) || strcmp(pszMid, psz) || strcmp(psz + k, pszMid + k))
                 SWEEP_FAIL(cBad, "comparison with one string at a page end", n, k, 0);
         }
-        if (strcpy(s_achDst, psz) != s_achDst || strlen(s_achDst) != n || strlcpy(s_achDst, psz, 8) != n
-            || strxfrm(s_achDst, psz, sizeof(s_achDst)) != n)
-            SWEEP_FAIL(cBad, "copy from a page end", n, 0, 0);
-        s_achDst[0] = '\0';
-        strncat(s_achDst, psz, n + 100);
-        if (strlen(s_achDst) != n)
+        if (strcpy(s_achDst, psz) != s_achDst || !is_a_string(s_achDst, n))
+            SWEEP_FAIL(cBad, "strcpy from a page end", n, 0, 0);
+        if (strlcpy(s_achDst, psz, 8) != n || !is_a_string(s_achDst, n < 7 ? n : 7))
+            SWEEP_FAIL(cBad, "strlcpy from a page end", n, 0, 0);
+        if (strxfrm(s_achDst, psz, sizeof(s_achDst)) != n || !is_a_string(s_achDst, n))
+            SWEEP_FAIL(cBad, "strxfrm from a page end", n, 0, 0);
+        s_achDst[0] = 'x';
+        s_achDst[1] = '\0';
+        if (strncat(s_achDst, psz, n + 100) != s_achDst || s_achDst[0] != 'x' || !is_a_string(s_achDst + 1, n))
             SWEEP_FAIL(cBad, "strncat from a page end", n, 0, 0);
     }
 
@@ -67,14 +83,29 @@ int main(void)
         if (memchr(pbEnd, 'q', n) || memrchr(pbEnd, 'q', n) || memchr(pbA, 'q', n) || memrchr(pbA, 'q', n)
             || memcmp(pbEnd, pbEnd2, n) || memcmp(pbA, pbB, n) || bcmp(pbEnd, pbB, n) || memicmp(pbEnd, pbB, n))
             SWEEP_FAIL(cBad, "area search and comparison at page edges", n, 0, 0);
-        memcpy(s_achDst, pbEnd, n);
-        memcpy(pbEnd2, s_achDst, n);
-        memmove(pbA, pbA + 1, n - 1);
-        memmove(pbEnd + 1, pbEnd, n - 1);
-        memset(pbEnd, 'b', n);
-        memset(pbA, 'b', n);
-        if (!ref_all(pbEnd, 'b', n) || !ref_all(pbA, 'b', n) || _memcpy_amd(pbEnd2, pbA, n) != pbEnd2)
-            SWEEP_FAIL(cBad, "area copy and fill at page edges", n, 0, 0);
+        /* Copies of a pattern, each checked against a copy made byte by byte. */
+        static unsigned char s_abRef[CB_PAGE];
+        fill_pattern(pbA);
+        for (unsigned k = 0; k < CB_PAGE; k++)
+            s_abRef[k] = pbA[k];
+        if (memcpy(s_achDst, pbEnd, n) != s_achDst || !ref_equal(s_achDst, s_abRef + CB_PAGE - n, n)
+            || memcpy(pbEnd2, s_achDst, n) != pbEnd2 || !ref_equal(pbEnd2, s_abRef + CB_PAGE - n, n))
+            SWEEP_FAIL(cBad, "memcpy at page edges", n, 0, 0);
+        if (memmove(pbA, pbA + 1, n - 1) != pbA || !ref_equal(pbA, s_abRef + 1, n - 1)
+            || !ref_equal(pbA + n - 1, s_abRef + n - 1, CB_PAGE - n + 1))
+            SWEEP_FAIL(cBad, "memmove down from the page start", n, 0, 0);
+        fill_pattern(pbA);
+        if (memmove(pbEnd + 1, pbEnd, n - 1) != pbEnd + 1 || !ref_equal(pbEnd + 1, s_abRef + CB_PAGE - n, n - 1)
+            || !ref_equal(pbA, s_abRef, CB_PAGE - n + 1))
+            SWEEP_FAIL(cBad, "memmove up to the page end", n, 0, 0);
+        fill_pattern(pbA);
+        if (memset(pbEnd, 'b', n) != pbEnd || !ref_all(pbEnd, 'b', n) || !ref_equal(pbA, s_abRef, CB_PAGE - n))
+            SWEEP_FAIL(cBad, "memset to the page end", n, 0, 0);
+        fill_pattern(pbA);
+        if (memset(pbA, 'b', n) != pbA || !ref_all(pbA, 'b', n) || !ref_equal(pbA + n, s_abRef + n, CB_PAGE - n))
+            SWEEP_FAIL(cBad, "memset from the page start", n, 0, 0);
+        if (_memcpy_amd(pbEnd2, pbA, n) != pbEnd2 || !ref_all(pbEnd2, 'b', n))
+            SWEEP_FAIL(cBad, "_memcpy_amd to the page end", n, 0, 0);
     }
     CHECK_EQ(cBad, 0);
     return test_done();

@@ -1,10 +1,29 @@
 /* No wide-string function reads past a string or area that ends at a committed page next to an uncommitted one, at even and odd addresses. */
 #include <os2.h>
+#include <stdlib.h>
 #include <wchar.h>
 #include "wtest.h"
 
 
 static const unsigned g_acw[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 1000, 2046};
+
+/* n units u, then cZeros terminators (read bytewise: pw may be odd). */
+static int is_run(const wchar_t *pw, unsigned u, unsigned n, unsigned cZeros)
+{
+    for (unsigned i = 0; i < n + cZeros; i++)
+        if (get_unit(pw, i) != (i < n ? u : 0))
+            return 0;
+    return 1;
+}
+
+/* n units counting up from 0x100 at pw. */
+static int is_count(const wchar_t *pw, unsigned n)
+{
+    for (unsigned i = 0; i < n; i++)
+        if (get_unit(pw, i) != 0x100 + i)
+            return 0;
+    return 1;
+}
 
 /* A string of n units 'a' whose terminator ends at pbEnd - fOdd. */
 static wchar_t *string_at_end(unsigned char *pbPage, unsigned n, int fOdd)
@@ -22,7 +41,7 @@ int main(void)
 {
     unsigned char *pbA = alloc_island(), *pbB = alloc_island();
     if (!pbA || !pbB)
-        return test_done();
+        return test_skip("no memory island (a committed page between reserved ones)");
     static wchar_t s_awDst[CB_PAGE];
     unsigned acBad[4] = {0};
 
@@ -35,12 +54,18 @@ int main(void)
                 || wmemchr(pw, L'q', n + 1) || wcsspn(pw, L"a") != n || wcscspn(pw, L"q") != n
                 || wcspbrk(pw, L"q\x4e00") || wcsstr(pw, L"aq") || wcswidth(pw, n + 100) != (int)n)
                 SWEEP_FAIL(acBad[0], "search at a page end", n, fOdd, 0);
-            if (wcscpy(s_awDst, pw) != s_awDst || wcslen(s_awDst) != n || wcslcpy(s_awDst, pw, 4) != n
-                || wcsxfrm(s_awDst, pw, CB_PAGE) != n || wcsncpy(s_awDst, pw, n + 3) != s_awDst)
-                SWEEP_FAIL(acBad[1], "copy from a page end", n, fOdd, 0);
+            if (wcscpy(s_awDst, pw) != s_awDst || !is_run(s_awDst, L'a', n, 1))
+                SWEEP_FAIL(acBad[1], "wcscpy from a page end", n, fOdd, 0);
+            if (wcslcpy(s_awDst, pw, 4) != n || !is_run(s_awDst, L'a', n < 3 ? n : 3, 1))
+                SWEEP_FAIL(acBad[1], "wcslcpy from a page end", n, fOdd, 0);
+            if (wcsxfrm(s_awDst, pw, CB_PAGE) != n || !is_run(s_awDst, L'a', n, 1))
+                SWEEP_FAIL(acBad[1], "wcsxfrm from a page end", n, fOdd, 0);
+            if (wcsncpy(s_awDst, pw, n + 3) != s_awDst || !is_run(s_awDst, L'a', n, 3))
+                SWEEP_FAIL(acBad[1], "wcsncpy from a page end", n, fOdd, 0);
             wchar_t *pwDup = wcsdup(pw);
-            if (!pwDup || wcscmp(pwDup, pw))
+            if (!pwDup || !is_run(pwDup, L'a', n, 1))
                 SWEEP_FAIL(acBad[1], "wcsdup from a page end", n, fOdd, 0);
+            free(pwDup);
 
             /* Equal strings, both ending at page ends, at every relative alignment. */
             for (int fOddB = 0; fOddB < 2; fOddB++) {
@@ -56,10 +81,17 @@ int main(void)
 
             /* Areas that end at the page end: fill, copy and search there. */
             wchar_t *pwArea = (wchar_t *)(pbA + CB_PAGE - fOdd - 2 * (n + 1));
-            if (wmemset(pwArea, L'z', n + 1) != pwArea || wmemchr(pwArea, L'q', n + 1)
-                || wmemchr(pwArea, L'z', n + 1) != pwArea || wmemcpy(pwArea, s_awDst, n + 1) != pwArea
-                || wmemcmp(pwArea, s_awDst, n + 1) || wmemmove(pwArea, pwArea, n + 1) != pwArea)
-                SWEEP_FAIL(acBad[3], "areas at a page end", n, fOdd, 0);
+            if (wmemset(pwArea, L'z', n + 1) != pwArea || !is_run(pwArea, L'z', n + 1, 0)
+                || wmemchr(pwArea, L'q', n + 1) || wmemchr(pwArea, L'z', n + 1) != pwArea)
+                SWEEP_FAIL(acBad[3], "wmemset and wmemchr at a page end", n, fOdd, 0);
+            for (unsigned k = 0; k <= n; k++)
+                s_awDst[k] = (wchar_t)(0x100 + k);
+            if (wmemcpy(pwArea, s_awDst, n + 1) != pwArea || wmemcmp(pwArea, s_awDst, n + 1))
+                SWEEP_FAIL(acBad[3], "wmemcpy to a page end", n, fOdd, 0);
+            /* One unit up, to the last unit of the page, and back down. */
+            if (wmemmove(pwArea + 1, pwArea, n) != pwArea + 1 || get_unit(pwArea, 0) != 0x100
+                || !is_count(pwArea + 1, n) || wmemmove(pwArea, pwArea + 1, n) != pwArea || !is_count(pwArea, n))
+                SWEEP_FAIL(acBad[3], "wmemmove at a page end", n, fOdd, 0);
         }
     }
     static const char *const s_apszWhat[] = {"search", "copy", "comparison", "areas"};
