@@ -158,12 +158,16 @@ __attribute__((constructor(101))) void layerStart()
 // the stack object of the layer, below 512 MB, and never comes back here.
 extern "C" __attribute__((noreturn)) void __os2_exe_start(void (*pfnEntry)(void))
 {
-    // A module of the program's load whose initialisation failed: the
-    // program does not start.
+    // A module of the program's load whose initialisation failed, or that
+    // is not at its base: the program does not start.
     const char *pszFailed;
     if (layer::modProgramLoadFailed(&pszFailed)) {
         fprintf(stderr, "%s: the initialisation of module %s failed\n", layer::g_proc.szExeName,
                 *pszFailed ? pszFailed : "?");
+        DosExit(EXIT_PROCESS, 255);
+    }
+    if (layer::modProgramMisplaced(&pszFailed)) {
+        fprintf(stderr, "%s: module %s could not be mapped at its base\n", layer::g_proc.szExeName, pszFailed);
         DosExit(EXIT_PROCESS, 255);
     }
     uintptr_t uTop = layer::kThread1StackEnd - 16;

@@ -2,9 +2,11 @@
 // modules, and the results of their entry routines.
 //
 // Modules are ELF shared objects named NAME.dll, found along the module
-// path and loaded with the host loader.  A module linked at a preferred
-// base inside the modules' range is mapped there in every process: the
-// range is reserved while unused and released just before the load.
+// path and loaded with the host loader.  Every module is linked at its base
+// inside the modules' range and is mapped there in every process or not at
+// all: the range is reserved while unused and released just before the
+// load.  The modules a module needs are loaded first the same way, so that
+// the host loader finds them in place instead of mapping them elsewhere.
 #include "module.h"
 #include "../common/launch.h"
 
@@ -161,10 +163,63 @@ Frame g_aFrame[kMaxDepth];
 unsigned g_cDepth;
 bool g_fProgramFailed;
 char g_szProgramFailed[64];
+// A module of the program's load that the host loader did not map at its
+// base (or that has none).
+char g_szProgramMisplaced[64];
 
-// The preferred range of a module file: [uLo, uHi) of its loadable
-// segments.  Checks that the file is a module this system can load.
-APIRET readImage(const char *pszPath, uintptr_t &uLo, uintptr_t &uHi)
+// What a module file says before it is loaded: the range of its loadable
+// segments as linked, and the modules it needs.
+struct Image {
+    uintptr_t uLo, uHi;
+    char      achNeeded[1024];      // NAME.dll of each, NUL-terminated, then ""
+};
+
+// Adds the needed entries naming modules (NAME.dll) to img.achNeeded; the
+// host libraries that the layer's own modules need are the host loader's.
+void readNeeded(int fd, const Elf32_Phdr *paPhdr, unsigned cPhdr, Image &img)
+{
+    const Elf32_Phdr *pDyn = nullptr;
+    for (unsigned i = 0; i < cPhdr; i++)
+        if (paPhdr[i].p_type == PT_DYNAMIC)
+            pDyn = &paPhdr[i];
+    if (!pDyn)
+        return;
+    Elf32_Dyn aDyn[256];
+    size_t cbDyn = pDyn->p_filesz < sizeof(aDyn) ? pDyn->p_filesz : sizeof(aDyn);
+    ssize_t cbRead = pread(fd, aDyn, cbDyn, pDyn->p_offset);
+    unsigned cDyn = cbRead > 0 ? unsigned(size_t(cbRead) / sizeof(Elf32_Dyn)) : 0;
+    uint32_t uStrTab = 0;
+    for (unsigned i = 0; i < cDyn && aDyn[i].d_tag != DT_NULL; i++)
+        if (aDyn[i].d_tag == DT_STRTAB)
+            uStrTab = aDyn[i].d_un.d_ptr;
+    off_t offStrTab = -1;
+    for (unsigned i = 0; i < cPhdr; i++)
+        if (paPhdr[i].p_type == PT_LOAD && uStrTab >= paPhdr[i].p_vaddr
+            && uStrTab - paPhdr[i].p_vaddr < paPhdr[i].p_filesz)
+            offStrTab = off_t(paPhdr[i].p_offset) + (uStrTab - paPhdr[i].p_vaddr);
+    if (offStrTab < 0)
+        return;
+    size_t off = 0;
+    for (unsigned i = 0; i < cDyn && aDyn[i].d_tag != DT_NULL; i++) {
+        if (aDyn[i].d_tag != DT_NEEDED)
+            continue;
+        char szNeeded[260];
+        ssize_t cch = pread(fd, szNeeded, sizeof(szNeeded) - 1, offStrTab + off_t(aDyn[i].d_un.d_val));
+        if (cch <= 0)
+            continue;
+        szNeeded[cch] = '\0';
+        size_t cb = strlen(szNeeded) + 1;
+        if (!hasDllSuffix(szNeeded) || off + cb >= sizeof(img.achNeeded))
+            continue;
+        memcpy(img.achNeeded + off, szNeeded, cb);
+        off += cb;
+    }
+    img.achNeeded[off] = '\0';
+}
+
+// Reads what the layer needs of a module file, checking that it is a
+// module this system can load.
+APIRET readImage(const char *pszPath, Image &img)
 {
     int fd = open(pszPath, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -188,6 +243,7 @@ APIRET readImage(const char *pszPath, uintptr_t &uLo, uintptr_t &uHi)
     Elf32_Ehdr ehdr;
     Elf32_Phdr aPhdr[64];
     struct stat st;
+    img.achNeeded[0] = '\0';
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && pread(fd, &ehdr, sizeof(ehdr), 0) == ssize_t(sizeof(ehdr))
         && !memcmp(ehdr.e_ident, ELFMAG, SELFMAG) && ehdr.e_ident[EI_CLASS] == ELFCLASS32
         && ehdr.e_ident[EI_DATA] == ELFDATA2LSB && ehdr.e_type == ET_DYN && ehdr.e_machine == EM_386
@@ -203,8 +259,9 @@ APIRET readImage(const char *pszPath, uintptr_t &uLo, uintptr_t &uHi)
                 uMax = uEnd > uMax ? uEnd : uMax;
             }
             if (uMin < uMax && uMax <= 0xffffffffull) {
-                uLo = uintptr_t(uMin & ~uint64_t(kPage - 1));
-                uHi = uintptr_t((uMax + kPage - 1) & ~uint64_t(kPage - 1));
+                img.uLo = uintptr_t(uMin & ~uint64_t(kPage - 1));
+                img.uHi = uintptr_t((uMax + kPage - 1) & ~uint64_t(kPage - 1));
+                readNeeded(fd, aPhdr, ehdr.e_phnum, img);
                 rc = NO_ERROR;
             }
         }
@@ -235,26 +292,96 @@ void reserve(uintptr_t uLo, uintptr_t uHi)
          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
 }
 
-// A module that this load brought in and that the host loader could not
-// map at its base (the path of the first one), or NULL.
-const char *movedModule(const HMODULE *pahmodBefore, unsigned chmodBefore)
+// The page range [uLo, uHi) of a loaded object's segments.
+void objRange(const Obj &o, uintptr_t &uLo, uintptr_t &uHi)
+{
+    uLo = UINTPTR_MAX;
+    uHi = 0;
+    for (unsigned i = 0; i < o.cPhdr; i++)
+        if (o.paPhdr[i].p_type == PT_LOAD) {
+            uintptr_t uSeg = o.uBias + o.paPhdr[i].p_vaddr;
+            uLo = uSeg < uLo ? uSeg : uLo;
+            uHi = uSeg + o.paPhdr[i].p_memsz > uHi ? uSeg + o.paPhdr[i].p_memsz : uHi;
+        }
+    uLo &= ~uintptr_t(kPage - 1);
+    uHi = (uHi + kPage - 1) & ~uintptr_t(kPage - 1);
+}
+
+// Was the module linked inside the modules' range?
+bool linkedInRange(const Obj &o)
+{
+    uintptr_t uLo, uHi;
+    objRange(o, uLo, uHi);
+    return uLo - o.uBias >= kModulesBase && uHi - o.uBias <= kModulesEnd && uLo < uHi;
+}
+
+// Is the module where it was linked, inside the modules' range?
+bool atBase(const Obj &o)
+{
+    return o.uBias == 0 && linkedInRange(o);
+}
+
+// A module that this load brought in and that is not at its base (the
+// first one), or NULL.
+const Obj *misplacedModule(const HMODULE *pahmodBefore, unsigned chmodBefore)
 {
     refresh();
     for (unsigned i = 0; i < g_cObj; i++) {
         const Obj &o = g_aObj[i];
-        bool fNew = true;
+        bool fNew = !o.fExe;
         for (unsigned j = 0; j < chmodBefore && fNew; j++)
             fNew = pahmodBefore[j] != o.hmod;
-        if (!fNew || o.uBias == 0)
-            continue;
-        for (unsigned j = 0; j < o.cPhdr; j++)
-            if (o.paPhdr[j].p_type == PT_LOAD) {
-                if (o.paPhdr[j].p_vaddr != 0)
-                    return o.szPath;
-                break;
-            }
+        if (fNew && !atBase(o))
+            return &o;
     }
     return nullptr;
+}
+
+// The modules' ranges in use now, so that those the host loader lets go
+// can be kept free for their modules again.
+struct Span {
+    HMODULE   hmod;
+    uintptr_t uLo, uHi;
+};
+struct Spans {
+    Span     a[kMaxObjs];
+    unsigned c;
+};
+
+void takeSpans(Spans &spans)
+{
+    refresh();
+    spans.c = 0;
+    for (unsigned i = 0; i < g_cObj; i++)
+        if (!g_aObj[i].fExe && atBase(g_aObj[i])) {
+            Span &span = spans.a[spans.c++];
+            span.hmod = g_aObj[i].hmod;
+            objRange(g_aObj[i], span.uLo, span.uHi);
+        }
+}
+
+void reserveVanished(const Spans &spans)
+{
+    refresh();
+    for (unsigned i = 0; i < spans.c; i++) {
+        bool fGone = true;
+        for (unsigned j = 0; j < g_cObj && fGone; j++)
+            fGone = g_aObj[j].hmod != spans.a[i].hmod;
+        if (fGone)
+            reserve(spans.a[i].uLo, spans.a[i].uHi);
+    }
+}
+
+// Drops one of this process's references to a module; what the host loader
+// unloads with it gets its range reserved again.
+void unref(Ref &r)
+{
+    Spans spans;
+    takeSpans(spans);
+    dlclose(r.pvDl);
+    if (--r.cRefs == 0)
+        r.hmod = 0;
+    reserveVanished(spans);
 }
 
 void setFailName(PSZ pszFail, ULONG cbFail, const char *pszName)
@@ -331,6 +458,83 @@ APIRET loaderError(const char *pszModule, PSZ pszFail, ULONG cbFail)
     return ERROR_BAD_EXE_FORMAT;
 }
 
+APIRET loadModule(PSZ pszFail, ULONG cbFail, PCSZ pszModName, PHMODULE phmod);
+
+// The modules whose load is in progress, outermost first: a module that
+// needs one of them (a cycle) leaves it to the host loader, which has it.
+constexpr unsigned kMaxLoading = 8;
+char g_aszLoading[kMaxLoading][260];
+unsigned g_cLoading;
+
+class Loading {
+public:
+    explicit Loading(const char *pszName) : m_fIn(g_cLoading < kMaxLoading)
+    {
+        if (m_fIn)
+            snprintf(g_aszLoading[g_cLoading++], sizeof(g_aszLoading[0]), "%s", pszName);
+    }
+    ~Loading()
+    {
+        if (m_fIn)
+            g_cLoading--;
+    }
+    bool ok() const { return m_fIn; }
+    Loading(const Loading &) = delete;
+    Loading &operator=(const Loading &) = delete;
+
+private:
+    bool m_fIn;
+};
+
+bool isLoading(const char *pszName)
+{
+    for (unsigned i = 0; i < g_cLoading; i++)
+        if (!nameCmp(g_aszLoading[i], pszName))
+            return true;
+    return false;
+}
+
+// This process's references to the modules that a load brought in as
+// needed modules; dropped when the load is done, so that they stay only as
+// long as the modules that need them.
+class NeededRefs {
+public:
+    NeededRefs() = default;
+    ~NeededRefs()
+    {
+        while (m_c)
+            if (Ref *pRef = refFind(m_ahmod[--m_c]))
+                unref(*pRef);
+    }
+    void add(HMODULE hmod) { m_ahmod[m_c++] = hmod; }
+    bool full() const { return m_c == kMaxNeeded; }
+    NeededRefs(const NeededRefs &) = delete;
+    NeededRefs &operator=(const NeededRefs &) = delete;
+
+private:
+    static constexpr unsigned kMaxNeeded = 64;
+    HMODULE  m_ahmod[kMaxNeeded];
+    unsigned m_c = 0;
+};
+
+// Loads the modules that the image needs and that are not loaded yet, each
+// at its base.  One the layer cannot find is left to the host loader.
+APIRET loadNeeded(const Image &img, NeededRefs &refs, PSZ pszFail, ULONG cbFail)
+{
+    for (const char *psz = img.achNeeded; *psz && !refs.full(); psz += strlen(psz) + 1) {
+        char szNeeded[260], szPath[PATH_MAX];
+        mod::baseName(psz, szNeeded, sizeof(szNeeded));
+        mod::Loaded loaded;
+        if (isLoading(szNeeded) || mod::findByName(szNeeded, loaded) || !searchPath(szNeeded, szPath, sizeof(szPath)))
+            continue;
+        HMODULE hmod = 0;
+        if (APIRET rc = loadModule(pszFail, cbFail, szNeeded, &hmod))
+            return rc;
+        refs.add(hmod);
+    }
+    return NO_ERROR;
+}
+
 APIRET loadModule(PSZ pszFail, ULONG cbFail, PCSZ pszModName, PHMODULE phmod)
 {
     size_t cchName = strlen(pszModName);
@@ -350,8 +554,8 @@ APIRET loadModule(PSZ pszFail, ULONG cbFail, PCSZ pszModName, PHMODULE phmod)
     } else if (!searchPath(pszModName, szFound, sizeof(szFound))) {
         return ERROR_FILE_NOT_FOUND;
     }
-    uintptr_t uLo = 0, uHi = 0;
-    if (APIRET rc = readImage(szFound, uLo, uHi))
+    Image img;
+    if (APIRET rc = readImage(szFound, img))
         return rc;
     if (!realpath(szFound, szReal))
         return ERROR_FILE_NOT_FOUND;
@@ -365,35 +569,48 @@ APIRET loadModule(PSZ pszFail, ULONG cbFail, PCSZ pszModName, PHMODULE phmod)
     if (mod::isAbsent(szName) && !(fWasLoaded && mod::loadedWithProgram(hmod)))
         return ERROR_FILE_NOT_FOUND;
 
+    // A module is mapped at its base or not at all, so every module has
+    // its base in the modules' range; one linked at 0 or elsewhere would go
+    // where the host loader puts it, at another address in each process.
+    NeededRefs needed;
+    bool fReleased = false;
+    if (!fWasLoaded) {
+        if (img.uLo < kModulesBase || img.uHi > kModulesEnd) {
+            trace("DosLoadModule %s: linked at %#lx-%#lx, outside the modules' range", szReal,
+                  (unsigned long)img.uLo, (unsigned long)img.uHi);
+            return ERROR_BAD_EXE_FORMAT;
+        }
+        Loading loading(szName);
+        if (!loading.ok())
+            return ERROR_NOT_ENOUGH_MEMORY;
+        if (APIRET rc = loadNeeded(img, needed, pszFail, cbFail))
+            return rc;
+        setFailName(pszFail, cbFail, szName);
+        if (overlapsLoaded(img.uLo, img.uHi)) {
+            trace("DosLoadModule %s: its range %#lx-%#lx is in use", szReal, (unsigned long)img.uLo,
+                  (unsigned long)img.uHi);
+            return ERROR_NOT_ENOUGH_MEMORY;
+        }
+        munmap(reinterpret_cast<void *>(img.uLo), img.uHi - img.uLo);
+        fReleased = true;
+    }
+
     Ref *pRef = refFind(hmod);
     for (unsigned i = 0; !pRef && i < kMaxRefs; i++)
         if (!g_aRef[i].cRefs)
             pRef = &g_aRef[i];
-    if (!pRef)
+    if (!pRef || g_cDepth == kMaxDepth) {
+        if (fReleased)
+            reserve(img.uLo, img.uHi);
         return ERROR_NOT_ENOUGH_MEMORY;
-
-    // A module linked at its own base is mapped there or not at all; one
-    // linked at 0 goes where the host loader puts it.
-    bool fFixed = uLo != 0;
-    bool fReleased = false;
-    if (fFixed && !fWasLoaded) {
-        if (uLo < kModulesBase || uHi > kModulesEnd)
-            return ERROR_BAD_EXE_FORMAT;
-        if (overlapsLoaded(uLo, uHi)) {
-            trace("DosLoadModule %s: its range %#lx-%#lx is in use", szReal, (unsigned long)uLo, (unsigned long)uHi);
-            return ERROR_NOT_ENOUGH_MEMORY;
-        }
-        munmap(reinterpret_cast<void *>(uLo), uHi - uLo);
-        fReleased = true;
     }
-
-    if (g_cDepth == kMaxDepth)
-        return ERROR_NOT_ENOUGH_MEMORY;
     HMODULE ahmodBefore[kMaxObjs];
     unsigned chmodBefore = 0;
     refresh();
     for (unsigned i = 0; i < g_cObj; i++)
         ahmodBefore[chmodBefore++] = g_aObj[i].hmod;
+    Spans spans;
+    takeSpans(spans);
     Frame &frame = g_aFrame[g_cDepth++];
     frame.fFailed = false;
     frame.szFailed[0] = '\0';
@@ -406,18 +623,21 @@ APIRET loadModule(PSZ pszFail, ULONG cbFail, PCSZ pszModName, PHMODULE phmod)
     else if (frame.fFailed) {
         setFailName(pszFail, cbFail, frame.szFailed[0] ? frame.szFailed : szName);
         rc = ERROR_INIT_ROUTINE_FAILED;
-    } else if (const char *pszMoved = movedModule(ahmodBefore, chmodBefore)) {
-        fprintf(stderr, "DosLoadModule: %s was not mapped at its base\n", pszMoved);
+    } else if (const Obj *pMoved = misplacedModule(ahmodBefore, chmodBefore)) {
+        // One the host loader found by itself: without a base of its own,
+        // or with its range taken.
+        fprintf(stderr, "DosLoadModule: %s was not mapped at its base\n", pMoved->szPath);
         char szMoved[260];
-        mod::baseName(pszMoved, szMoved, sizeof(szMoved));
+        mod::baseName(pMoved->szPath, szMoved, sizeof(szMoved));
         setFailName(pszFail, cbFail, szMoved);
-        rc = ERROR_NOT_ENOUGH_MEMORY;
+        rc = linkedInRange(*pMoved) ? ERROR_NOT_ENOUGH_MEMORY : ERROR_BAD_EXE_FORMAT;
     }
     if (rc) {
         if (pvDl)
             dlclose(pvDl);
+        reserveVanished(spans);
         if (fReleased && !mod::findByHandle(hmod, loaded))
-            reserve(uLo, uHi);
+            reserve(img.uLo, img.uHi);
         return rc;
     }
     if (!pRef->cRefs) {
@@ -460,6 +680,12 @@ bool modProgramLoadFailed(const char **ppszName)
     return g_fProgramFailed;
 }
 
+bool modProgramMisplaced(const char **ppszName)
+{
+    *ppszName = g_szProgramMisplaced;
+    return g_szProgramMisplaced[0] != '\0';
+}
+
 void modInit()
 {
     if (!realpath(g_proc.szExePath, g_szExePath))
@@ -469,6 +695,8 @@ void modInit()
     for (unsigned i = 0; i < g_cObj; i++) {
         if (g_aObj[i].fExe)
             g_proc.hmodExe = g_aObj[i].hmod;
+        else if (!atBase(g_aObj[i]) && !g_szProgramMisplaced[0])
+            mod::baseName(g_aObj[i].szPath, g_szProgramMisplaced, sizeof(g_szProgramMisplaced));
         g_ahmodProgram[g_chmodProgram++] = g_aObj[i].hmod;
     }
 }
@@ -595,22 +823,7 @@ APIRET APIENTRY DosFreeModule(HMODULE hmod)
                    ? ERROR_INVALID_ACCESS
                    : ERROR_INVALID_HANDLE;
     }
-    mod::Loaded loaded;
-    bool fFound = mod::findByHandle(hmod, loaded);
-    uintptr_t uLo = UINTPTR_MAX, uHi = 0;
-    for (unsigned i = 0; fFound && i < loaded.cPhdr; i++)
-        if (loaded.paPhdr[i].p_type == PT_LOAD) {
-            uintptr_t uSeg = loaded.uBias + loaded.paPhdr[i].p_vaddr;
-            uLo = uSeg < uLo ? uSeg : uLo;
-            uHi = uSeg + loaded.paPhdr[i].p_memsz > uHi ? uSeg + loaded.paPhdr[i].p_memsz : uHi;
-        }
-    dlclose(pRef->pvDl);
-    if (--pRef->cRefs == 0)
-        pRef->hmod = 0;
-    // Once the host loader has really let it go, its range is kept free
-    // for it again.
-    if (fFound && loaded.uBias == 0 && uLo >= kModulesBase && !mod::findByHandle(hmod, loaded))
-        reserve(uLo & ~uintptr_t(kPage - 1), (uHi + kPage - 1) & ~uintptr_t(kPage - 1));
+    unref(*pRef);
     return NO_ERROR;
 }
 

@@ -29,4 +29,9 @@ HMODULE modHandleForPath(const char *pszRealPath);
 // initialisation; names it.  Checked before the program's start-up runs.
 bool modProgramLoadFailed(const char **ppszName);
 
+// Set when a module loaded with the program is not at its base in the
+// modules' range (linked at 0, elsewhere, or over another module); names
+// it.  The program does not start then.
+bool modProgramMisplaced(const char **ppszName);
+
 }  // namespace layer

@@ -1,4 +1,4 @@
-/* Linked with a module whose entry fails: the program must never start. */
+/* Linked with a module whose entry fails or that is not at its base: the program must never start. */
 #include <os2.h>
 
 int main(void)

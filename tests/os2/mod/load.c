@@ -1,4 +1,4 @@
-/* DosLoadModule: by name in any case, by path, missing modules, bad formats, failing entries. */
+/* DosLoadModule: by name in any case, by path, missing modules, bad formats, modules without a base, failing entries. */
 #include <os2.h>
 #include "harness.h"
 #include "modcommon.h"
@@ -26,6 +26,11 @@ static const struct load_case s_aCases[] = {
     {"@os2_mod_load.exe", ERROR_BAD_EXE_FORMAT, "os2_mod_load"},
     {"MODFAIL", ERROR_INIT_ROUTINE_FAILED, "MODFAIL"},
     {"MODNEED", ERROR_FILE_NOT_FOUND, "MODGONE"},
+    {"MODBB", NO_ERROR, ""},
+    {"MODZERO", ERROR_BAD_EXE_FORMAT, "MODZERO"},
+    {"MODHIGH", ERROR_BAD_EXE_FORMAT, "MODHIGH"},
+    {"MODNEEDZ", ERROR_BAD_EXE_FORMAT, "MODZERO"},
+    {"MODRUNP", ERROR_BAD_EXE_FORMAT, "MODZ0"},
     {"", ERROR_INVALID_NAME, ""},
 };
 
@@ -61,9 +66,13 @@ int main(void)
             CHECK_EQ(hmod, 0);
     }
 
-    /* A failing entry leaves nothing loaded, and fails again the next time. */
+    /* A failing entry leaves nothing loaded, and fails again the next time;
+       neither do failed loads leave the modules they needed, nor MODBB's. */
     HMODULE hmod = 0;
-    CHECK_EQ(DosQueryModuleHandle("MODFAIL", &hmod), ERROR_MOD_NOT_FOUND);
+    static const char *const s_apszGone[] = {"MODFAIL", "MODZERO", "MODZ0", "MODNEEDZ", "MODRUNP", "MODBN"};
+    for (unsigned i = 0; i < sizeof(s_apszGone) / sizeof(s_apszGone[0]); i++)
+        if (!CHECK_EQ(DosQueryModuleHandle(s_apszGone[i], &hmod), ERROR_MOD_NOT_FOUND))
+            test_write(s_apszGone[i]), test_write(" stayed\n");
     CHECK_EQ(DosLoadModule(NULL, 0, "MODFAIL", &hmod), ERROR_INIT_ROUTINE_FAILED);
 
     /* A failing module loaded by another module's entry fails only that inner load. */

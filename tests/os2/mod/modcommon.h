@@ -63,4 +63,35 @@ static unsigned long mod_hex(const char *psz)
     }
 }
 
+/* Eight hexadecimal digits and a blank. */
+static void mod_put_hex(char *psz, unsigned long u)
+{
+    for (int i = 7; i >= 0; i--, u >>= 4)
+        psz[i] = "0123456789abcdef"[u & 15];
+    psz[8] = ' ';
+}
+
+/* Runs the test's own executable again with the argument string and waits
+   for it. */
+static APIRET mod_run_self(const char *pszArgs, RESULTCODES *pres)
+{
+    PTIB ptib;
+    PPIB ppib;
+    DosGetInfoBlocks(&ptib, &ppib);
+    char szExe[512], achArgs[1024];
+    APIRET rc = DosQueryModuleName(ppib->pib_hmte, sizeof(szExe), szExe);
+    if (rc != NO_ERROR)
+        return rc;
+    unsigned cchExe = mod_strlen(szExe), cchArgs = mod_strlen(pszArgs);
+    if (cchExe + cchArgs + 3 > sizeof(achArgs))
+        return ERROR_BUFFER_OVERFLOW;
+    for (unsigned i = 0; i <= cchExe; i++)
+        achArgs[i] = szExe[i];
+    for (unsigned i = 0; i <= cchArgs; i++)
+        achArgs[cchExe + 1 + i] = pszArgs[i];
+    achArgs[cchExe + cchArgs + 2] = '\0';
+    char szFail[64];
+    return DosExecPgm(szFail, sizeof(szFail), EXEC_SYNC, achArgs, NULL, pres, szExe);
+}
+
 #endif

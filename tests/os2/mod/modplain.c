@@ -1,4 +1,4 @@
-/* A test module without an ordinal table, placed wherever the host loader puts it. */
+/* A test module without an ordinal table, at the base zcc gives it. */
 int modplain_twice(int x)
 {
     return 2 * x;

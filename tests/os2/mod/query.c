@@ -72,7 +72,7 @@ int main(void)
         {"library", (ULONG)pfnCpy, hmodZ, "zarvo6", NO_ERROR},
         {"layer", (ULONG)DosSleep, hmodDos, "DOSCALLS", NO_ERROR},
         {"test module", (ULONG)pfnAdd, hmodTest, "MODTEST", NO_ERROR},
-        {"module off its base", (ULONG)pfnTwice, hmodPlain, "MODPLAIN", NO_ERROR},
+        {"module at zcc's base", (ULONG)pfnTwice, hmodPlain, "MODPLAIN", NO_ERROR},
         {"null page", 0x100, 0, "", ERROR_INVALID_ADDRESS},
         {"stack", (ULONG)&cch, 0, "", ERROR_INVALID_ADDRESS},
         {"information segment", 0x1ffe0000, 0, "", ERROR_INVALID_ADDRESS},

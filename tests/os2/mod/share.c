@@ -3,13 +3,6 @@
 #include "harness.h"
 #include "modcommon.h"
 
-static void put_hex(char *psz, unsigned long u)
-{
-    for (int i = 7; i >= 0; i--, u >>= 4)
-        psz[i] = "0123456789abcdef"[u & 15];
-    psz[8] = ' ';
-}
-
 int main(void)
 {
     PTIB ptib;
@@ -39,25 +32,14 @@ int main(void)
     CHECK_EQ(DosLoadModule(NULL, 0, "MODTEST", &hmodTest), NO_ERROR);
     CHECK_EQ(DosQueryProcAddr(hmodTest, 1, NULL, &pfnAdd), NO_ERROR);
 
-    char szExe[512];
-    CHECK_EQ(DosQueryModuleName(ppib->pib_hmte, sizeof(szExe), szExe), NO_ERROR);
-    char achArgs[600];
-    unsigned off = 0;
-    for (const char *psz = szExe; *psz; psz++)
-        achArgs[off++] = *psz;
-    achArgs[off++] = '\0';
-    achArgs[off++] = 'c';
-    achArgs[off++] = ' ';
-    put_hex(achArgs + off, hmodTest);
-    put_hex(achArgs + off + 9, (unsigned long)pfnAdd);
-    put_hex(achArgs + off + 18, ppib->pib_hmte);
-    off += 27;
-    achArgs[off++] = '\0';
-    achArgs[off++] = '\0';
+    char achArgs[32] = "c ";
+    mod_put_hex(achArgs + 2, hmodTest);
+    mod_put_hex(achArgs + 11, (unsigned long)pfnAdd);
+    mod_put_hex(achArgs + 20, ppib->pib_hmte);
+    achArgs[29] = '\0';
 
     RESULTCODES res = {99, 99};
-    char szFail[64];
-    CHECK_EQ(DosExecPgm(szFail, sizeof(szFail), EXEC_SYNC, achArgs, NULL, &res, szExe), NO_ERROR);
+    CHECK_EQ(mod_run_self(achArgs, &res), NO_ERROR);
     CHECK_EQ(res.codeTerminate, TC_EXIT);
     CHECK_EQ(res.codeResult, 0);
     return test_done();
