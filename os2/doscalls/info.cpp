@@ -1,9 +1,16 @@
 // Information segments, information blocks and system information.
-#include "system.h"
+#include "proc.h"
+#include "mem_impl.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -56,6 +63,49 @@ void *ticker(void *)
     return nullptr;
 }
 
+// Memory that stays in RAM whatever the load: what the kernel cannot page
+// out or reclaim (locked and unevictable pages, its own unreclaimable
+// tables and stacks).
+uint64_t residentBytes()
+{
+    static const char *const s_apszFields[] = {"Unevictable:", "SUnreclaim:", "KernelStack:", "PageTables:"};
+    FILE *pf = fopen("/proc/meminfo", "re");
+    if (!pf)
+        return 0;
+    uint64_t cKb = 0;
+    char szLine[128];
+    while (fgets(szLine, sizeof(szLine), pf))
+        for (const char *pszField : s_apszFields)
+            if (!strncmp(szLine, pszField, strlen(pszField)))
+                cKb += strtoull(szLine + strlen(pszField), nullptr, 10);
+    fclose(pf);
+    return cKb * 1024;
+}
+
+// The process of the system in the foreground of the controlling terminal:
+// of those in the terminal's foreground process group, the one whose parent
+// is not in it (the one the shell started).  0 without a terminal, or when
+// no process of the system is in the foreground.
+ULONG foregroundPid()
+{
+    int fd = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    pid_t pgrp = tcgetpgrp(fd);
+    close(fd);
+    if (pgrp <= 0)
+        return 0;
+    SysLock lock;
+    auto inGroup = [pgrp](const ProcEntry *pEntry) {
+        return pEntry && pEntry->enmState == kProcAlive && hostAlive(*pEntry) && getpgid(pEntry->linuxPid) == pgrp;
+    };
+    ULONG pidTop = 0;
+    for (const ProcEntry &e : sys()->procs.a)
+        if (inGroup(&e) && !inGroup(procFind(e.ppid)) && (!pidTop || e.pid < pidTop))
+            pidTop = e.pid;
+    return pidTop;
+}
+
 }  // namespace
 
 GINFOSEG *gis()
@@ -103,8 +153,22 @@ void infoSegInit()
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
+    // The clock runs ahead of every OS/2 thread, time-critical ones
+    // included, where the host allows it: a busy thread of the program must
+    // not stop the time it reads.
+    struct sched_param sp;
+    memset(&sp, 0, sizeof(sp));
+    sp.sched_priority = kClockHostPriority;
+    if (pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED) == 0
+        && pthread_attr_setschedpolicy(&attr, SCHED_RR) == 0)
+        pthread_attr_setschedparam(&attr, &sp);
     pthread_t h;
-    if (pthread_create(&h, &attr, ticker, nullptr) != 0)
+    int rc = pthread_create(&h, &attr, ticker, nullptr);
+    if (rc == EPERM) {
+        pthread_attr_setinheritsched(&attr, PTHREAD_INHERIT_SCHED);
+        rc = pthread_create(&h, &attr, ticker, nullptr);
+    }
+    if (rc != 0)
         fatal("cannot start the clock of the information segments");
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     pthread_attr_destroy(&attr);
@@ -158,17 +222,17 @@ APIRET APIENTRY DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbB
         case QSV_TIME_LOW:              ul = ULONG(uint64_t(localNs() / 1000000000ll)); break;
         case QSV_TIME_HIGH:             ul = ULONG(uint64_t(localNs() / 1000000000ll) >> 32); break;
         case QSV_TOTPHYSMEM:            ul = cap(cbPhys); break;
-        case QSV_TOTRESMEM:             ul = 0; break;
+        case QSV_TOTRESMEM:             ul = cap(residentBytes()); break;
         case QSV_TOTAVAILMEM:           ul = cap(cbAvail); break;
-        case QSV_MAXPRMEM:              ul = ULONG(kLowPrivateEnd - kLowPrivateBase); break;
-        case QSV_MAXSHMEM:              ul = ULONG(kLowSharedEnd - kLowSharedBase); break;
+        case QSV_MAXPRMEM:              ul = ULONG(mem::largestFreePrivate(mem::kLowPrivate)); break;
+        case QSV_MAXSHMEM:              ul = ULONG(mem::largestFreeShared(mem::kLowShared)); break;
         case QSV_TIMER_INTERVAL:        ul = 10; break;
         case QSV_MAX_COMP_LENGTH:       ul = 255; break;
         case QSV_FOREGROUND_FS_SESSION: ul = 1; break;
-        case QSV_FOREGROUND_PROCESS:    ul = g_proc.pid; break;
+        case QSV_FOREGROUND_PROCESS:    ul = foregroundPid(); break;
         case QSV_NUMPROCESSORS:         ul = ULONG(sysconf(_SC_NPROCESSORS_ONLN)); break;
-        case QSV_MAXHPRMEM:             ul = fHigh ? ULONG(kHighPrivateEnd - kHighPrivateBase) : 0; break;
-        case QSV_MAXHSHMEM:             ul = fHigh ? ULONG(kHighSharedEnd - kHighSharedBase) : 0; break;
+        case QSV_MAXHPRMEM:             ul = fHigh ? ULONG(mem::largestFreePrivate(mem::kHighPrivate)) : 0; break;
+        case QSV_MAXHSHMEM:             ul = fHigh ? ULONG(mem::largestFreeShared(mem::kHighShared)) : 0; break;
         case QSV_MAXPROCESSES:          ul = kMaxProcs; break;
         case QSV_VIRTUALADDRESSLIMIT:   ul = k.uVaLimitMB; break;
         }

@@ -238,6 +238,9 @@ void threadAltStack(LayerThread *pThrd);
 // The thread ends: its tid becomes free at once; the block itself is freed
 // later with threadFree, once the host thread is gone.
 void threadRetire(LayerThread *pThrd);
+// Calls pfn for every live thread of the process; usable in a signal
+// handler (no block is freed while a walk runs).
+void threadForEach(void (*pfn)(LayerThread *, void *), void *pv);
 // Futex word of a tid (below kMaxThreads): changes whenever the tid is freed.
 volatile uint32_t *threadTidGen(ULONG tid);
 // Host signal handlers of the thread code (suspension), set up by xcptInit.
@@ -250,8 +253,24 @@ constexpr int kSigPoke = 41;
 constexpr int kSigKill = 42;         // DosKillProcess from another process
 constexpr int kSigSuspend = 43;      // DosSuspendThread: the thread stops in its handler
 constexpr int kSigResume = 44;       // self-directed: loads a continued exception's context
+constexpr int kSigPriority = 45;     // DosSetPriority from another process (priority.cpp)
 struct ProcEntry;
 ProcEntry *procFind(ULONG pid);       // with the system lock held
+ProcEntry *procSelfEntry();           // this process's entry, NULL before it entered the table
+
+// Priorities (priority.cpp).  A thread's OS/2 priority is its TIB2's
+// tib2_ulpri; the host scheduler carries it out where the host allows.
+// Host real-time priority of the information segments' clock, above the
+// host priorities of all time-critical levels.
+constexpr int kClockHostPriority = 40;
+// Called by procInit before the process is entered as alive: takes over
+// the priority a parent gave while the process was starting (0 = none) and
+// installs the handler of kSigPriority.
+void priorityInit(ULONG ulPrtyStart);
+// A new thread: its host priority follows the priority it inherited.
+void priorityThreadStart(LayerThread *pThrd);
+// The priority word (class * 256 + level) after OS/2's change by class and delta.
+ULONG priorityChanged(ULONG ulOld, ULONG ulClass, LONG lDelta);
 
 // Called before the process ends however it ends: runs the exit lists once.
 void runExitLists(ULONG ulTermCode);

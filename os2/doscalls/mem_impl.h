@@ -45,6 +45,37 @@ uintptr_t firstFit(uintptr_t uBase, uintptr_t uEnd, size_t cb, F fnBusy)
     return 0;
 }
 
+// The largest cb (whole pages) for which firstFit would find room in
+// [uBase, uEnd): the longest free run that starts on a 64 KB boundary.
+template <class F>
+size_t largestFit(uintptr_t uBase, uintptr_t uEnd, F fnBusy)
+{
+    size_t cbBest = 0;
+    uintptr_t u = alignUp(uBase, k64K);
+    while (u < uEnd) {
+        // [u, u + cLo pages) is free; the run is found by halving.
+        size_t cLo = 0, cMax = (uEnd - u) / kPage, cHi = cMax;
+        while (cLo < cHi) {
+            size_t cMid = cLo + (cHi - cLo + 1) / 2;
+            if (fnBusy(u, u + cMid * kPage))
+                cHi = cMid - 1;
+            else
+                cLo = cMid;
+        }
+        if (cLo * kPage > cbBest)
+            cbBest = cLo * kPage;
+        if (cLo == cMax)
+            break;
+        u = alignUp(fnBusy(u, u + (cLo + 1) * kPage), k64K);
+    }
+    return cbBest;
+}
+
+// The largest object that DosAllocMem (private arenas) or DosAllocSharedMem
+// (shared arenas) could give now, within the arena's cap.
+size_t largestFreePrivate(Arena a);
+size_t largestFreeShared(Arena a);
+
 // The end of a host mapping of the process inside [lo, hi) that the layer
 // did not reserve (the executable, the host's heap), or 0.
 uintptr_t foreignBusy(uintptr_t lo, uintptr_t hi);

@@ -118,6 +118,14 @@ void queryHost(uintptr_t u, uintptr_t uLimit, ULONG *pcb, ULONG *pfl)
 
 }  // namespace
 
+size_t largestFreePrivate(Arena a)
+{
+    MemLock lock;
+    size_t cbCap = arenaCap(a), cbFit = largestFit(g_aArenas[a].uBase, arenaEnd(a), busyPrivate);
+    size_t cbLeft = g_acbUsed[a] < cbCap ? cbCap - g_acbUsed[a] : 0;
+    return cbFit < cbLeft ? cbFit : cbLeft;
+}
+
 }  // namespace layer::mem
 
 using namespace layer;

@@ -261,6 +261,17 @@ void shmSyncGiven()
     }
 }
 
+size_t largestFreeShared(Arena a)
+{
+    MemLock lock;
+    SysLock sysLock;
+    reclaimDead();
+    uint32_t cbUsed = a == kHighShared ? table().cbHighUsed : table().cbLowUsed;
+    size_t cbCap = arenaCap(a), cbFit = largestFit(g_aArenas[a].uBase, arenaEnd(a), busyShared);
+    size_t cbLeft = cbUsed < cbCap ? cbCap - cbUsed : 0;
+    return cbFit < cbLeft ? cbFit : cbLeft;
+}
+
 APIRET shmFree(Object *pObj)
 {
     SysLock lock;

@@ -81,6 +81,11 @@ ProcEntry *procFind(ULONG pid)
     return nullptr;
 }
 
+ProcEntry *procSelfEntry()
+{
+    return g_pSelf;
+}
+
 bool procAlive(ULONG pid)
 {
     SysLock lock;
@@ -217,6 +222,8 @@ void procInit()
     snprintf(pEntry->szName, sizeof(pEntry->szName), "%s", g_proc.szExeName);
     memcpy(pEntry->au32Threads, g_au32ThreadsEarly, sizeof(pEntry->au32Threads));
     pEntry->au32Threads[0] |= 1u << 1;      // thread 1
+    priorityInit(pEntry->ulPrtyStart);
+    pEntry->ulPrtyStart = 0;
     __atomic_store_n(&pEntry->enmState, kProcAlive, __ATOMIC_RELEASE);
     g_proc.pid = pEntry->pid;
     g_pSelf = pEntry;

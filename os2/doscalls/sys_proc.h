@@ -27,6 +27,9 @@ struct ProcEntry {
     uint32_t fRecorded;         // the process recorded its end itself
     uint32_t fSync;             // EXEC_SYNC: collected by DosExecPgm, not DosWaitChild
     uint32_t au32Threads[kMaxThreads / 32];   // live OS/2 thread ids
+    uint32_t ulPrtyStart;       // priority given by DosSetPriority while starting, 0 = none
+    uint32_t uPrtySent;         // last priority change sent to the process (kSigPriority)
+    volatile uint32_t uPrtyDone;    // futex word: the last change it carried out
     char     szName[260];
 };
 

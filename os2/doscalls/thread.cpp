@@ -1,4 +1,4 @@
-// Threads: creation, ending, waiting, suspension, the poke, priorities.
+// Threads: creation, ending, waiting, suspension, the poke.
 //
 // Every OS/2 thread is a host thread running on a stack object of the
 // process's own memory below 512 MB, with its block (TIB, TIB2, FS) from
@@ -30,12 +30,17 @@ volatile uint32_t g_uEndSeq;                // futex word: one more thread ended
 constexpr unsigned kEndRing = 64;
 ULONG g_atidEnded[kEndRing];                // tid of end number n at n % kEndRing
 
-// Frees the ended threads whose host threads are gone.
+volatile uint32_t g_cWalks;                 // threadForEach calls running
+
+// Frees the ended threads whose host threads are gone (not while a walk
+// over the threads runs: it may still be looking at one).
 void reap()
 {
     LayerThread *pDone = nullptr;
     {
         MutexGuard guard(&g_mtxEnd);
+        if (__atomic_load_n(&g_cWalks, __ATOMIC_SEQ_CST))
+            return;
         for (LayerThread **pp = &g_pReap; *pp;) {
             LayerThread *p = *pp;
             if (pthread_tryjoin_np(p->hThread, nullptr) == 0) {
@@ -92,6 +97,7 @@ void *threadStart(void *pv)
 {
     LayerThread *pThrd = static_cast<LayerThread *>(pv);
     threadAdopt(pThrd);
+    priorityThreadStart(pThrd);
     procThreadStarted(pThrd->tid);
     waitWhileSuspended(pThrd);              // CREATE_SUSPENDED
     pthread_sigmask(SIG_SETMASK, &pThrd->maskStart, nullptr);
@@ -132,26 +138,18 @@ ULONG callerTid()
     return haveSelf() ? self()->tid : 0;
 }
 
-// The new priority word (class * 256 + level) from OS/2's class and delta.
-ULONG newPriority(ULONG ulOld, ULONG ulClass, LONG lDelta)
-{
-    LONG lLevel = ulClass == PRTYC_NOCHANGE ? LONG(ulOld & 0xff) + lDelta : lDelta;
-    if (lLevel < 0)
-        lLevel = 0;
-    if (lLevel > PRTYD_MAXIMUM)
-        lLevel = PRTYD_MAXIMUM;
-    ULONG ulNewClass = ulClass == PRTYC_NOCHANGE ? (ulOld >> 8) & 0xff : ulClass;
-    return ulNewClass << 8 | ULONG(lLevel);
-}
-
-void setPriority(LayerThread *pThrd, ULONG ulClass, LONG lDelta)
-{
-    pThrd->tib2.tib2_ulpri = newPriority(pThrd->tib2.tib2_ulpri, ulClass, lDelta);
-    if (pThrd->tid == 1)
-        lis()->prtyCurrent = USHORT(pThrd->tib2.tib2_ulpri);
-}
-
 }  // namespace
+
+void threadForEach(void (*pfn)(LayerThread *, void *), void *pv)
+{
+    // A block retired before the count went up is out of the table; one
+    // retired later is not freed before the count goes down.
+    __atomic_add_fetch(&g_cWalks, 1, __ATOMIC_SEQ_CST);
+    for (ULONG tid = 1; tid < kMaxThreads; tid++)
+        if (LayerThread *pThrd = threadByTid(tid))
+            pfn(pThrd, pv);
+    __atomic_sub_fetch(&g_cWalks, 1, __ATOMIC_SEQ_CST);
+}
 
 void threadSignalsInit()
 {
@@ -318,31 +316,6 @@ APIRET APIENTRY DosKillThread(TID tid)
     pThrd->tidPoker = callerTid();
     __atomic_store_n(&pThrd->fPokeReq, 1, __ATOMIC_RELEASE);
     syscall(SYS_tgkill, g_proc.linuxPid, pThrd->linuxTid, kSigPoke);
-    return NO_ERROR;
-}
-
-APIRET APIENTRY DosSetPriority(ULONG scope, ULONG ulClass, LONG delta, ULONG PorTid)
-{
-    if (scope != PRTYS_PROCESS && scope != PRTYS_PROCESSTREE && scope != PRTYS_THREAD)
-        return ERROR_INVALID_SCOPE;
-    if (ulClass > PRTYC_FOREGROUNDSERVER)
-        return ERROR_INVALID_PCLASS;
-    if (delta < PRTYD_MINIMUM || delta > PRTYD_MAXIMUM)
-        return ERROR_INVALID_PDELTA;
-    if (scope == PRTYS_THREAD) {
-        LayerThread *pThrd = PorTid ? threadByTid(PorTid) : (haveSelf() ? self() : nullptr);
-        if (!pThrd)
-            return ERROR_INVALID_THREADID;
-        setPriority(pThrd, ulClass, delta);
-        return NO_ERROR;
-    }
-    // The priorities of this process's threads are its own bookkeeping;
-    // those of another process are out of reach.
-    if (PorTid && PorTid != g_proc.pid)
-        return ERROR_INVALID_PROCID;
-    for (ULONG t = 1; t < kMaxThreads; t++)
-        if (LayerThread *pThrd = threadByTid(t))
-            setPriority(pThrd, ulClass, delta);
     return NO_ERROR;
 }
 

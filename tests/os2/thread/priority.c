@@ -1,6 +1,128 @@
-/* DosSetPriority: class and level in TIB2 and the local information segment, and its errors. */
+/* DosSetPriority: class and level in TIB2 and the local information segment, in this process and in
+   its descendants, and its errors. */
 #include <os2.h>
+#include <string.h>
 #include "harness.h"
+#include "core/spawn_self.h"
+
+/* What the two descendants (a child and its child, the leaf) report: the
+   priorities of their two threads at each round the parent starts. */
+#define SHM_NAME "\\SHAREMEM\\ZARVO\\PRIORITY"
+typedef struct {
+    volatile ULONG ulRound;             /* set by the parent; 99 = end */
+    volatile ULONG aulAck[2];           /* the round each descendant reported */
+    volatile ULONG aulPri[2][2];        /* [descendant][thread] */
+    volatile ULONG pidLeaf;
+    volatile APIRET rcLeafUp;           /* the leaf on its grandparent */
+} SHARED;
+
+static SHARED *g_pShared;
+static PTIB g_ptibSecond;
+
+static void second(ULONG ul)
+{
+    PPIB ppib;
+    DosGetInfoBlocks((PTIB *)&g_ptibSecond, &ppib);
+    while (g_pShared->ulRound != 99)
+        DosSleep(1);
+}
+
+/* A descendant: reports both threads' priorities at each new round. */
+static int descendant(int iWho)
+{
+    PTIB ptib;
+    PPIB ppib;
+    TID tid;
+    DosGetInfoBlocks(&ptib, &ppib);
+    if (DosGetNamedSharedMem((PPVOID)&g_pShared, SHM_NAME, PAG_READ | PAG_WRITE))
+        return 1;
+    if (iWho == 0) {
+        RESULTCODES res;
+        PID pid;
+        if (spawn_self("leaf", 0, 1, &res, &pid))
+            return 2;
+        g_pShared->pidLeaf = pid;
+    } else
+        g_pShared->rcLeafUp = DosSetPriority(PRTYS_PROCESS, PRTYC_REGULAR, 0, ppib->pib_ulppid);
+    if (DosCreateThread(&tid, second, 0, 0, 65536))
+        return 3;
+    while (!g_ptibSecond)
+        DosSleep(1);
+    for (ULONG ulSeen = 0; ulSeen != 99;) {
+        ULONG ulRound = g_pShared->ulRound;
+        if (ulRound == ulSeen) {
+            DosSleep(1);
+            continue;
+        }
+        g_pShared->aulPri[iWho][0] = ptib->tib_ptib2->tib2_ulpri;
+        g_pShared->aulPri[iWho][1] = g_ptibSecond->tib_ptib2->tib2_ulpri;
+        g_pShared->aulAck[iWho] = ulSeen = ulRound;
+    }
+    DosWaitThread(&tid, DCWW_WAIT);
+    return 0;
+}
+
+/* Starts a round and waits until both descendants reported it. */
+static int round_seen(ULONG ulRound)
+{
+    g_pShared->ulRound = ulRound;
+    for (int i = 0; i < 20000; i++) {
+        if (g_pShared->aulAck[0] == ulRound && g_pShared->aulAck[1] == ulRound)
+            return 1;
+        DosSleep(1);
+    }
+    return 0;
+}
+
+static void test_descendants(void)
+{
+    PTIB ptib;
+    PPIB ppib;
+    DosGetInfoBlocks(&ptib, &ppib);
+    CHECK_EQ(DosAllocSharedMem((PPVOID)&g_pShared, SHM_NAME, sizeof(SHARED), PAG_COMMIT | PAG_READ | PAG_WRITE),
+             NO_ERROR);
+    RESULTCODES res;
+    PID pidChild = 0;
+    CHECK_EQ(spawn_self("child", 0, 1, &res, &pidChild), NO_ERROR);
+    /* Changes of scope process and process tree, each followed by what
+       every thread of the two descendants holds. */
+    static const struct { int fCall; ULONG scope, cls; LONG delta; int fOwn; ULONG aulPri[2]; ULONG ulOwn; } s_a[] = {
+        {0, 0, 0, 0, 0, {0x200, 0x200}, 0x200},                                /* as they start */
+        {1, PRTYS_PROCESS, PRTYC_TIMECRITICAL, 5, 0, {0x305, 0x200}, 0x200},   /* the child only */
+        {1, PRTYS_PROCESS, PRTYC_NOCHANGE, -2, 0, {0x303, 0x200}, 0x200},
+        {1, PRTYS_PROCESSTREE, PRTYC_IDLETIME, 3, 0, {0x103, 0x103}, 0x200},  /* the child and the leaf */
+        {1, PRTYS_PROCESSTREE, PRTYC_NOCHANGE, 2, 1, {0x105, 0x105}, 0x202},  /* this process's own tree */
+        {1, PRTYS_PROCESS, PRTYC_REGULAR, 0, 1, {0x105, 0x105}, 0x200},       /* this process alone */
+    };
+    for (unsigned i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++) {
+        if (s_a[i].fCall)
+            CHECK_EQ(DosSetPriority(s_a[i].scope, s_a[i].cls, s_a[i].delta, s_a[i].fOwn ? 0 : pidChild), NO_ERROR);
+        if (!CHECK(round_seen(i + 1)))
+            break;
+        for (int iWho = 0; iWho < 2; iWho++)
+            for (int t = 0; t < 2; t++)
+                if (!CHECK_EQ(g_pShared->aulPri[iWho][t], s_a[i].aulPri[iWho])) {
+                    test_write("    step ");
+                    test_write_num(i, 0, 10);
+                    test_write(iWho ? ", the leaf\n" : ", the child\n");
+                }
+        CHECK_EQ(ptib->tib_ptib2->tib2_ulpri, s_a[i].ulOwn);
+    }
+    /* No process may change its ancestors. */
+    CHECK_EQ(g_pShared->rcLeafUp, ERROR_NOT_DESCENDANT);
+    ULONG pidLeaf = g_pShared->pidLeaf;
+    g_pShared->ulRound = 99;
+    PID pidEnded;
+    CHECK_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &pidEnded, pidChild), NO_ERROR);
+    CHECK_EQ(res.codeResult, 0);
+    /* Ended processes, and a pid nobody has, are no process. */
+    for (int i = 0; i < 20000 && DosVerifyPidTid(pidLeaf, 1) == NO_ERROR; i++)
+        DosSleep(1);
+    CHECK_EQ(DosSetPriority(PRTYS_PROCESS, PRTYC_REGULAR, 0, pidLeaf), ERROR_INVALID_PROCID);
+    CHECK_EQ(DosSetPriority(PRTYS_PROCESSTREE, PRTYC_REGULAR, 0, pidChild), ERROR_INVALID_PROCID);
+    CHECK_EQ(DosSetPriority(PRTYS_PROCESS, PRTYC_REGULAR, 0, 0x10000), ERROR_INVALID_PROCID);
+    DosFreeMem(g_pShared);
+}
 
 static HEV g_hev, g_hevSeen;
 static volatile ULONG g_aulSeen[2];
@@ -19,6 +141,10 @@ static void waits(ULONG ul)
 
 int main(void)
 {
+    if (self_arg_is("child"))
+        return descendant(0);
+    if (self_arg_is("leaf"))
+        return descendant(1);
     PTIB ptib;
     LINFOSEG *pLis = (LINFOSEG *)OS2_SEL2FLAT(DosLocalSeg);
     DosGetInfoBlocks(&ptib, 0);
@@ -63,5 +189,8 @@ int main(void)
     CHECK_EQ(g_aulSeen[1], 0x101);
     DosCloseEventSem(g_hevSeen);
     DosCloseEventSem(g_hev);
+    CHECK_EQ(DosSetPriority(PRTYS_PROCESS, PRTYC_REGULAR, 0, 0), NO_ERROR);
+
+    test_descendants();
     return test_done();
 }
