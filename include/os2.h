@@ -675,6 +675,19 @@ APIRET APIENTRY DosQueryModFromEIP(HMODULE *phMod, ULONG *pObjNum, ULONG BuffLen
  * ends the process with code 255 before the program starts.
  */
 VOID APIENTRY __os2_module_result(PVOID pvAddressInModule, ULONG fOk);
+/*
+ * The frame tables of the executable or module that holds an address, for
+ * the compiler's unwinder: the mapping holding the address, the header of
+ * its sorted frame-description table, and the base of data-relative entries
+ * (its global offset table).  ERROR_INVALID_ADDRESS when no module holds
+ * the address or the module has no table.
+ */
+typedef struct _MODFRAMES {
+    PVOID pvStart, pvEnd;
+    PVOID pvFrameHdr;
+    PVOID pvDataBase;
+} MODFRAMES, *PMODFRAMES;
+APIRET APIENTRY __os2_module_frames(ULONG ulAddress, PMODFRAMES pFrames);
 
 /* Exceptions. */
 APIRET APIENTRY DosSetExceptionHandler(PEXCEPTIONREGISTRATIONRECORD pERegRec);

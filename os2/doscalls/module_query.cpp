@@ -1,5 +1,5 @@
 // Modules: entry points by ordinal and by name, module names and handles,
-// and the module that holds an address.
+// the module that holds an address, and its frame tables.
 #include "module.h"
 
 #include <dlfcn.h>
@@ -181,6 +181,24 @@ APIRET APIENTRY DosQueryModFromEIP(HMODULE *phMod, ULONG *pObjNum, ULONG BuffLen
     if (cch + 1 > BuffLen)
         return ERROR_BAD_LENGTH;
     memcpy(pBuff, szBase, cch + 1);
+    return NO_ERROR;
+}
+
+APIRET APIENTRY __os2_module_frames(ULONG ulAddress, PMODFRAMES pFrames)
+{
+    if (!pFrames)
+        return ERROR_INVALID_PARAMETER;
+    // Only the executable and the system's modules; the host loader knows
+    // where it put their tables.
+    mod::Loaded loaded;
+    struct dl_find_object dlfo;
+    if (!mod::findByAddress(ulAddress, loaded) || _dl_find_object(reinterpret_cast<void *>(ulAddress), &dlfo) != 0
+        || !dlfo.dlfo_eh_frame)
+        return ERROR_INVALID_ADDRESS;
+    pFrames->pvStart = dlfo.dlfo_map_start;
+    pFrames->pvEnd = dlfo.dlfo_map_end;
+    pFrames->pvFrameHdr = dlfo.dlfo_eh_frame;
+    pFrames->pvDataBase = dlfo.dlfo_eh_dbase;
     return NO_ERROR;
 }
 

@@ -30,8 +30,8 @@ void _CRT_term(void)
 
 // The library has no constructors or frame registrations of the compiler
 // runtime of its own (it has no global objects with initialisers, and the
-// unwinder finds its frames through the loader), so the module steps are
-// the start-up and exit sets alone.
+// unwinder finds every module's frame tables through the layer, see
+// unwind.cpp), so the module steps are the start-up and exit sets alone.
 int _DLL_InitTerm(unsigned long hmod, unsigned long fFlag)
 {
     switch (fFlag) {
