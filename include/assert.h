@@ -19,3 +19,8 @@ void _assert(const char *__expr, const char *__file, unsigned __line) __asm__("_
 #else
 #define assert(e) ((e) ? (void)0 : _assert(#e, __FILE__, __LINE__))
 #endif
+
+#if !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L \
+    && __STDC_VERSION__ < 202311L && !defined(static_assert)
+#define static_assert _Static_assert
+#endif

@@ -537,7 +537,7 @@ typedef struct _FTIME {
 #define FIL_STANDARD                    1
 
 /* 64-bit file sizes and positions (DosOpenL, DosSetFilePtrL). */
-typedef long long LONGLONG, *PLONGLONG;
+__extension__ typedef long long LONGLONG, *PLONGLONG;
 
 /* DosQueryHType: handle types and device attribute bits. */
 #define HANDTYPE_FILE                   0x0000

@@ -235,7 +235,7 @@ static_assert(offsetof(uconv_attribute_t, esid) == 8 && offsetof(uconv_attribute
 static_assert(sizeof(UNICTYPE) == 4, "UniCType layout");
 static_assert(sizeof(UniLconv) == 56 && offsetof(UniLconv, int_frac_digits) == 40, "UniLconv layout");
 #else
-_Static_assert(sizeof(uconv_attribute_t) == 60, "uconv_attribute_t is 60 bytes");
+__extension__ _Static_assert(sizeof(uconv_attribute_t) == 60, "uconv_attribute_t is 60 bytes");
 #endif
 
 #endif

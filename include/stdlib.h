@@ -13,6 +13,10 @@ extern "C" {
 #define EXIT_SUCCESS    0
 #define EXIT_FAILURE    1
 
+/* The most bytes of one character in the current locale's code set. */
+extern int __mb_cur_max;
+#define MB_CUR_MAX      ((size_t)__mb_cur_max)
+
 void exit(int __status) __asm__("_std_exit") __attribute__((__noreturn__));
 void _exit(int __status) __asm__("_exit") __attribute__((__noreturn__));
 int atexit(void (*__pfn)(void)) __asm__("_std_atexit");
@@ -26,7 +30,7 @@ int unsetenv(const char *__name) __asm__("_std_unsetenv");
 
 /* A variable as a number with an optional K, M, G or T suffix: 0 and the
    value stored, or -1 with the target unchanged. */
-int _getenv_longlong(const char *__name, long long *__pll) __asm__("_getenv_longlong");
+__extension__ int _getenv_longlong(const char *__name, long long *__pll) __asm__("_getenv_longlong");
 int _getenv_long(const char *__name, long *__pl) __asm__("_getenv_long");
 int _getenv_int(const char *__name, int *__pi) __asm__("_getenv_int");
 
@@ -35,19 +39,19 @@ int _getenv_int(const char *__name, int *__pi) __asm__("_getenv_int");
 /* Text to integer in radix 2 to 36 (0: from the prefix); ERANGE on overflow,
    EDOM for a bad radix. */
 long strtol(const char *__s, char **__endp, int __base) __asm__("_std_strtol");
-long long strtoll(const char *__s, char **__endp, int __base) __asm__("_std_strtoll");
+__extension__ long long strtoll(const char *__s, char **__endp, int __base) __asm__("_std_strtoll");
 unsigned long strtoul(const char *__s, char **__endp, int __base) __asm__("_std_strtoul");
-unsigned long long strtoull(const char *__s, char **__endp, int __base) __asm__("_std_strtoull");
+__extension__ unsigned long long strtoull(const char *__s, char **__endp, int __base) __asm__("_std_strtoull");
 int atoi(const char *__s) __asm__("_std_atoi");
 long atol(const char *__s) __asm__("_std_atol");
-long long atoll(const char *__s) __asm__("_std_atoll");
+__extension__ long long atoll(const char *__s) __asm__("_std_atoll");
 
 /* Integer to text in radix 2 to 36 (a sign only in radix 10); buf holds at
    least 33 bytes (65 for the long long forms).  A bad radix gives "". */
 char *ltoa(long __value, char *__buf, int __radix) __asm__("_std_ltoa");
-char *lltoa(long long __value, char *__buf, int __radix) __asm__("_std_lltoa");
+__extension__ char *lltoa(long long __value, char *__buf, int __radix) __asm__("_std_lltoa");
 char *ultoa(unsigned long __value, char *__buf, int __radix) __asm__("_std_ultoa");
-char *ulltoa(unsigned long long __value, char *__buf, int __radix) __asm__("_std_ulltoa");
+__extension__ char *ulltoa(unsigned long long __value, char *__buf, int __radix) __asm__("_std_ulltoa");
 /* The digit set of the integer-to-text routines, read at every call. */
 extern const char *__digits;
 
@@ -69,21 +73,41 @@ int sradixsort(const unsigned char **__base, int __count, const unsigned char *_
    negative value divided by -1) raises the divide fault, SIGFPE. */
 typedef struct { int quot, rem; } div_t;
 typedef struct { long quot, rem; } ldiv_t;
-typedef struct { long long quot, rem; } lldiv_t;
+__extension__ typedef struct { long long quot, rem; } lldiv_t;
 typedef struct { unsigned long quot, rem; } _uldiv_t;
 div_t div(int __num, int __den) __asm__("_std_div");
 ldiv_t ldiv(long __num, long __den) __asm__("_std_ldiv");
-lldiv_t lldiv(long long __num, long long __den) __asm__("_std_lldiv");
+__extension__ lldiv_t lldiv(long long __num, long long __den) __asm__("_std_lldiv");
 _uldiv_t _uldiv(unsigned long __num, unsigned long __den) __asm__("_uldiv");
 int abs(int __v) __asm__("_std_abs");
 long labs(long __v) __asm__("_std_labs");
-long long llabs(long long __v) __asm__("_std_llabs");
+__extension__ long long llabs(long long __v) __asm__("_std_llabs");
 
 /* The program name for messages: the last component of the name the
    program was started by, or of the text given to setprogname (which
    keeps the pointer). */
 const char *getprogname(void) __asm__("_getprogname");
 void setprogname(const char *__name) __asm__("setprogname");
+
+/* ---- Threads and the system ------------------------------------------------ */
+
+/* Starts pfnStart(pvArg) in a new thread with a stack of cbStack bytes
+   (0: 512 KB; pvStack is ignored); the thread id, or -1 with errno. */
+int _beginthread(void (*__pfnStart)(void *), void *__pvStack, unsigned __cbStack, void *__pvArg)
+    __asm__("_beginthread");
+/* Ends the calling thread. */
+void _endthread(void) __asm__("_endthread");
+/* The calling thread's OS/2 thread id, and its address. */
+int _gettid(void) __asm__("_gettid");
+int *__threadid(void) __asm__("__threadid");
+#define _threadid (__threadid())
+/* The calling thread's own pointer of the program (NULL at its start). */
+void **_threadstore(void) __asm__("_threadstore");
+/* Sleeps for ms milliseconds; 0. */
+int _sleep2(unsigned long __ms) __asm__("_sleep2");
+/* The OS/2 version: 20 and 45 for 4.5. */
+extern unsigned char _osmajor __asm__("_osmajor");
+extern unsigned char _osminor __asm__("_osminor");
 
 /* ---- Memory allocation ----------------------------------------------------- */
 

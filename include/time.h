@@ -25,6 +25,12 @@ extern "C" {
 typedef long time_t;
 #endif
 
+/* clock() counts hundredths of a second of wall time since the runtime
+   started in the process (OS/2 keeps no processor time per process). */
+typedef long clock_t;
+#define CLOCKS_PER_SEC  100
+clock_t clock(void) __asm__("_std_clock");
+
 struct tm {
     int tm_sec;     /* 0..59 */
     int tm_min;     /* 0..59 */
@@ -55,21 +61,21 @@ time_t mktime(struct tm *__ptm) __asm__("_std_mktime");
  */
 /* GMT to local seconds in place: 1 DST, 0 standard time, -1 no fit. */
 int _gmt2loc(time_t *__pt) __asm__("_gmt2loc");
-int _gmt2loc64(long long *__pt) __asm__("_gmt2loc64");
+__extension__ int _gmt2loc64(long long *__pt) __asm__("_gmt2loc64");
 /* Local seconds to GMT in place; fDst > 0 DST, 0 standard, < 0 decide
    (a repeated hour takes its DST reading, a skipped one the standard). */
 int _loc2gmt(time_t *__pt, int __fDst) __asm__("_loc2gmt");
-int _loc2gmt64(long long *__pt, int __fDst) __asm__("_loc2gmt64");
+__extension__ int _loc2gmt64(long long *__pt, int __fDst) __asm__("_loc2gmt64");
 /* Day number of a Gregorian date, 1970-01-01 = 719528; -1 before 1582. */
 int _day(int __year, int __month, int __mday) __asm__("_day");
 /* Local seconds of a tm taken as it stands (no zone, no normalising);
    -1 outside 0..4294967295 (the low 32 bits are returned). */
 time_t _mktime(struct tm *__ptm) __asm__("_mktime");
-long long __mktime64(struct tm *__ptm) __asm__("__mktime64");
+__extension__ long long __mktime64(struct tm *__ptm) __asm__("__mktime64");
 /* mktime in 64 bits: GMT seconds, the tm normalised; -1 on failure. */
-long long _mktime64(struct tm *__ptm) __asm__("_mktime64");
-struct tm *_gmtime64_r(const long long *__pt, struct tm *__ptm) __asm__("_gmtime64_r");
-struct tm *_localtime64_r(const long long *__pt, struct tm *__ptm) __asm__("_localtime64_r");
+__extension__ long long _mktime64(struct tm *__ptm) __asm__("_mktime64");
+__extension__ struct tm *_gmtime64_r(const long long *__pt, struct tm *__ptm) __asm__("_gmtime64_r");
+__extension__ struct tm *_localtime64_r(const long long *__pt, struct tm *__ptm) __asm__("_localtime64_r");
 
 /* Days from 1970-01-01 to 1 January of 1900 + i (i = 0..159), then 32767;
    days before each month, then 0xFFFF. */

@@ -6,14 +6,22 @@
 
 #include <stddef.h>   /* wchar_t (16-bit UCS-2 units), size_t, NULL */
 
-/* A wide character or WEOF, passed as a 32-bit int. */
+/* A wide character or WEOF: 32 bits, unsigned as the compiler has it. */
 #ifndef _WINT_T_DECLARED
 #define _WINT_T_DECLARED
-typedef int wint_t;
+typedef unsigned int wint_t;
 #endif
 #ifndef WEOF
 #define WEOF ((wint_t)-1)
 #endif
+#ifndef WCHAR_MIN
+#define WCHAR_MIN 0
+#define WCHAR_MAX 65535
+#endif
+
+#include <sys/_mbstate.h>
+
+struct tm;
 
 #ifdef __cplusplus
 extern "C" {
@@ -62,9 +70,9 @@ wchar_t *wmemset(wchar_t *__dst, wchar_t __c, size_t __n) __asm__("_std_wmemset"
    Radix 2 to 36 (0: from the prefix); EINVAL for a bad radix or no digits,
    ERANGE on overflow. */
 long wcstol(const wchar_t *__s, wchar_t **__endp, int __base) __asm__("_std_wcstol");
-long long wcstoll(const wchar_t *__s, wchar_t **__endp, int __base) __asm__("_std_wcstoll");
+__extension__ long long wcstoll(const wchar_t *__s, wchar_t **__endp, int __base) __asm__("_std_wcstoll");
 unsigned long wcstoul(const wchar_t *__s, wchar_t **__endp, int __base) __asm__("_std_wcstoul");
-unsigned long long wcstoull(const wchar_t *__s, wchar_t **__endp, int __base) __asm__("_std_wcstoull");
+__extension__ unsigned long long wcstoull(const wchar_t *__s, wchar_t **__endp, int __base) __asm__("_std_wcstoull");
 
 #ifdef __cplusplus
 }

@@ -13,10 +13,10 @@
 
 #include <ctype.h>
 
-/* A wide character or WEOF, passed as a 32-bit int. */
+/* A wide character or WEOF: 32 bits, unsigned as the compiler has it. */
 #ifndef _WINT_T_DECLARED
 #define _WINT_T_DECLARED
-typedef int wint_t;
+typedef unsigned int wint_t;
 #endif
 
 #ifndef WEOF
@@ -60,9 +60,10 @@ __ZARVO_CTYPE_INLINE wint_t __towlower(wint_t __wc)
    printable character and -1 for the rest. */
 __ZARVO_CTYPE_INLINE int __wcwidth(wint_t __wc)
 {
+    unsigned int __t;
     if (!__wc)
         return 0;
-    unsigned int __t = __wctype(__wc, __CT_WIDTH | __CT_PRINT);
+    __t = __wctype(__wc, __CT_WIDTH | __CT_PRINT);
     if (__t & __CT_WIDTH)
         return (int)(__t >> 30);
     return __t & __CT_PRINT ? 1 : -1;

@@ -36,14 +36,7 @@
 #define __CT_WIDTH      0xe0000000u
 #define __CT_ANYCLASS   0xffffff00u
 
-#ifndef _MBSTATE_T_DECLARED
-#define _MBSTATE_T_DECLARED
-/* Conversion state; all zero is the initial state. */
-typedef union {
-    char      __mbstate8[128];
-    long long _mbstateL;
-} mbstate_t;
-#endif
+#include <sys/_mbstate.h>
 
 #ifdef __cplusplus
 extern "C" {

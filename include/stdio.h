@@ -1,0 +1,30 @@
+/*
+ * Standard input and output: the parts that exist so far, the error
+ * messages of errno values.
+ */
+#ifndef _STDIO_H_
+#define _STDIO_H_
+
+#include <stddef.h>   /* size_t, NULL */
+
+#ifndef EOF
+#define EOF (-1)
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Writes "prefix: message\n" (only the message for a NULL or empty
+   prefix) for the current errno to standard error. */
+void perror(const char *__prefix) __asm__("_std_perror");
+
+/* The messages of errno values 0 to sys_nerr - 1. */
+extern const char *const sys_errlist[] __asm__("_std_sys_errlist");
+extern const int sys_nerr __asm__("_std_sys_nerr");
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* _STDIO_H_ */

@@ -1,0 +1,35 @@
+/*
+ * POSIX system interface: the process break, the environment and the
+ * immediate exit.
+ */
+#ifndef _UNISTD_H_
+#define _UNISTD_H_
+
+#include <stddef.h>   /* size_t, NULL */
+
+#ifndef _INTPTR_T_DECLARED
+#define _INTPTR_T_DECLARED
+typedef int intptr_t;
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The environment as "NAME=value" strings, ended by NULL. */
+extern char **environ __asm__("_std_environ");
+
+/* Ends the process at once with the status, running no atexit handlers. */
+void _exit(int __status) __asm__("_exit") __attribute__((__noreturn__));
+
+/* The process break moves through up to 16 reserved heap objects.  sbrk
+   returns where the new memory starts (the old break when shrinking), or
+   (void *)-1 with ENOMEM; brk returns 0, or -1 with ENOMEM. */
+void *sbrk(intptr_t __incr) __asm__("_std_sbrk");
+int brk(void *__addr) __asm__("_std_brk");
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* _UNISTD_H_ */
