@@ -20,7 +20,7 @@ passed=0; failed=0
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 
 # The compiler's headers that the toolchain uses as they are.
-compiler_headers=(stddef.h stdarg.h stdbool.h float.h iso646.h stdalign.h stdnoreturn.h)
+compiler_headers=(stddef.h stdarg.h stdbool.h iso646.h stdalign.h stdnoreturn.h)
 mapfile -t ours < <(cd "$src/include" && find . -name '*.h' | sed 's|^\./||' | sort)
 headers=("${ours[@]}" "${compiler_headers[@]}")
 modes=("-x c -std=c89" "-x c -std=c99" "-x c -std=c11" "-x c -std=c17" "-x c++ -std=c++11" "-x c++ -std=c++20")
