@@ -108,6 +108,20 @@ int _sleep2(unsigned long __ms) __asm__("_sleep2");
 /* The OS/2 version: 20 and 45 for 4.5. */
 extern unsigned char _osmajor __asm__("_osmajor");
 extern unsigned char _osminor __asm__("_osminor");
+/* ---- 48-bit random numbers ------------------------------------------------ */
+
+/* X <- (a * X + c) mod 2^48 with a = 0x5DEECE66D and c = 0xB unless lcong48
+   changed them; the e, n and j forms step the caller's three 16-bit words
+   (least significant first).  Not locked. */
+double drand48(void) __asm__("_std_drand48");
+double erand48(unsigned short __xsubi[3]) __asm__("_std_erand48");
+long lrand48(void) __asm__("_std_lrand48");
+long nrand48(unsigned short __xsubi[3]) __asm__("_std_nrand48");
+long mrand48(void) __asm__("_std_mrand48");
+long jrand48(unsigned short __xsubi[3]) __asm__("_std_jrand48");
+void srand48(long __seed) __asm__("_std_srand48");
+unsigned short *seed48(unsigned short __seed16v[3]) __asm__("_std_seed48");
+void lcong48(unsigned short __param[7]) __asm__("_std_lcong48");
 
 /* ---- Memory allocation ----------------------------------------------------- */
 
