@@ -123,6 +123,36 @@ void srand48(long __seed) __asm__("_std_srand48");
 unsigned short *seed48(unsigned short __seed16v[3]) __asm__("_std_seed48");
 void lcong48(unsigned short __param[7]) __asm__("_std_lcong48");
 
+/* ---- Path names (the predecessor runtime's utilities) ---------------------- */
+
+/* All of them take '/' and '\' as separators and keep double-byte
+   characters of the current code page whole. */
+
+/* Drive (3 bytes: the first two characters when ':' is the second), directory
+   up to the last separator, name and extension (the last dot that is not the
+   name's first character), each into a buffer of 256 bytes or NULL. */
+void _splitpath(const char *__path, char *__drive, char *__dir, char *__fname, char *__ext);
+/* Joins the parts into 260 bytes: "C:", the directory with a separator
+   ('\' when it holds one, else '/'), the name, the extension with its dot. */
+void _makepath(char *__dst, const char *__drive, const char *__dir, const char *__fname, const char *__ext);
+/* Appends "." and ext when the last component has no dot at all and the path
+   does not end in a separator or ':'. */
+void _defext(char *__path, const char *__ext);
+/* Cuts the path at the extension's dot. */
+void _remext(char *__path);
+/* The extension's dot (not the last component's first character), or NULL
+   (_getext2: an empty string). */
+char *_getext(const char *__path);
+char *_getext2(const char *__path);
+/* The last component: behind the last '/', '\' or ':'. */
+char *_getname(const char *__path);
+/* Mode 0: 1 when the first len bytes end in '/', '\' or ':'; mode 1: 1 when
+   they end in a separator that could be dropped (at least two characters,
+   the one before it no separator or ':'); 0 otherwise. */
+int _trslash(const char *__path, size_t __len, int __mode);
+/* The option switch character, 0 when none is set (always, here). */
+int _swchar(void);
+
 /* ---- Memory allocation ----------------------------------------------------- */
 
 /* malloc and realloc set ENOMEM on failure, calloc leaves errno alone;

@@ -7,3 +7,40 @@
 
 #include <stdint.h>
 #include <HalvornLIBC/pathrewrite.h>
+#include <HalvornLIBC/locale.h>
+
+namespace fs {
+
+inline bool isSep(char ch)
+{
+    return ch == '/' || ch == '\\';
+}
+
+// A lead byte of a double-byte character of the current code page: the
+// lead byte and the non-NUL byte after it are one character, so a second
+// byte equal to '\' is no separator.
+inline bool isDbcsLead(char ch)
+{
+    if (!__libc_GLocaleCtype.mbcs)
+        return false;
+    unsigned char b = (unsigned char)ch;
+    return ((__libc_GLocaleCtype.au2MBCSPrefixs[b >> 2] >> (2 * (3 - (b & 3)))) & 3) >= 2;
+}
+
+// The character after the one at psz (psz must not point at the NUL).
+inline const char *nextChar(const char *psz)
+{
+    return isDbcsLead(*psz) && psz[1] ? psz + 2 : psz + 1;
+}
+inline char *nextChar(char *psz)
+{
+    return const_cast<char *>(nextChar(const_cast<const char *>(psz)));
+}
+
+// The start of the last component: behind the last '/', '\' or ':'.
+const char *lastComponent(const char *pszPath);
+// The last dot of the last component unless it is the component's first
+// character, or NULL.
+const char *extensionDot(const char *pszPath);
+
+}  // namespace fs
