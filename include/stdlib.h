@@ -152,6 +152,10 @@ char *_getname(const char *__path);
 int _trslash(const char *__path, size_t __len, int __mode);
 /* The option switch character, 0 when none is set (always, here). */
 int _swchar(void);
+/* The absolute form of src, textually: against the current drive and
+   directory, "." and ".." removed (never above the root), a trailing
+   separator kept.  0, or -1 with ERANGE (dst too small) or EINVAL. */
+int _abspath(char *__dst, const char *__src, int __size);
 
 /* ---- Memory allocation ----------------------------------------------------- */
 

@@ -44,3 +44,50 @@ const char *lastComponent(const char *pszPath);
 const char *extensionDot(const char *pszPath);
 
 }  // namespace fs
+
+#include "backfs.h"
+
+extern "C" {
+extern signed char g_achUnixEAsOverrides[26];   // per drive: 1 Unix attributes on, -1 off, 0 as the kind says
+extern char __libc_gszExecPath[260];
+extern char __libc_gszSystemDrive[3];
+extern char __libc_gszSystemRoot[7];
+extern char __libc_gszTmpDir[260];
+// The drive letter of a path that starts with one, upper-cased, else 0.
+char _fngetdrive(const char *pszPath);
+}
+
+namespace fs {
+
+// Holds the file-system mutex for a scope; rc is 0 or the negated errno of
+// a failed request (then nothing is held).
+class FsMutexGuard {
+public:
+    FsMutexGuard() : rc(__libc_back_fsMutexRequest()) {}
+    ~FsMutexGuard()
+    {
+        if (!rc)
+            __libc_back_fsMutexRelease();
+    }
+    FsMutexGuard(const FsMutexGuard &) = delete;
+    FsMutexGuard &operator=(const FsMutexGuard &) = delete;
+    const int rc;
+};
+
+// The separator of native paths: '/' in the Unix mode, '\' in the no-Unix mode.
+inline char sepChar()
+{
+    return __libc_gfNoUnix ? '\\' : '/';
+}
+
+inline char upper(char ch)
+{
+    return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch;
+}
+
+inline bool isLetter(char ch)
+{
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+
+}  // namespace fs
