@@ -108,6 +108,7 @@ int _sleep2(unsigned long __ms) __asm__("_sleep2");
 /* The OS/2 version: 20 and 45 for 4.5. */
 extern unsigned char _osmajor __asm__("_osmajor");
 extern unsigned char _osminor __asm__("_osminor");
+
 /* ---- 48-bit random numbers ------------------------------------------------ */
 
 /* X <- (a * X + c) mod 2^48 with a = 0x5DEECE66D and c = 0xB unless lcong48
