@@ -4,6 +4,7 @@ set -euo pipefail
 need=()
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v ninja >/dev/null 2>&1 || need+=(ninja-build)
+command -v make >/dev/null 2>&1 || need+=(make)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
 dpkg -s g++-multilib >/dev/null 2>&1 || need+=(g++-multilib)
 dpkg -s binutils >/dev/null 2>&1 || need+=(binutils)

@@ -5,7 +5,7 @@
 # run by bash there; "out" and "err" hold the command's output).
 set -uo pipefail
 export LC_ALL=C
-build="$1"
+build="$(cd "$1" && pwd)"
 zcc="$build/bin/zcc"
 zrun="$build/bin/zrun"
 lib="$build/lib"

@@ -10,7 +10,7 @@
 #    library or by a module of the system layer.
 set -uo pipefail
 export LC_ALL=C
-build="$1"; src="$2"
+build="$(cd "$1" && pwd)"; src="$(cd "$2" && pwd)"
 zcc="$build/bin/zcc"
 table="$src/tests/toolchain/header_exports.txt"
 exports="$src/src/exports/zarvo6.exports"
