@@ -1,6 +1,6 @@
 /*
- * POSIX system interface: the process break, the environment and the
- * immediate exit.
+ * POSIX system interface: the process break, the environment, the
+ * immediate exit and swab.
  */
 #ifndef _UNISTD_H_
 #define _UNISTD_H_
@@ -27,6 +27,9 @@ void _exit(int __status) __asm__("_exit") __attribute__((__noreturn__));
    (void *)-1 with ENOMEM; brk returns 0, or -1 with ENOMEM. */
 void *sbrk(intptr_t __incr) __asm__("_std_sbrk");
 int brk(void *__addr) __asm__("_std_brk");
+
+/* Swaps each pair of bytes; a negative count or an odd last byte is ignored. */
+void swab(const void *__from, void *__to, int __cb) __asm__("_std_swab");
 
 #ifdef __cplusplus
 }
