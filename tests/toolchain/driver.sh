@@ -33,6 +33,7 @@ fixture() {
     printf '#include <string.h>\nstatic char name[16];\nint bump(const char *s) { return (int)strlen(strcpy(name, s)); }\nchar *where(void) { return name; }\n' > mod.c
     printf 'int main(void) { return }\n' > bad.c
     printf '#include <string.h>\n#include <stdlib.h>\nint main(void) { return (int)strlen(getenv("NOSUCHVAR") ? "x" : "fives"); }\n' > uses.c
+    printf 'unsigned strlen(const char *);\nint main(int argc, char **argv) { (void)argc; return (int)strlen(argv[0]); }\n' > plain.c
     cp b.c sub/b.c
     "$zcc" -c b.c -o libs/b.o && ar rc libs/libb.a libs/b.o
 }
@@ -85,6 +86,7 @@ a program, a.exe without -o | 0 | "$zcc" main.c b.c | "$zrun" a.exe x; [ $? -eq 
 -lc -lm -lpthread -lrt -ldl are the toolchain | 0 | "$zcc" main.c b.c -lc -lm -lpthread -lrt -ldl -o p.exe | "$zrun" p.exe; [ $? -eq 13 ] && image p.exe > p.elf && [ "$(needed p.elf)" = "DOSCALLS.dll zarvo6.dll " ]
 a program linked with -lm -lpthread imports only the toolchain's modules | 0 | "$zcc" uses.c -lm -lpthread -o u.exe | "$zrun" u.exe; [ $? -eq 5 ] && image u.exe > u.elf && imports_only_toolchain u.elf
 -l with a separate argument is the toolchain too | 0 | "$zcc" main.c b.c -l m -l pthread -o p.exe | "$zrun" p.exe; [ $? -eq 13 ]
+a host function reached through the layer's needs does not link | 1 | "$zcc" -fno-builtin plain.c -Wl,--copy-dt-needed-entries -o p.exe | grep -q "undefined reference to symbol 'strlen" err && [ ! -e p.exe ]
 an unknown library fails with the linker's message | 1 | "$zcc" main.c b.c -lfoo -o p.exe | grep -q 'cannot find -lfoo' err && [ ! -e p.exe ]
 a program carries unwind tables | 0 | "$zcc" main.c b.c -o p.exe | image p.exe > p.elf && readelf --debug-dump=frames p.elf | grep -q FDE
 -shared builds a module without text relocations | 0 | "$zcc" -shared mod.c -o mod.dll | ! readelf -d mod.dll | grep -q TEXTREL && readelf -d mod.dll | grep -q 'soname: \[mod.dll\]' && [ "$(needed mod.dll)" = "zarvo6.dll " ]
