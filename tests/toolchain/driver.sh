@@ -96,6 +96,8 @@ a later -Wl,-soname wins | 0 | "$zcc" -shared mod.c -Wl,-soname,OTHER.dll -o mod
 --version | 0 | "$zcc" --version | head -1 out | grep -q '^zcc '
 -dumpmachine | 0 | "$zcc" -dumpmachine | [ "$(cat out)" = i386-pc-os2 ]
 -print-file-name of a toolchain library | 0 | "$zcc" -print-file-name=libm.so | [ "$(cat out)" = "$lib/libm.so" ]
+-print-file-name of the compiler's support is the 32-bit one | 0 | "$zcc" -print-file-name=libgcc.a | readelf -h "$(cat out)" | grep -q 'Class: *ELF32'
+-print-file-name of the compiler's headers | 0 | "$zcc" -print-file-name=include | [ -f "$(cat out)/stddef.h" ]
 -print-file-name of a host library | 0 | "$zcc" -print-file-name=libz.so | [ "$(cat out)" = libz.so ]
 -print-search-dirs names only the toolchain's libraries | 0 | "$zcc" -print-search-dirs | [ "$(sed -n 's/^libraries: =//p' out)" = "$lib/" ]
 -v shows the link without the host's folders | 0 | "$zcc" -v main.c b.c -o p.exe | grep -q zbind err && grep collect2 err | tr ' ' '\n' | grep '^-L' | grep -qvx -- "-L$lib" ; [ $? -ne 0 ]
