@@ -85,6 +85,7 @@ a response file inside a response file | 0 | printf '%s\n' '-DNAME=1 @r2.rsp' > 
 a program, a.exe without -o | 0 | "$zcc" main.c b.c | "$zrun" a.exe x; [ $? -eq 14 ]
 -lc -lm -lpthread -lrt -ldl are the toolchain | 0 | "$zcc" main.c b.c -lc -lm -lpthread -lrt -ldl -o p.exe | "$zrun" p.exe; [ $? -eq 13 ] && image p.exe > p.elf && [ "$(needed p.elf)" = "DOSCALLS.dll zarvo6.dll " ]
 a program linked with -lm -lpthread imports only the toolchain's modules | 0 | "$zcc" uses.c -lm -lpthread -o u.exe | "$zrun" u.exe; [ $? -eq 5 ] && image u.exe > u.elf && imports_only_toolchain u.elf
+-Wl,-lm and -Xlinker -lpthread are the toolchain too | 0 | "$zcc" main.c b.c -Wl,-lm -Xlinker -lpthread -o p.exe | image p.exe > p.elf && [ "$(needed p.elf)" = "DOSCALLS.dll zarvo6.dll " ]
 -l with a separate argument is the toolchain too | 0 | "$zcc" main.c b.c -l m -l pthread -o p.exe | "$zrun" p.exe; [ $? -eq 13 ]
 a host function reached through the layer's needs does not link | 1 | "$zcc" -fno-builtin plain.c -Wl,--copy-dt-needed-entries -o p.exe | grep -q "undefined reference to symbol 'strlen" err && [ ! -e p.exe ]
 an unknown library fails with the linker's message | 1 | "$zcc" main.c b.c -lfoo -o p.exe | grep -q 'cannot find -lfoo' err && [ ! -e p.exe ]
