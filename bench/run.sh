@@ -3,7 +3,7 @@
 # library (gcc -m32), runs both and prints the times side by side with the
 # ratio ours / host (below 1.00 is faster than the host).  A benchmark
 # prints lines "case nanoseconds".
-#   bench/run.sh [build-dir]
+#   bench/run.sh [build-dir]      (BENCH_RUNS=n: runs of each, default 5)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build}" && pwd)"
@@ -18,14 +18,35 @@ declare -A zccopts=([malloc/mallocbench.c]=-Zhigh-mem)
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
+# Each benchmark runs several times, the two builds in turn; the medians
+# are printed, since single runs move a lot on a shared machine.
+runs="${BENCH_RUNS:-5}"
 for src in "${benches[@]}"; do
     name="$(basename "$src" .c)"
     "$build/bin/zcc" -O2 ${zccopts[$src]:-} "$here/$src" -o "$tmp/$name.exe"
     gcc -m32 -O2 -fshort-wchar "$here/$src" -o "$tmp/$name.host" -lpthread
-    "$build/bin/zrun" "$tmp/$name.exe" > "$tmp/$name.ours"
-    "$tmp/$name.host" > "$tmp/$name.theirs"
-    echo "== $name"
+    : > "$tmp/$name.all"
+    for ((i = 0; i < runs; i++)); do
+        "$build/bin/zrun" "$tmp/$name.exe" > "$tmp/$name.ours"
+        "$tmp/$name.host" > "$tmp/$name.theirs"
+        paste -d ' ' "$tmp/$name.ours" "$tmp/$name.theirs" | awk '{ print $1, $2, $4 }' >> "$tmp/$name.all"
+    done
+    echo "== $name (median of $runs runs)"
     printf '%-22s %14s %14s %7s\n' case "ours ms" "host ms" ratio
-    paste -d ' ' "$tmp/$name.ours" "$tmp/$name.theirs" | awk '{
-        printf "%-22s %14.3f %14.3f %7.2f\n", $1, $2 / 1e6, $4 / 1e6, ($4 > 0 ? $2 / $4 : 0) }'
+    awk '
+    function median(s,    a, n, i, j, t) {
+        n = split(s, a, " ")
+        for (i = 2; i <= n; i++) { t = a[i] + 0; for (j = i - 1; j >= 1 && a[j] + 0 > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
+        return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    {
+        if (!($1 in ours)) order[++c] = $1
+        ours[$1] = ours[$1] " " $2; host[$1] = host[$1] " " $3
+    }
+    END {
+        for (k = 1; k <= c; k++) {
+            o = median(ours[order[k]]); h = median(host[order[k]])
+            printf "%-22s %14.3f %14.3f %7.2f\n", order[k], o / 1e6, h / 1e6, (h > 0 ? o / h : 0)
+        }
+    }' "$tmp/$name.all"
 done

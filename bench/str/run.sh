@@ -1,17 +1,45 @@
 #!/usr/bin/env bash
 # Builds the string benchmark against this library and against the host's
-# C library, runs both, and prints the times side by side with their ratio
-# (ours / host: below 1.00 is faster than the host).
-#   bench/str/run.sh [build-dir]
+# C library, runs both several times in turn, and prints per function and
+# size the median times and their ratio (ours / host: below 1.00 is faster
+# than the host).  Single runs move a lot on a shared
+# machine; the medians are what counts.
+#   bench/str/run.sh [build-dir] [runs]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../../build}"
+runs="${2:-5}"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 "$build/bin/zcc" -O2 -fno-builtin "$here/strbench.c" -o "$tmp/ours.exe"
 gcc -m32 -O2 -fno-builtin "$here/strbench.c" -o "$tmp/host"
-"$build/bin/zrun" "$tmp/ours.exe" > "$tmp/ours.txt"
-"$tmp/host" > "$tmp/host.txt"
-printf '%-8s %8s %12s %12s %7s\n' function bytes "ours ns" "host ns" ratio
-paste "$tmp/ours.txt" "$tmp/host.txt" | awk '{
-    printf "%-8s %8s %12.2f %12.2f %7.2f\n", $1, $2, $3 / 100, $6 / 100, ($6 > 0 ? $3 / $6 : 0) }'
+# Both run on the same processor, one after the other, so that they meet
+# the same caches and clock.
+pin=()
+if command -v taskset >/dev/null; then
+    pin=(taskset -c "$(awk '/^Cpus_allowed_list/ { n = split($2, a, /[-,]/); print a[n] }' /proc/self/status)")
+fi
+for ((i = 0; i < runs; i++)); do
+    "${pin[@]}" "$build/bin/zrun" "$tmp/ours.exe" > "$tmp/ours.$i"
+    "${pin[@]}" "$tmp/host" > "$tmp/host.$i"
+    paste "$tmp/ours.$i" "$tmp/host.$i" | awk '{ print $1, $2, $3, $6 }' >> "$tmp/all"
+done
+printf '%-12s %8s %12s %12s %7s   (median of %d runs)\n' function bytes "ours ns" "host ns" ratio "$runs"
+awk '
+function median(s,    a, n, i, j, t) {
+    n = split(s, a, " ")
+    for (i = 2; i <= n; i++) { t = a[i] + 0; for (j = i - 1; j >= 1 && a[j] + 0 > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
+    return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+}
+{
+    k = $1 " " $2
+    if (!(k in ours)) order[++n] = k
+    ours[k] = ours[k] " " $3; host[k] = host[k] " " $4
+}
+END {
+    for (i = 1; i <= n; i++) {
+        k = order[i]; split(k, f, " ")
+        o = median(ours[k]); h = median(host[k])
+        printf "%-12s %8s %12.2f %12.2f %7.2f\n", f[1], f[2], o / 100, h / 100, (h > 0 ? o / h : 0)
+    }
+}' "$tmp/all"

@@ -22,16 +22,31 @@ constexpr bool isSpace(Ch ch)
 }
 
 // The value of a digit in radixes up to 36, or 36 for anything else.
+constexpr unsigned digitValueOf(unsigned u)
+{
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'z')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'Z')
+        return u - 'A' + 10;
+    return 36;
+}
+struct DigitTable {
+    unsigned char ab[256];
+    constexpr DigitTable() : ab()
+    {
+        for (unsigned u = 0; u < 256; u++)
+            ab[u] = (unsigned char)digitValueOf(u);
+    }
+};
+inline constexpr DigitTable kDigits;
+
 template <typename Ch>
 constexpr unsigned digitValue(Ch ch)
 {
-    if (ch >= '0' && ch <= '9')
-        return unsigned(ch - '0');
-    if (ch >= 'a' && ch <= 'z')
-        return unsigned(ch - 'a') + 10;
-    if (ch >= 'A' && ch <= 'Z')
-        return unsigned(ch - 'A') + 10;
-    return 36;
+    unsigned u = sizeof(Ch) == 1 ? unsigned((unsigned char)ch) : unsigned(ch);
+    return u < 256 ? kDigits.ab[u] : 36;
 }
 
 // 64-bit quotient and remainder by a 32-bit divisor, in two 32-bit steps:
@@ -106,31 +121,37 @@ T parse(const Ch *psz, Ch **ppchEnd, int iBase)
     U uLimit = U(-1);
     if constexpr (kIsSigned<T>)
         uLimit = fNeg ? U(uLimit / 2 + 1) : U(uLimit / 2);
-    unsigned uCutlim;
-    const U uCutoff = divmod64(uLimit, uBase, &uCutlim);
+    // Radixes up to 10 have only the decimal digits: one comparison each.
+    auto digit = [uBase](Ch ch) { return uBase <= 10 ? unsigned(ch - Ch('0')) : digitValue(ch); };
 
     U uAcc = 0;
     bool fAny = false, fOverflow = false;
     if constexpr (sizeof(U) > sizeof(unsigned)) {
         // The leading digits fit in one 32-bit word, far below any 64-bit
-        // limit: accumulate them there, without 64-bit multiplications.
-        const unsigned uMax32 = (0xffffffffu - (uBase - 1)) / uBase;
+        // limit: accumulate them there, without 64-bit multiplications (the
+        // bound holds for every radix up to 36).
+        constexpr unsigned uMax32 = (0xffffffffu - 35) / 36;
         unsigned u32 = 0, uDigit;
-        while (u32 <= uMax32 && (uDigit = digitValue(*pch)) < uBase) {
+        while (u32 <= uMax32 && (uDigit = digit(*pch)) < uBase) {
             u32 = u32 * uBase + uDigit;
             pch++;
             fAny = true;
         }
         uAcc = u32;
     }
-    for (unsigned uDigit; (uDigit = digitValue(*pch)) < uBase; pch++) {
+    // Each further digit is checked by the arithmetic itself (no division
+    // for a cut-off): the value overflows when the product or the sum does
+    // not fit, or passes the limit.
+    for (unsigned uDigit; (uDigit = digit(*pch)) < uBase; pch++) {
         fAny = true;
         if (fOverflow)
             continue;
-        if (uAcc > uCutoff || (uAcc == uCutoff && uDigit > uCutlim))
+        U uNext;
+        if (__builtin_mul_overflow(uAcc, uBase, &uNext) || __builtin_add_overflow(uNext, uDigit, &uNext)
+            || uNext > uLimit)
             fOverflow = true;
         else
-            uAcc = uAcc * uBase + uDigit;
+            uAcc = uNext;
     }
 
     if (!fAny) {

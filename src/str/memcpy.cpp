@@ -43,26 +43,79 @@ inline void move(uint8_t *pbDst, const uint8_t *pbSrc, size_t cb)
         copyBackwardWords(pbDst, pbSrc, cb);
 }
 
-}  // namespace
+// Up to 64 bytes: everything is loaded before anything is stored, so the
+// copy is right for overlapping areas too.  False when cb is larger.
+STR_SSE2 inline bool copySmallSse2(uint8_t *pbDst, const uint8_t *pbSrc, size_t cb)
+{
+    if (cb <= 16) {
+        copyUpTo16(pbDst, pbSrc, cb);
+        return true;
+    }
+    if (cb > 64)
+        return false;
+    simd::V16 vHead = simd::loadu(pbSrc), vTail = simd::loadu(pbSrc + cb - 16);
+    if (cb > 32) {
+        simd::V16 vHead2 = simd::loadu(pbSrc + 16), vTail2 = simd::loadu(pbSrc + cb - 32);
+        simd::storeu(pbDst + 16, vHead2);
+        simd::storeu(pbDst + cb - 32, vTail2);
+    }
+    simd::storeu(pbDst, vHead);
+    simd::storeu(pbDst + cb - 16, vTail);
+    return true;
+}
 
-extern "C" {
+// The long copies, kept out of the entry points, whose short copies then
+// need no set-up.
+__attribute__((noinline)) void copyForwardLarge(uint8_t *pbDst, const uint8_t *pbSrc, size_t cb)
+{
+    copyForward(pbDst, pbSrc, cb);
+}
 
-void *_std_memcpy(void *pvDst, const void *pvSrc, size_t cb)
+__attribute__((noinline)) void moveLarge(uint8_t *pbDst, const uint8_t *pbSrc, size_t cb)
+{
+    move(pbDst, pbSrc, cb);
+}
+
+STR_SSE2 void *memcpySse2(void *pvDst, const void *pvSrc, size_t cb)
+{
+    if (!copySmallSse2((uint8_t *)pvDst, (const uint8_t *)pvSrc, cb))
+        copyForwardLarge((uint8_t *)pvDst, (const uint8_t *)pvSrc, cb);
+    return pvDst;
+}
+
+STR_SSE2 void *memmoveSse2(void *pvDst, const void *pvSrc, size_t cb)
+{
+    if (!copySmallSse2((uint8_t *)pvDst, (const uint8_t *)pvSrc, cb))
+        moveLarge((uint8_t *)pvDst, (const uint8_t *)pvSrc, cb);
+    return pvDst;
+}
+
+void *memcpyGeneric(void *pvDst, const void *pvSrc, size_t cb)
 {
     copyForward((uint8_t *)pvDst, (const uint8_t *)pvSrc, cb);
     return pvDst;
 }
+
+void *memmoveGeneric(void *pvDst, const void *pvSrc, size_t cb)
+{
+    move((uint8_t *)pvDst, (const uint8_t *)pvSrc, cb);
+    return pvDst;
+}
+
+}  // namespace
+
+STR_RESOLVE(_std_memcpy, memcpySse2, memcpyGeneric)
+STR_RESOLVE(_std_memmove, memmoveSse2, memmoveGeneric)
+
+extern "C" {
+
+void *_std_memcpy(void *pvDst, const void *pvSrc, size_t cb) STR_BOUND(_std_memcpy);
+void *_std_memmove(void *pvDst, const void *pvSrc, size_t cb) STR_BOUND(_std_memmove);
 
 void *__mempcpy(void *pvDst, const void *pvSrc, size_t cb)
 {
     copyForward((uint8_t *)pvDst, (const uint8_t *)pvSrc, cb);
     return (uint8_t *)pvDst + cb;
-}
-
-void *_std_memmove(void *pvDst, const void *pvSrc, size_t cb)
-{
-    move((uint8_t *)pvDst, (const uint8_t *)pvSrc, cb);
-    return pvDst;
 }
 
 void _std_bcopy(const void *pvSrc, void *pvDst, size_t cb)

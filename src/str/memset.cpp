@@ -51,6 +51,15 @@ inline void fillRep(uint8_t *pb, uint8_t ch, size_t cb)
     __asm__ __volatile__("rep stosb" : "+D"(pb), "+c"(cb) : "a"(ch) : "memory");
 }
 
+// Kept out of memsetSse2, whose short fills then need no set-up.
+STR_SSE2 __attribute__((noinline)) void fillLargeSse2(uint8_t *pb, uint8_t ch, size_t cb)
+{
+    if (cb >= kcbRepThreshold && (cpu() & kCpuErms))
+        fillRep(pb, ch, cb);
+    else
+        fillSse2(pb, ch, cb);
+}
+
 void fillWords(uint8_t *pb, uint32_t u, size_t cb)   // cb > 16
 {
     size_t cbHead = (0u - (uintptr_t)pb) & 3;
@@ -79,15 +88,41 @@ inline void fill(void *pv, int ch, size_t cb)
         fillWords(pb, b * kOnes, cb);
 }
 
-}  // namespace
+// Up to 64 bytes with stores from both ends, the rest in the loops.
+STR_SSE2 void *memsetSse2(void *pvDst, int ch, size_t cb)
+{
+    uint8_t *pb = (uint8_t *)pvDst;
+    if (cb <= 16) {
+        fillUpTo16(pb, (uint8_t)ch * kOnes, cb);
+        return pvDst;
+    }
+    if (cb <= 64) {
+        V16 v = splat((char)ch);
+        storeu(pb, v);
+        storeu(pb + cb - 16, v);
+        if (cb > 32) {
+            storeu(pb + 16, v);
+            storeu(pb + cb - 32, v);
+        }
+        return pvDst;
+    }
+    fillLargeSse2(pb, (uint8_t)ch, cb);
+    return pvDst;
+}
 
-extern "C" {
-
-void *_std_memset(void *pvDst, int ch, size_t cb)
+void *memsetGeneric(void *pvDst, int ch, size_t cb)
 {
     fill(pvDst, ch, cb);
     return pvDst;
 }
+
+}  // namespace
+
+STR_RESOLVE(_std_memset, memsetSse2, memsetGeneric)
+
+extern "C" {
+
+void *_std_memset(void *pvDst, int ch, size_t cb) STR_BOUND(_std_memset);
 
 void _std_bzero(void *pvDst, size_t cb)
 {

@@ -206,12 +206,26 @@ const typename T::Char *find(const typename T::Char *p, size_t cchMax, const typ
     // unit of the needle matches.
     bool fPairs = cchMax == kcchUnbounded && m > 1;
     size_t cCompared = 0;
+    const unsigned uLast = T::at(x + m - 1);
     for (size_t j = 0;; j++) {
-        j = fPairs ? text.findPair(j, uFirst, uSecond) : text.find(j, uFirst);
+        // The next position is tried in place when it is a candidate; the
+        // search finds the others.
+        if (!(fPairs && j && text.at(j) == uFirst && text.at(j + 1) == uSecond))
+            j = fPairs ? text.findPair(j, uFirst, uSecond) : text.find(j, uFirst);
         if (j == kNotFound)
             return nullptr;
-        if (cchMax != kcchUnbounded && !text.has(j + m))
+        // A needle longer than two units is measured against the text once
+        // (each unit of the text is measured only once), and its last unit
+        // compared first: a text too short for it, and most wrong
+        // candidates, then cost one look.
+        if ((cchMax != kcchUnbounded || m > 2) && !text.has(j + m))
             return nullptr;
+        if (m > 2 && text.at(j + m - 1) != uLast) {
+            cCompared++;
+            if (cCompared > j + kcchFreeCompares)
+                return twoWay<T>(text, (long)j + 1, x, (long)m);
+            continue;
+        }
         size_t i = fPairs ? 2 : 1;
         while (i < m && T::at(x + i) == text.at(j + i))
             i++;

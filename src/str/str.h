@@ -31,6 +31,37 @@ static inline unsigned cpu()
     return f;
 }
 
+// The exported primitives that have a vector version are bound once, when
+// the loader resolves them, to the version this processor runs, so that a
+// call pays no test of the processor.  STR_RESOLVE(name, sse2, generic)
+// defines name's resolver; name is then declared with STR_BOUND(name).
+#define STR_RESOLVE(name, sse2, generic)                                        \
+    extern "C" {                                                                \
+    static __typeof__(name) *name##_resolve()                                   \
+    {                                                                           \
+        return (::str::cpuDetect() & ::str::kCpuSse2) ? sse2 : generic;          \
+    }                                                                           \
+    }
+#define STR_BOUND(name) __attribute__((ifunc(#name "_resolve")))
+
+// The SSE2 entry points of scan_sse2.S and the loops they go on with.
+extern "C" {
+__attribute__((visibility("hidden"))) size_t __libc_str_strlenSse2(const char *psz);
+__attribute__((visibility("hidden"))) char *__libc_str_strchrSse2(const char *psz, int ch);
+__attribute__((visibility("hidden"))) char *__libc_str_strchrnulSse2(const char *psz, int ch);
+__attribute__((visibility("hidden"))) void *__libc_str_memchrSse2(const void *pv, int ch, size_t cb);
+__attribute__((visibility("hidden"))) size_t __libc_str_strlenAligned(const char *psz);
+__attribute__((visibility("hidden"))) char *__libc_str_strchrAligned(const char *psz, int ch);
+__attribute__((visibility("hidden"))) char *__libc_str_strchrnulAligned(const char *psz, int ch);
+__attribute__((visibility("hidden"))) void *__libc_str_memchrAligned(const void *pv, int ch, size_t cb);
+}
+
+// Does a 16-byte load at p stay inside p's page?
+static inline bool fitsInPage16(const void *p)
+{
+    return ((uintptr_t)p & 4095) <= 4096 - 16;
+}
+
 // Above this many bytes a copy or fill is left to the string instructions
 // when the processor says they are fast.
 constexpr size_t kcbRepThreshold = 2048;

@@ -14,7 +14,7 @@ STR_SSE2 inline V16 stop(V16 x, V16 y) { return minu(x, (V16)(x == y)); }
 // ones only while the 16 bytes lie in the page already being read, and a
 // byte at a time across each page boundary, so neither scan can run into
 // an unmapped page behind its string.
-STR_SSE2 int compareSse2(const uint8_t *pb1, const uint8_t *pb2)
+STR_SSE2 __attribute__((noinline)) int compareSse2(const uint8_t *pb1, const uint8_t *pb2)
 {
     const V16 vZero{};
     for (; (uintptr_t)pb1 & 15; pb1++, pb2++)
@@ -63,15 +63,33 @@ int compareBytes(const uint8_t *pb1, const uint8_t *pb2)
     return (int)*pb1 - (int)*pb2;
 }
 
+// The first 16 bytes of both with one load each when they lie in their
+// pages; the rest in the loop.
+STR_SSE2 int strcmpSse2(const char *psz1, const char *psz2)
+{
+    const uint8_t *pb1 = (const uint8_t *)psz1, *pb2 = (const uint8_t *)psz2;
+    if (!fitsInPage16(pb1) || !fitsInPage16(pb2))
+        return compareSse2(pb1, pb2);
+    unsigned m = maskEq(stop(loadu(pb1), loadu(pb2)), V16{});
+    if (m) {
+        unsigned i = __builtin_ctz(m);
+        return (int)pb1[i] - (int)pb2[i];
+    }
+    return compareSse2(pb1 + 16, pb2 + 16);
+}
+
+int strcmpBytes(const char *psz1, const char *psz2)
+{
+    return compareBytes((const uint8_t *)psz1, (const uint8_t *)psz2);
+}
+
 }  // namespace
+
+STR_RESOLVE(_std_strcmp, strcmpSse2, strcmpBytes)
 
 extern "C" {
 
-int _std_strcmp(const char *psz1, const char *psz2)
-{
-    const uint8_t *pb1 = (const uint8_t *)psz1, *pb2 = (const uint8_t *)psz2;
-    return (cpu() & kCpuSse2) ? compareSse2(pb1, pb2) : compareBytes(pb1, pb2);
-}
+int _std_strcmp(const char *psz1, const char *psz2) STR_BOUND(_std_strcmp);
 
 int _std_strncmp(const char *psz1, const char *psz2, size_t cch)
 {

@@ -43,6 +43,11 @@ int main(void)
         if (strspn(psz, "a") != n || strcspn(psz, "q") != n || strpbrk(psz, "q") || strstr(psz, "aq")
             || strcasestr(psz, "AQ") || strnstr(psz, "aq", n + 100))
             SWEEP_FAIL(cBad, "span and substring at a page end", n, 0, 0);
+        /* Needles longer than two bytes are measured against the text and
+           compared from their last byte. */
+        if (strstr(psz, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab") || strstr(psz, "aaaaaaaa") != (n >= 8 ? psz : NULL)
+            || strstr(psz + (n ? 1 : 0), "aaa") != (n >= 4 ? psz + 1 : NULL))
+            SWEEP_FAIL(cBad, "long needles at a page end", n, 0, 0);
         /* Equal strings, both ending at page ends, at every relative alignment. */
         for (unsigned k = 0; k < 16 && k <= n; k++) {
             char *pszB = psz2 + k;
