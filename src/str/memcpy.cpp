@@ -76,17 +76,32 @@ __attribute__((noinline)) void moveLarge(uint8_t *pbDst, const uint8_t *pbSrc, s
     move(pbDst, pbSrc, cb);
 }
 
+// Below the string-move threshold the vector loops are called directly.
 STR_SSE2 void *memcpySse2(void *pvDst, const void *pvSrc, size_t cb)
 {
-    if (!copySmallSse2((uint8_t *)pvDst, (const uint8_t *)pvSrc, cb))
-        copyForwardLarge((uint8_t *)pvDst, (const uint8_t *)pvSrc, cb);
+    uint8_t *pbDst = (uint8_t *)pvDst;
+    const uint8_t *pbSrc = (const uint8_t *)pvSrc;
+    if (copySmallSse2(pbDst, pbSrc, cb))
+        return pvDst;
+    if (cb < kcbRepThreshold)
+        copyForwardSse2(pbDst, pbSrc, cb);
+    else
+        copyForwardLarge(pbDst, pbSrc, cb);
     return pvDst;
 }
 
 STR_SSE2 void *memmoveSse2(void *pvDst, const void *pvSrc, size_t cb)
 {
-    if (!copySmallSse2((uint8_t *)pvDst, (const uint8_t *)pvSrc, cb))
-        moveLarge((uint8_t *)pvDst, (const uint8_t *)pvSrc, cb);
+    uint8_t *pbDst = (uint8_t *)pvDst;
+    const uint8_t *pbSrc = (const uint8_t *)pvSrc;
+    if (copySmallSse2(pbDst, pbSrc, cb))
+        return pvDst;
+    if (cb >= kcbRepThreshold)
+        moveLarge(pbDst, pbSrc, cb);
+    else if ((uintptr_t)pbDst - (uintptr_t)pbSrc >= cb)
+        copyForwardSse2(pbDst, pbSrc, cb);     // no overlap, or the destination is below
+    else
+        copyBackwardSse2(pbDst, pbSrc, cb);
     return pvDst;
 }
 
