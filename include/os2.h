@@ -56,6 +56,7 @@ typedef struct _QWORD { ULONG ulLo; ULONG ulHi; } QWORD, *PQWORD;
 #define ERROR_NOT_ENOUGH_MEMORY         8
 #define ERROR_BAD_FORMAT                11
 #define ERROR_INVALID_ACCESS            12
+#define ERROR_OUT_OF_STRUCTURES         14
 #define ERROR_BAD_LENGTH                24
 #define ERROR_INVALID_DATA              13
 #define ERROR_INVALID_DRIVE             15
@@ -68,6 +69,7 @@ typedef struct _QWORD { ULONG ulLo; ULONG ulHi; } QWORD, *PQWORD;
 #define ERROR_GEN_FAILURE               31
 #define ERROR_SHARING_VIOLATION         32
 #define ERROR_LOCK_VIOLATION            33
+#define ERROR_SHARING_BUFFER_EXCEEDED   36
 #define ERROR_HANDLE_EOF                38
 #define ERROR_NOT_SUPPORTED             50
 #define ERROR_FILE_EXISTS               80
@@ -149,7 +151,9 @@ typedef struct _QWORD { ULONG ulLo; ULONG ulHi; } QWORD, *PQWORD;
 #define ERROR_PROTECTION_VIOLATION      0x1f9
 #define ERROR_BAD_PIPE                  230
 #define ERROR_PIPE_BUSY                 231
+#define ERROR_NO_DATA                   232
 #define ERROR_PIPE_NOT_CONNECTED        233
+#define ERROR_MORE_DATA                 234
 #define ERROR_NLS_NO_CTRY_CODE          396
 #define ERROR_NLS_TABLE_TRUNCATED       399
 #define ERROR_CPLIST_TOO_SMALL          473
@@ -755,8 +759,78 @@ APIRET APIENTRY DosDumpProcess(ULONG ulFlag, ULONG ulDrive, PID pid);
 #define SYSCTL_DEBUGGER_QUERY           2
 APIRET APIENTRY DosSysCtl(ULONG ulFunction, ULONG ulParam);
 
+
+/* The handle limit: *pcbReqCount handles more (negative: fewer); the new
+   total comes back in *pcbCurMaxFH. */
+APIRET APIENTRY DosSetRelMaxFH(PLONG pcbReqCount, PULONG pcbCurMaxFH);
+
+/* File sizes.  Space a file grows by reads as zeros unless the drive's file
+   system leaves it as it was. */
+APIRET APIENTRY DosSetFileSize(HFILE hFile, ULONG cbSize);
+APIRET APIENTRY DosSetFileSizeL(HFILE hFile, LONGLONG cbSize);
+
+/* Byte-range locks, owned by the handle that made them.  The unlock range
+   (a range of 0 bytes: none) is released before the lock range is taken;
+   ulTimeout 0 fails at once, SEM_INDEFINITE_WAIT waits; fl bit 0 makes the
+   lock shared.  A lock of the 32-bit call whose range is 0xFFFFFFFF covers
+   the largest range it can name. */
+typedef struct _FILELOCK {
+    LONG lOffset;
+    LONG lRange;
+} FILELOCK, *PFILELOCK;
+
+typedef struct _FILELOCKL {
+    LONGLONG lOffset;
+    LONGLONG lRange;
+} FILELOCKL, *PFILELOCKL;
+
+#define LOCKING_SHARED                  0x0001
+APIRET APIENTRY DosSetFileLocks(HFILE hFile, PFILELOCK pflUnlock, PFILELOCK pflLock, ULONG ulTimeout, ULONG fl);
+APIRET APIENTRY DosSetFileLocksL(HFILE hFile, PFILELOCKL pflUnlock, PFILELOCKL pflLock, ULONG ulTimeout,
+                                 ULONG fl);
+
+/* Named pipes "\PIPE\name" (either slash, any case).  A server creates an
+   instance, makes it wait for a client (DosConnectNPipe) and ends the
+   conversation (DosDisConnectNPipe); a client opens the name with DosOpen. */
+typedef LHANDLE HPIPE, *PHPIPE;
+/* Open mode of DosCreateNPipe. */
+#define NP_ACCESS_INBOUND               0x0000
+#define NP_ACCESS_OUTBOUND              0x0001
+#define NP_ACCESS_DUPLEX                0x0002
+#define NP_NOINHERIT                    0x0080
+#define NP_NOWRITEBEHIND                0x4000
+/* Pipe mode of DosCreateNPipe, also the state of DosQueryNPHState. */
+#define NP_UNLIMITED_INSTANCES          0x00FF
+#define NP_READMODE_BYTE                0x0000
+#define NP_READMODE_MESSAGE             0x0100
+#define NP_TYPE_BYTE                    0x0000
+#define NP_TYPE_MESSAGE                 0x0400
+#define NP_END_CLIENT                   0x0000
+#define NP_END_SERVER                   0x4000
+#define NP_WAIT                         0x0000
+#define NP_NOWAIT                       0x8000
+/* DosWaitNPipe time-outs. */
+#define NP_DEFAULT_WAIT                 0x00000000UL
+#define NP_INDEFINITE_WAIT              0xFFFFFFFFUL
+/* msec: the wait of a DosWaitNPipe with NP_DEFAULT_WAIT (0: 50 ms). */
+APIRET APIENTRY DosCreateNPipe(PCSZ pszName, PHPIPE pHpipe, ULONG ulOpenMode, ULONG ulPipeMode, ULONG cbOutbuf,
+                               ULONG cbInbuf, ULONG msec);
+APIRET APIENTRY DosConnectNPipe(HPIPE hpipe);
+APIRET APIENTRY DosDisConnectNPipe(HPIPE hpipe);
+
 #ifdef __cplusplus
 }
+#endif
+
+/* The layouts are checked where the language can (C11 and C++). */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L)
+#ifdef __cplusplus
+#define OS2_STATIC_ASSERT static_assert
+#else
+#define OS2_STATIC_ASSERT _Static_assert
+#endif
+OS2_STATIC_ASSERT(sizeof(FILELOCK) == 8 && sizeof(FILELOCKL) == 16, "lock ranges");
+#undef OS2_STATIC_ASSERT
 #endif
 
 #endif /* _OS2_H_ */

@@ -1,4 +1,5 @@
 // Reading and writing OS/2 handles.
+#include "handle.h"
 #include "strict.h"
 #include "system.h"
 
@@ -10,21 +11,23 @@ using namespace layer;
 
 namespace {
 
-APIRET hostError(int err)
+APIRET hostError(HFILE hFile, int err, bool fRead)
 {
     switch (err) {
-    case EBADF:  return ERROR_INVALID_HANDLE;
-    case EPIPE:  return ERROR_BROKEN_PIPE;
-    case ENOSPC: return ERROR_DISK_FULL;
-    case EFAULT: return ERROR_INVALID_ADDRESS;
-    case EACCES: return ERROR_ACCESS_DENIED;
-    case EINTR:  return ERROR_INTERRUPT;
-    default:     return ERROR_GEN_FAILURE;
+    // An open handle the host refuses is not open for that direction.
+    case EBADF:      return handleFd(hFile) >= 0 ? ERROR_ACCESS_DENIED : ERROR_INVALID_HANDLE;
+    case EPIPE:      return ERROR_BROKEN_PIPE;
+    case ENOSPC:     return ERROR_DISK_FULL;
+    case EFAULT:     return ERROR_INVALID_ADDRESS;
+    case EACCES:     return ERROR_ACCESS_DENIED;
+    case EINTR:      return ERROR_INTERRUPT;
+    case ENOTCONN:   return ERROR_PIPE_NOT_CONNECTED;
+    case ECONNRESET: return fRead ? ERROR_PIPE_NOT_CONNECTED : ERROR_BROKEN_PIPE;
+    case EAGAIN:     return ERROR_NO_DATA;
+    default:         return ERROR_GEN_FAILURE;
     }
 }
 
-// A poke (DosKillThread) ends a blocking transfer with ERROR_INTERRUPT; a
-// host signal of anything else just restarts it.
 // Character devices take their buffers through 16-bit code on OS/2.
 bool strictDeviceBuffer(HFILE hFile, const void *pv)
 {
@@ -32,12 +35,18 @@ bool strictDeviceBuffer(HFILE hFile, const void *pv)
     return strictHigh(pv) && fstat64(int(hFile), &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-bool interrupted()
+// The end of a socket's data: a named pipe whose other end is gone.
+bool brokenPipeEnd(HFILE hFile)
 {
-    if (!haveSelf() || !self()->fPoked)
-        return false;
-    self()->fPoked = 0;
-    return true;
+    struct stat64 st;
+    return fstat64(int(hFile), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// The test knob: the services change the x87 control word, as OS/2's may.
+void fpuKnob()
+{
+    if (uint16_t fCw = uint16_t(knobs().uFpuControl))
+        __asm__ __volatile__("fldcw %0" : : "m"(fCw));
 }
 
 }  // namespace
@@ -53,18 +62,24 @@ APIRET APIENTRY DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbAc
         return ERROR_INVALID_HANDLE;
     if (strictDeviceBuffer(hFile, pBuffer))
         return ERROR_INVALID_ADDRESS;
+    fpuKnob();
     if (knobs().uShortWrite && cbWrite > knobs().uShortWrite)
         cbWrite = knobs().uShortWrite;
+    if (handleKind(hFile) >= kHandlePipeClient)
+        return npipeWrite(hFile, pBuffer, cbWrite, pcbActual);
+    // A poke (DosKillThread) ends a blocking transfer with ERROR_INTERRUPT;
+    // a host signal of anything else just restarts it.
     for (;;) {
         ssize_t cb = write(int(hFile), pBuffer, cbWrite);
         if (cb >= 0) {
             *pcbActual = ULONG(cb);
             return NO_ERROR;
         }
+        if (errno == EAGAIN)
+            return NO_ERROR;                // nothing fits into a pipe that does not wait
         if (errno != EINTR)
-            return hostError(errno);
-        procKillPoint();
-        if (interrupted())
+            return hostError(hFile, errno, false);
+        if (takePoke())
             return ERROR_INTERRUPT;
     }
 }
@@ -78,18 +93,22 @@ APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActu
         return ERROR_INVALID_HANDLE;
     if (strictDeviceBuffer(hFile, pBuffer))
         return ERROR_INVALID_ADDRESS;
+    fpuKnob();
     if (knobs().fInterruptRead && knobSet("interrupt.read", "0"))
         return ERROR_INTERRUPT;
+    if (handleKind(hFile) >= kHandlePipeClient)
+        return npipeRead(hFile, pBuffer, cbRead, pcbActual);
     for (;;) {
         ssize_t cb = read(int(hFile), pBuffer, cbRead);
+        if (cb == 0 && cbRead && brokenPipeEnd(hFile))
+            return ERROR_PIPE_NOT_CONNECTED;
         if (cb >= 0) {
             *pcbActual = ULONG(cb);
             return NO_ERROR;
         }
         if (errno != EINTR)
-            return hostError(errno);
-        procKillPoint();
-        if (interrupted())
+            return hostError(hFile, errno, true);
+        if (takePoke())
             return ERROR_INTERRUPT;
     }
 }

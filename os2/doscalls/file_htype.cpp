@@ -1,4 +1,5 @@
 // Handle types: files, character devices and pipes.
+#include "handle.h"
 #include "strict.h"
 #include "system.h"
 
@@ -28,6 +29,8 @@ extern "C" APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr
     struct stat64 st;
     if (int(hFile) < 0 || int(hFile) >= kLayerFdBase || fstat64(int(hFile), &st) != 0)
         return ERROR_INVALID_HANDLE;
+    if (devQueryHType(hFile, pType, pAttr))
+        return NO_ERROR;
     ULONG ulType = HANDTYPE_FILE, fAttr = 0;
     if (S_ISCHR(st.st_mode)) {
         ulType = HANDTYPE_DEVICE;

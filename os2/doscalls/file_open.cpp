@@ -7,6 +7,7 @@
 // here, since the host has no place for them.  A file without the owner's
 // write permission is OS/2's read-only file.  Share modes are recorded and
 // reported but not enforced between handles.
+#include "handle.h"
 #include "strict.h"
 #include "system.h"
 
@@ -31,7 +32,6 @@ constexpr ULONG kfModeKnown = 0x0007 | 0x0070 | OPEN_FLAGS_NOINHERIT | OPEN_FLAG
 // The state of each handle as DosOpen set it, without the no-inherit bit
 // (the descriptor's close-on-exec flag holds that); 0 = not known here.
 uint16_t g_afsState[kLayerFdBase];
-uint32_t g_cOpens;
 
 bool validHandle(HFILE hFile)
 {
@@ -120,6 +120,8 @@ static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t 
         return ERROR_INVALID_ADDRESS;
     if (!phf || !pulAction)
         return ERROR_INVALID_PARAMETER;
+    if (APIRET rc; openByName(pszFileName, phf, pulAction, fsOpenFlags, fsOpenMode, &rc))
+        return rc;
     ULONG fExists = fsOpenFlags & 0x0f, fNew = fsOpenFlags & 0xf0;
     ULONG fAccess = fsOpenMode & 0x07, fShare = fsOpenMode & 0x70;
     if ((fsOpenFlags & ~0xffUL) || fExists > OPEN_ACTION_REPLACE_IF_EXISTS
@@ -133,9 +135,6 @@ static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t 
     char szHost[PATH_MAX];
     if (APIRET rc = mapPath(pszFileName, szHost, sizeof(szHost)))
         return rc;
-    g_cOpens++;
-    if (knobs().uFailNthOpen && g_cOpens == knobs().uFailNthOpen)
-        return ERROR_OPEN_FAILED;
 
     struct stat64 st;
     bool fFound = stat64(szHost, &st) == 0;
@@ -181,7 +180,7 @@ static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t 
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return pathError(errno);
-    if (fd >= kLayerFdBase) {
+    if (!handleFits(fd)) {
         close(fd);
         if (ulAction == FILE_CREATED)
             unlink(szHost);
@@ -220,6 +219,7 @@ APIRET APIENTRY DosClose(HFILE hFile)
     if (!validHandle(hFile))
         return ERROR_INVALID_HANDLE;
     g_afsState[hFile] = 0;
+    handleClosing(hFile);
     // The descriptor is released even when close reports an interruption.
     close(int(hFile));
     return NO_ERROR;
@@ -281,13 +281,15 @@ APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE phfNew)
     int fdNew;
     if (*phfNew == 0xffffffffUL) {
         fdNew = fcntl(int(hFile), F_DUPFD, 0);
-        if (fdNew >= kLayerFdBase) {
+        if (fdNew >= 0 && !handleFits(fdNew)) {
             close(fdNew);
             return ERROR_TOO_MANY_OPEN_FILES;
         }
     } else {
-        if (int(*phfNew) < 0 || int(*phfNew) >= kLayerFdBase)
+        if (*phfNew >= HFILE(kLayerFdBase))
             return ERROR_INVALID_TARGET_HANDLE;
+        if (!handleFits(int(*phfNew)))
+            return ERROR_TOO_MANY_OPEN_FILES;
         if (*phfNew == hFile)
             return NO_ERROR;
         fdNew = dup2(int(hFile), int(*phfNew));
@@ -295,6 +297,7 @@ APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE phfNew)
     if (fdNew < 0)
         return errno == EMFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_INVALID_HANDLE;
     g_afsState[fdNew] = g_afsState[hFile];
+    handleDuplicated(hFile, HFILE(fdNew));
     *phfNew = HFILE(fdNew);
     return NO_ERROR;
 }

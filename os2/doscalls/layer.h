@@ -169,6 +169,8 @@ struct Knobs {
     uint32_t uShortWrite;       // writes return at most this many bytes (0 = off)
     uint32_t fInterruptRead;    // the next read returns ERROR_INTERRUPT
     char     aszDrive[26][256]; // host directory of each drive ("" = no drive)
+    uint32_t uFpuControl;       // DosRead and DosWrite load this x87 control word (0 = off)
+    uint32_t fFailLargeLocks;   // DosSetFileLocksL answers ERROR_INVALID_PARAMETER
 };
 const Knobs &knobs();
 // Reads and sets a knob by name; used by the test hook of the layer.

@@ -86,11 +86,16 @@ ProcEntry *procSelfEntry()
     return g_pSelf;
 }
 
+bool procAliveLocked(ULONG pid)
+{
+    ProcEntry *pEntry = procFind(pid);
+    return pEntry && entryAlive(*pEntry);
+}
+
 bool procAlive(ULONG pid)
 {
     SysLock lock;
-    ProcEntry *pEntry = procFind(pid);
-    return pEntry && entryAlive(*pEntry);
+    return procAliveLocked(pid);
 }
 
 void procNotifyEnd()

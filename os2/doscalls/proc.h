@@ -11,6 +11,8 @@ bool hostAlive(const ProcEntry &e);
 uint64_t hostStartTime(pid_t pid);
 
 // With the system lock held ------------------------------------------------
+// Is the OS/2 process pid alive (starting or running, its host process too)?
+bool procAliveLocked(ULONG pid);
 // Marks entries of processes that died without recording their end as
 // ended, and frees ended entries nobody will ask about any more.
 void procSweepLocked();

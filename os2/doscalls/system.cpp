@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kMagic[16] = "ZARVO6 SYSTEM 1";
 SystemState *g_pSys;
-const Knobs g_knobsDefault = {20, 45, 3072, 0, 0, 0, 0, 0, "", 0, 0, 0, {}};
+const Knobs g_knobsDefault = {20, 45, 3072, 0, 0, 0, 0, 0, "", 0, 0, 0, {}, 0, 0};
 
 uint32_t parseNumber(const char *psz)
 {
@@ -42,6 +42,7 @@ bool knobApply(Knobs &k, const char *pszName, const char *pszValue)
         {"cap.highshared", &Knobs::cbHighSharedCap},   {"strict.highmem", &Knobs::fStrictHighMem},
         {"fail.open", &Knobs::uFailNthOpen},    {"short.write", &Knobs::uShortWrite},
         {"interrupt.read", &Knobs::fInterruptRead},
+        {"fpu.control", &Knobs::uFpuControl},  {"fail.largelocks", &Knobs::fFailLargeLocks},
     };
     for (const Num &n : s_aNums)
         if (!strcmp(pszName, n.pszName)) {

@@ -8,6 +8,7 @@
 #include "sys_sem.h"
 #include "sys_mem.h"
 #include "sys_mod.h"
+#include "sys_npipe.h"
 
 namespace layer {
 
@@ -22,6 +23,7 @@ struct SystemState {
     SemTable        sems;
     ShmTable        shm;
     ModTable        mods;
+    PipeTable       pipes;
 };
 static_assert(sizeof(SystemState) <= kSystemStateSize, "system state too large");
 
