@@ -55,6 +55,12 @@ __extension__ char *ulltoa(unsigned long long __value, char *__buf, int __radix)
 /* The digit set of the integer-to-text routines, read at every call. */
 extern const char *__digits;
 
+/* A double as text with ndigit significant digits, trailing zeros removed,
+   in exponent form ("1.2e+03") when its decimal exponent is below -1 or at
+   least ndigit; "NAN", "INF", "-INF".  The digits are exact, rounded half to
+   even, at most 21 of them.  ndigit <= 0 gives "". */
+char *gcvt(double __x, int __ndigit, char *__buf) __asm__("_std_gcvt");
+
 void qsort(void *__base, size_t __count, size_t __size,
            int (*__cmp)(const void *, const void *)) __asm__("_std_qsort");
 void qsort_r(void *__base, size_t __count, size_t __size, void *__thunk,

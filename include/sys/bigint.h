@@ -72,6 +72,33 @@ _bi_word _bi_div_estimate(const _bi_word *__top, _bi_word __dtop, _bi_word __dne
 _bi_word _bi_div_subtract(_bi_word *__u, const _bi_word *__v, int __n, _bi_word __q);
 void _bi_div_add_back(_bi_word *__u, const _bi_word *__v, int __n);
 
+/*
+ * The exact digits of a finite, non-zero x87 value (its sign is ignored),
+ * rounded once, half to even, at the requested place: mode 0 ndigits + 1
+ * significant digits (%e), mode 1 ndigits after the point (%f), modes 2
+ * and 3 ndigits significant digits (%g); at most 21, any other mode ends
+ * the process.  buf holds at least 23 bytes; the result points into it:
+ * the digits followed by '0' up to 21 characters, or 22 when rounding
+ * carried into a new leading digit, and *exp10 is the decimal exponent of
+ * the first one.  No heap: the work lives in about 8 KB of stack.
+ */
+char *__legacy_dtoa(char *__buf, int *__exp10, long double __x, int __ndigits, int __mode);
+/* Removes trailing '0' characters, never one at an index below keep. */
+void __remove_zeros(char *__buf, int __keep);
+/*
+ * Decimal text ("inf", "infinity", "nan" and "nan(...)" too) to the binary
+ * format with mant_dig significand bits (24, 53 or 64), exponent range
+ * min_exp..max_exp (as FLT_MIN_EXP and FLT_MAX_EXP give it) and bias, stored
+ * widened in *result: the first max_digits significant digits, rounded
+ * once, half to even.  A leading digit whose decimal exponent passes
+ * max_10_exp overflows (infinity, ERANGE), one below min_10_exp underflows
+ * (zero, ERANGE).  Returns the end of the text, or s itself when nothing
+ * was converted: no digits, or a mant_dig other than 24, 53 or 64 (EINVAL,
+ * nothing stored).  max_digits is at most 1,000 (more is taken as 1,000).
+ */
+const char *__legacy_atod(long double *__result, const char *__s, int __min_exp, int __max_exp, int __bias,
+                          int __mant_dig, int __max_digits, int __max_10_exp, int __min_10_exp);
+
 #ifdef __cplusplus
 }
 #endif

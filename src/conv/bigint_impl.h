@@ -6,6 +6,9 @@
 #include <assert.h>
 #include <sys/bigint.h>
 
+// The digit buffer __legacy_dtoa needs.
+constexpr int kLegacyDtoaBuf = 23;
+
 namespace bi {
 
 using Word = _bi_word;

@@ -1,0 +1,74 @@
+/*
+ * __legacy_dtoa and gcvt, one request per input line, for dtoa.py, which
+ * checks the digits against Python's exact arithmetic.  The argument is the
+ * x87 control word to run under (precision and rounding of the caller).
+ *   "dtoa SIGNEXP SIGNIFICAND NDIGITS MODE" -> "dtoa DIGITS EXP10 OFFSET"
+ *   "gcvt DOUBLEBITS NDIGIT"                -> "gcvt TEXT"
+ */
+#include <stdlib.h>
+#include <sys/bigint.h>
+#include "lines.h"
+
+static int streq(const char *a, const char *b)
+{
+    while (*a && *a == *b)
+        a++, b++;
+    return *a == *b;
+}
+
+int main(int argc, char **argv)
+{
+    const char *pszArg = argc > 1 ? argv[1] : "037f";
+    unsigned short cw = 0;
+    char *pszLine;
+    for (; *pszArg; pszArg++)
+        cw = (unsigned short)(cw << 4 | (unsigned)(*pszArg <= '9' ? *pszArg - '0' : (*pszArg | 0x20) - 'a' + 10));
+    if (!lines_read_stdin())
+        return 2;
+    while ((pszLine = lines_next()) != 0) {
+        char *psz = pszLine;
+        const char *pszOp = lines_field(&psz);
+        unsigned short cwAfter;
+        if (!*pszOp)
+            continue;
+        __asm__ __volatile__("fldcw %0" : : "m"(cw));
+        if (streq(pszOp, "dtoa")) {
+            union { long double e; struct { unsigned long long m; unsigned short se, pad; } b; } u;
+            char ach[23 + 8];
+            int iExp = 12345, cDigits, iMode, i;
+            const char *pszRet;
+            u.b.se = (unsigned short)lines_hex(&psz);
+            u.b.m = lines_hex(&psz);
+            u.b.pad = 0;
+            cDigits = (int)lines_dec(&psz);
+            iMode = (int)lines_dec(&psz);
+            for (i = 0; i < (int)sizeof(ach); i++)
+                ach[i] = '#';
+            pszRet = __legacy_dtoa(ach, &iExp, u.e, cDigits, iMode);
+            __asm__ __volatile__("fnstcw %0" : "=m"(cwAfter));
+            out_str("dtoa ");
+            out_str(pszRet);
+            out_str(" ");
+            out_int(iExp);
+            out_str(" ");
+            out_int(pszRet - ach);
+            for (i = 23; i < (int)sizeof(ach); i++)
+                if (ach[i] != '#')
+                    out_str(" overrun");
+        } else if (streq(pszOp, "gcvt")) {
+            union { double d; unsigned long long u; } u;
+            char ach[512];
+            u.u = lines_hex(&psz);
+            out_str("gcvt ");
+            out_str(gcvt(u.d, (int)lines_dec(&psz), ach));
+            __asm__ __volatile__("fnstcw %0" : "=m"(cwAfter));
+        } else {
+            out_str("unknown");
+            cwAfter = cw;
+        }
+        if (cwAfter != cw)
+            out_str(" control word changed");
+        out_nl();
+    }
+    return 0;
+}
