@@ -11,6 +11,7 @@ build="$(cd "${1:-$here/../build}" && pwd)"
 benches=(
     sort/qsortbench.c
     conv/strtolbench.c
+    conv/gcvtbench.c
     malloc/mallocbench.c
 )
 # Extra zcc options of a benchmark.

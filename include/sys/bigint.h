@@ -87,14 +87,19 @@ char *__legacy_dtoa(char *__buf, int *__exp10, long double __x, int __ndigits, i
 void __remove_zeros(char *__buf, int __keep);
 /*
  * Decimal text ("inf", "infinity", "nan" and "nan(...)" too) to the binary
- * format with mant_dig significand bits (24, 53 or 64), exponent range
- * min_exp..max_exp (as FLT_MIN_EXP and FLT_MAX_EXP give it) and bias, stored
- * widened in *result: the first max_digits significant digits, rounded
- * once, half to even.  A leading digit whose decimal exponent passes
- * max_10_exp overflows (infinity, ERANGE), one below min_10_exp underflows
- * (zero, ERANGE).  Returns the end of the text, or s itself when nothing
- * was converted: no digits, or a mant_dig other than 24, 53 or 64 (EINVAL,
- * nothing stored).  max_digits is at most 1,000 (more is taken as 1,000).
+ * format with mant_dig significand bits (24, 53 or 64), exponents min_exp
+ * to max_exp (as FLT_MIN_EXP and FLT_MAX_EXP give them) and bias, stored
+ * widened in *result: the first max_digits significant digits (at least
+ * one), rounded once, half to even.  A leading digit whose decimal exponent
+ * passes max_10_exp overflows (infinity, ERANGE), one below min_10_exp
+ * underflows (zero, ERANGE), as does a value that rounds to zero.  Returns
+ * the end of the text; s itself, with +0 stored, when there are no digits.
+ * A format it cannot produce (mant_dig other than 24, 53 or 64, bias other
+ * than 2 - min_exp, exponents beyond the field or the x87 format's range)
+ * gives s, EINVAL and nothing stored.  max_digits is reduced where the work
+ * would not fit the routine's fixed arrays: beyond 3,486 digits, and for
+ * the 64-bit format at the bottom of its range (30 digits remain at 1e-4931,
+ * 9 at the smallest subnormals).
  */
 const char *__legacy_atod(long double *__result, const char *__s, int __min_exp, int __max_exp, int __bias,
                           int __mant_dig, int __max_digits, int __max_10_exp, int __min_10_exp);

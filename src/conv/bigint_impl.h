@@ -15,7 +15,8 @@ using Word = _bi_word;
 using Wide = unsigned long long;
 
 // A broken precondition ends the process with the expression and the place.
-#define BI_CHECK(e) ((e) ? (void)0 : _assert(#e, "src/conv/" __FILE_NAME__, __LINE__))
+#define BI_CHECK(e) BI_CHECK_AS(e, #e)
+#define BI_CHECK_AS(e, text) ((e) ? (void)0 : _assert(text, "src/conv/" __FILE_NAME__, __LINE__))
 
 inline int bitLength(Word w)
 {
