@@ -49,12 +49,7 @@ int _bi_fls(const _bi_bigint *pA)
 
 int _bi_cmp_bb(const _bi_bigint *pA, const _bi_bigint *pB)
 {
-    if (pA->n != pB->n)
-        return pA->n > pB->n ? 1 : -1;
-    for (int i = pA->n - 1; i >= 0; i--)
-        if (pA->v[i] != pB->v[i])
-            return pA->v[i] > pB->v[i] ? 1 : -1;
-    return 0;
+    return bi::compare(pA, pB);
 }
 
 int _bi_cmp_pow2(const _bi_bigint *pA, int k)
@@ -107,26 +102,7 @@ int _bi_add_bb(_bi_bigint *pDst, int cMax, const _bi_bigint *pA, const _bi_bigin
 
 int _bi_mul_bw(_bi_bigint *pDst, int cMax, const _bi_bigint *pA, Word w)
 {
-    const int nA = pA->n;
-    if (!w || !nA) {
-        pDst->n = 0;
-        return 0;
-    }
-    if (nA > cMax)
-        return 1;
-    Word carry = 0;
-    for (int i = 0; i < nA; i++) {
-        Wide t = Wide(pA->v[i]) * w + carry;
-        pDst->v[i] = Word(t);
-        carry = Word(t >> 32);
-    }
-    pDst->n = nA;
-    if (carry) {
-        if (nA >= cMax)
-            return 1;
-        pDst->v[pDst->n++] = carry;
-    }
-    return 0;
+    return bi::mulWord(pDst, cMax, pA, w);
 }
 
 int _bi_mul_bb(_bi_bigint *pDst, int cMax, const _bi_bigint *pA, const _bi_bigint *pB)

@@ -6,6 +6,27 @@
 using bi::Wide;
 using bi::Word;
 
+namespace {
+
+// num -= den·w in place; on a borrow out of the top the product is added
+// back, leaving num as it was.
+inline int subtractMultiple(_bi_bigint *pNum, const _bi_bigint *pDen, Word w)
+{
+    const int nn = pNum->n, dn = pDen->n;
+    if (!w || !dn)
+        return 0;
+    if (nn < dn)
+        return 1;
+    if (bi::subtractProduct(pNum->v, nn, pDen->v, dn, w)) {
+        bi::addProduct(pNum->v, nn, pDen->v, dn, w);
+        return 1;
+    }
+    bi::trim(pNum);
+    return 0;
+}
+
+}  // namespace
+
 extern "C" {
 
 int _bi_div_rem_bw(_bi_bigint *pQuot, int cMax, Word *pwRem, const _bi_bigint *pNum, Word w)
@@ -42,21 +63,7 @@ Word _bi_div_estimate(const Word *pwTop, Word wDTop, Word wDNext)
 
 Word _bi_div_subtract(Word *pu, const Word *pv, int n, Word q)
 {
-    Word carry = 0, borrow = 0;
-    for (int i = 0; i < n; i++) {
-        Wide p = Wide(q) * pv[i] + carry;
-        carry = Word(p >> 32);
-        Word wLo = Word(p), w = pu[i];
-        Word t = w - wLo;
-        Word b = w < wLo;
-        pu[i] = t - borrow;
-        borrow = b | (t < borrow);
-    }
-    Word w = pu[n];
-    Word t = w - carry;
-    Word b = w < carry;
-    pu[n] = t - borrow;
-    return (b | (t < borrow)) ? ~Word(0) : 0;
+    return bi::subtractProduct(pu, n + 1, pv, n, q) ? ~Word(0) : 0;
 }
 
 void _bi_div_add_back(Word *pu, const Word *pv, int n)
@@ -171,40 +178,9 @@ Word _bi_wdiv_rem_pow2(_bi_bigint *num, int k)
     return q;
 }
 
-// num -= den·w in place; on a borrow out of the top the product is added
-// back, leaving num as it was.
 int _bi_sub_mul_bw(_bi_bigint *pNum, const _bi_bigint *pDen, Word w)
 {
-    const int nn = pNum->n, dn = pDen->n;
-    if (!w || !dn)
-        return 0;
-    if (nn < dn)
-        return 1;
-    Word *pu = pNum->v;
-    Word carry = 0, borrow = 0;
-    for (int i = 0; i < nn; i++) {
-        Wide p = (i < dn ? Wide(w) * pDen->v[i] : 0) + carry;
-        carry = Word(p >> 32);
-        Word wLo = Word(p), wu = pu[i];
-        Word t = wu - wLo;
-        Word b = wu < wLo;
-        pu[i] = t - borrow;
-        borrow = b | (t < borrow);
-    }
-    if (carry || borrow) {
-        carry = 0;
-        Word wAdd = 0;
-        for (int i = 0; i < nn; i++) {
-            Wide p = (i < dn ? Wide(w) * pDen->v[i] : 0) + wAdd;
-            wAdd = Word(p >> 32);
-            Wide t = Wide(pu[i]) + Word(p) + carry;
-            pu[i] = Word(t);
-            carry = Word(t >> 32);
-        }
-        return 1;
-    }
-    bi::trim(pNum);
-    return 0;
+    return subtractMultiple(pNum, pDen, w);
 }
 
 Word _bi_hdiv_rem_b(_bi_bigint *num, const _bi_bigint *den)
@@ -242,21 +218,24 @@ Word _bi_hdiv_rem_b(_bi_bigint *num, const _bi_bigint *den)
         dhi = pd[dn - 1];
     }
     BI_CHECK(dhi >= 1 << (_BI_WORDSIZE/2-1));
-    Word q = nhi / dhi;
+    Word r;
+    Word q = bi::divWide(0, nhi, dhi, &r);
     if (!q) {
-        BI_CHECK(_bi_cmp_bb (num, den) < 0);
+        BI_CHECK_AS(bi::compare(num, den) < 0, "_bi_cmp_bb (num, den) < 0");
         return 0;
     }
     int neg;
-    if (Wide(nhi) / (Wide(dhi) + 1) == q) {
-        neg = _bi_sub_mul_bw(num, den, q);
+    // Exact when nhi / (dhi + 1) gives q too, that is when q·(dhi + 1) <= nhi:
+    // when q is at most the remainder.
+    if (q <= r) {
+        neg = subtractMultiple(num, den, q);
         BI_CHECK(!neg);
-    } else if (_bi_sub_mul_bw(num, den, q)) {
+    } else if (subtractMultiple(num, den, q)) {
         q--;
-        neg = _bi_sub_mul_bw(num, den, q);
+        neg = subtractMultiple(num, den, q);
         BI_CHECK(!neg);
     }
-    BI_CHECK(_bi_cmp_bb (num, den) < 0);
+    BI_CHECK_AS(bi::compare(num, den) < 0, "_bi_cmp_bb (num, den) < 0");
     return q;
 }
 

@@ -13,16 +13,8 @@ namespace {
 
 constexpr int kWords = 364;
 
-struct Big : _bi_bigint {
-    bi::Word aw[kWords];
-    Big() : _bi_bigint{0, aw} {}
-    Big(const Big &) = delete;
-};
-
-void check(int ov)
-{
-    BI_CHECK(!ov);
-}
+using Big = bi::Big<kWords>;
+using bi::checkFit;
 
 // Upper bounds of the bits of 10^n and 5^n (n >= 0): n·log2(10) and
 // n·log2(5) rounded up through 14-bit fixed-point factors above them.
@@ -230,8 +222,8 @@ extern "C" const char *__legacy_atod(long double *pResult, const char *psz, int 
             const bi::Word wDigit = bi::Word(*p - '0');
             if (wPow > 429496728 || w > (0xffffffffu - wDigit) / 10) {
                 _bi_bigint big = {1, &w};
-                check(_bi_mul_bw(&d, kWords, &d, wPow));
-                check(_bi_add_bb(&d, kWords, &d, &big));
+                checkFit(_bi_mul_bw(&d, kWords, &d, wPow));
+                checkFit(_bi_add_bb(&d, kWords, &d, &big));
                 w = 0;
                 wPow = 1;
             }
@@ -240,8 +232,8 @@ extern "C" const char *__legacy_atod(long double *pResult, const char *psz, int 
             cTaken++;
         }
         _bi_bigint big = {w != 0, &w};
-        check(_bi_mul_bw(&d, kWords, &d, wPow));
-        check(_bi_add_bb(&d, kWords, &d, &big));
+        checkFit(_bi_mul_bw(&d, kWords, &d, wPow));
+        checkFit(_bi_add_bb(&d, kWords, &d, &big));
         k = llLead - cTaken + 1;
         if (cTaken + k - 1 > iMax10Exp)
             fOverflow = true;
@@ -260,16 +252,16 @@ extern "C" const char *__legacy_atod(long double *pResult, const char *psz, int 
     Big x, t, work;
     int iHalf;
     if (k < 0) {
-        check(_bi_pow5(&t, kWords, int(-k), 0, nullptr));
+        checkFit(_bi_pow5(&t, kWords, int(-k), 0, nullptr));
         int s = _bi_fls(&d) - _bi_fls(&t);
         if (E + s - cMantDig < 1)
             s = cMantDig - E + 1;
         E += s - cMantDig;
         if (s < cMantDig)
-            check(_bi_shl_b(&d, kWords, &d, cMantDig - s));
+            checkFit(_bi_shl_b(&d, kWords, &d, cMantDig - s));
         else if (s > cMantDig)
-            check(_bi_shl_b(&t, kWords, &t, s - cMantDig));
-        check(_bi_div_rem_bb(&d, kWords, &x, kWords, &t));
+            checkFit(_bi_shl_b(&t, kWords, &t, s - cMantDig));
+        checkFit(_bi_div_rem_bb(&d, kWords, &x, kWords, &t));
         if (_bi_fls(&x) < cMantDig) {
             // Only where the exponent was held at 1: a subnormal.
             E--;
@@ -278,23 +270,23 @@ extern "C" const char *__legacy_atod(long double *pResult, const char *psz, int 
             // One bit long: the same division by 2t.
             E++;
             const bool fOdd = x.v[0] & 1;
-            check(_bi_shr_b(&x, kWords, &x, 1));
+            checkFit(_bi_shr_b(&x, kWords, &x, 1));
             if (fOdd)
-                check(_bi_add_bb(&d, kWords, &d, &t));
-            check(_bi_shl_b(&t, kWords, &t, 1));
+                checkFit(_bi_add_bb(&d, kWords, &d, &t));
+            checkFit(_bi_shl_b(&t, kWords, &t, 1));
             BI_CHECK_AS(_bi_fls(&x) == cMantDig, "_bi_fls (&x) == mant_dig");
         }
-        check(_bi_shl_b(&work, kWords, &d, 1));
+        checkFit(_bi_shl_b(&work, kWords, &d, 1));
         iHalf = _bi_cmp_bb(&work, &t);
     } else {
-        check(_bi_pow5(&work, kWords, int(k), 0, &d));
+        checkFit(_bi_pow5(&work, kWords, int(k), 0, &d));
         const int l = _bi_fls(&work);
         E += l - cMantDig;
         if (l <= cMantDig) {
-            check(_bi_shl_b(&x, kWords, &work, cMantDig - l));
+            checkFit(_bi_shl_b(&x, kWords, &work, cMantDig - l));
             iHalf = -1;
         } else {
-            check(_bi_div_rem_pow2(&work, &x, kWords, l - cMantDig));
+            checkFit(_bi_div_rem_pow2(&work, &x, kWords, l - cMantDig));
             iHalf = _bi_cmp_pow2(&work, l - cMantDig - 1);
         }
     }

@@ -1,6 +1,6 @@
 // Exact digits of an x87 value for the output engines: the value as the
-// ratio R/S of two big integers scaled by the decimal exponent, one digit
-// per small-quotient division, rounded once, half to even, at the requested
+// ratio R/S of two big integers scaled by the decimal exponent, digits from
+// small-quotient divisions, rounded once, half to even, at the requested
 // place.  Everything lives in this frame.
 #include "bigint_impl.h"
 #include "fpbits.h"
@@ -12,17 +12,8 @@ namespace {
 constexpr int kWords = 512;     // the smallest subnormal needs below 370
 constexpr int kMaxDigits = 21;
 
-// A big integer over its own array in the caller's frame.
-struct Big : _bi_bigint {
-    bi::Word aw[kWords];
-    Big() : _bi_bigint{0, aw} {}
-    Big(const Big &) = delete;
-};
-
-void check(int ov)
-{
-    BI_CHECK(!ov);
-}
+using Big = bi::Big<kWords>;
+using bi::checkFit;
 
 // The decimal exponent of the leading digit of a value whose leading bit is
 // 2^p, or one more: p·log10(2) truncated, rounded toward zero in extended
@@ -60,36 +51,43 @@ char *__legacy_dtoa(char *pszBuf, int *piExp10, long double x, int cDigits, int 
     // R/S = x / 10^k, each with the smallest power of two that makes both
     // integers.
     Big f, r, s;
-    check(_bi_set_d(&f, kWords, wLo, wHi));
+    checkFit(_bi_set_d(&f, kWords, wLo, wHi));
     const int t = e - k;
-    check(_bi_pow5(&r, kWords, k < 0 ? -k : 0, t > 0 ? t : 0, &f));
-    check(_bi_pow5(&s, kWords, k > 0 ? k : 0, t < 0 ? -t : 0, nullptr));
+    checkFit(_bi_pow5(&r, kWords, k < 0 ? -k : 0, t > 0 ? t : 0, &f));
+    checkFit(_bi_pow5(&s, kWords, k > 0 ? k : 0, t < 0 ? -t : 0, nullptr));
     const int cShiftS = k <= 0 && t < 0 ? -t : 0;  // S = 2^cShiftS
 
     if (_bi_cmp_bb(&r, &s) < 0) {
         k--;
-        check(_bi_mul_bw(&r, kWords, &r, 10));
+        checkFit(bi::mulWord(&r, kWords, &r, 10));
     }
 
     long long llCount = iMode == 0 ? cDigits + 1LL : iMode == 1 ? cDigits + (long long)k + 1 : cDigits;
     int a = llCount > kMaxDigits ? kMaxDigits : llCount < 0 ? -1 : int(llCount);
 
-    auto nextDigit = [&]() -> bi::Word {
-        bi::Word digit = cShiftS ? _bi_wdiv_rem_pow2(&r, cShiftS) : _bi_hdiv_rem_b(&r, &s);
-        BI_CHECK(digit < 10);
-        return digit;
+    // The quotient of R/S, below 10 for one digit or below 100 for two:
+    // one small-quotient division serves both, halving the passes over R.
+    auto quotient = [&](bi::Word wLimit) -> bi::Word {
+        bi::Word q = cShiftS ? _bi_wdiv_rem_pow2(&r, cShiftS) : _bi_hdiv_rem_b(&r, &s);
+        BI_CHECK_AS(q < wLimit, wLimit == 10 ? "digit < 10" : "digits < 100");
+        return q;
     };
     pszBuf[0] = '0';
     int i = 1;
     if (a > 0) {
-        for (;;) {
-            pszBuf[i++] = char('0' + nextDigit());
-            if (--a == 0)
-                break;
-            check(_bi_mul_bw(&r, kWords, &r, 10));
+        pszBuf[i++] = char('0' + quotient(10));
+        for (a--; a >= 2; a -= 2) {
+            checkFit(bi::mulWord(&r, kWords, &r, 100));
+            bi::Word q = quotient(100);
+            pszBuf[i++] = char('0' + q / 10);
+            pszBuf[i++] = char('0' + q % 10);
+        }
+        if (a) {
+            checkFit(bi::mulWord(&r, kWords, &r, 10));
+            pszBuf[i++] = char('0' + quotient(10));
         }
         Big twice;
-        check(_bi_shl_b(&twice, kWords, &r, 1));
+        checkFit(_bi_shl_b(&twice, kWords, &r, 1));
         int iCmp = _bi_cmp_bb(&twice, &s);
         if (iCmp > 0 || (iCmp == 0 && (pszBuf[i - 1] - '0') % 2)) {
             pszBuf[i - 1]++;
@@ -99,7 +97,7 @@ char *__legacy_dtoa(char *pszBuf, int *piExp10, long double x, int cDigits, int 
             }
         }
     } else if (a == 0) {
-        bi::Word digit = nextDigit();
+        bi::Word digit = quotient(10);
         if (digit > 5 || (digit == 5 && r.n))
             pszBuf[0] = '1';
     }

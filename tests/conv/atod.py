@@ -9,9 +9,10 @@ Runs under 64-bit and 53-bit precision.
 """
 import random
 import struct
-import subprocess
 import sys
 from fractions import Fraction
+
+import driver
 
 FORMATS = {  # mant_dig: (min_exp, max_exp, bias, max_10_exp, min_10_exp)
     24: (-125, 128, 127, 38, -45),
@@ -248,24 +249,8 @@ def main():
                  (-125, 129, 127, 24)):
         lines.append("atod %s %d %d %d %d 17 308 -324" % (b"1.5".hex(), *args))
         wants.append("unstored 0 %d" % EINVAL)
-    text = "".join(l + "\n" for l in lines).encode()
-    passed = failed = 0
-    for cw in ("037f", "027f"):
-        out = subprocess.run([build + "/bin/zrun", build + "/tests/svc_conv_atod_ops.exe", cw], input=text,
-                             stdout=subprocess.PIPE, check=False).stdout.decode().split("\n")
-        for i, (line, want) in enumerate(zip(lines, wants)):
-            if isinstance(want, tuple):
-                want = "%x %x %d %d" % want
-            want = "atod " + want
-            got = out[i] if i < len(out) else "(no answer)"
-            if got == want:
-                passed += 1
-            else:
-                failed += 1
-                if failed <= 40:
-                    print("FAIL (control word %s) %s\n    got      %s\n    expected %s" % (cw, line[:300], got, want))
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    wants = ["atod " + ("%x %x %d %d" % w if isinstance(w, tuple) else w) for w in wants]
+    return driver.run(build, "svc_conv_atod_ops.exe", lines, wants, runs=("037f", "027f"))
 
 
 if __name__ == "__main__":

@@ -15,11 +15,8 @@ static char g_achText[4 * 1024 * 1024];
 
 int main(int argc, char **argv)
 {
-    const char *pszArg = argc > 1 ? argv[1] : "037f";
-    unsigned short cw = 0, cwAfter;
+    unsigned short cw = (unsigned short)lines_hex_arg(argc > 1 ? argv[1] : "037f"), cwAfter;
     char *pszLine;
-    for (; *pszArg; pszArg++)
-        cw = (unsigned short)(cw << 4 | (unsigned)(*pszArg <= '9' ? *pszArg - '0' : (*pszArg | 0x20) - 'a' + 10));
     if (!lines_read_stdin())
         return 2;
     while ((pszLine = lines_next()) != 0) {

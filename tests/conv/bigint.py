@@ -8,8 +8,9 @@ and compares each answer with the one Python's integers give.
     bigint.py BUILD_DIR
 """
 import random
-import subprocess
 import sys
+
+import driver
 
 B = 1 << 32
 MASK = B - 1
@@ -317,33 +318,27 @@ AREA_WORDS = 8192
 
 
 def main():
-    exe = sys.argv[1] + "/tests/svc_conv_bigint_ops.exe"
-    zrun = sys.argv[1] + "/bin/zrun"
     rng = random.Random(20240611)
     gen_basic(rng)
     gen_pow5(rng)
     gen_div(rng)
-    text = "".join(line + "\n" for line, _ in cases)
-    out = subprocess.run([zrun, exe], input=text.encode(), stdout=subprocess.PIPE, check=False).stdout.decode()
-    got = out.split("\n")
-    passed = failed = 0
-    for i, (line, want) in enumerate(cases):
-        ans = got[i] if i < len(got) else "(no answer)"
+    lines, wants = [], []
+    for line, want in cases:
+        lines.append(line)
         if isinstance(want, tuple):
-            op, v, cmax = want
-            ok = "overrun" not in ans and (ans == answer(op, 0, v) or ans == answer(op, 1))
-            if nw(v) > cmax:
-                ok = ok and ans == answer(op, 1)
-            want = answer(op, 0, v) + " (or 1)"
-        else:
-            ok = ans == want
-        if ok:
-            passed += 1
-        else:
-            failed += 1
-            print("FAIL %s\n    got      %s\n    expected %s" % (line[:200], ans[:200], want[:200]))
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+            want = short_of_room(*want)
+        wants.append(want)
+    return driver.run(sys.argv[1], "svc_conv_bigint_ops.exe", lines, wants)
+
+
+def short_of_room(op, v, cmax):
+    """An operation that may run out of room: the right value or 1, and 1
+    whenever the value needs more than max words; never a write past max."""
+    right, short = answer(op, 0, v), answer(op, 1)
+    def check(got):
+        ok = got == short or (got == right and nw(v) <= cmax)
+        return ok, right + " (or " + short + ")"
+    return check
 
 
 if __name__ == "__main__":

@@ -88,13 +88,6 @@ static void out_big(const _bi_bigint *p)
     }
 }
 
-static int streq(const char *a, const char *b)
-{
-    while (*a && *a == *b)
-        a++, b++;
-    return *a == *b;
-}
-
 int main(void)
 {
     char *pszLine;
@@ -111,23 +104,23 @@ int main(void)
         g_fOverrun = 0;
         out_str(pszOp);
         /* Operations with a destination of max words: "OP max operands". */
-        if (streq(pszOp, "set_w")) {
+        if (lines_streq(pszOp, "set_w")) {
             cMax = (int)lines_dec(&psz);
             empty_big(0, &d);
             snap();
             rc = _bi_set_w(&d, cMax, (_bi_word)lines_hex(&psz));
-        } else if (streq(pszOp, "set_d")) {
+        } else if (lines_streq(pszOp, "set_d")) {
             cMax = (int)lines_dec(&psz);
             w = (_bi_word)lines_hex(&psz);
             empty_big(0, &d);
             snap();
             rc = _bi_set_d(&d, cMax, w, (_bi_word)lines_hex(&psz));
-        } else if (streq(pszOp, "set_b")) {
+        } else if (lines_streq(pszOp, "set_b")) {
             cMax = (int)lines_dec(&psz);
             empty_big(0, &d);
             snap();
             rc = _bi_set_b(&d, cMax, parse_big(&psz, 1, &a, 0));
-        } else if (streq(pszOp, "add") || streq(pszOp, "add_in_a") || streq(pszOp, "add_in_b")) {
+        } else if (lines_streq(pszOp, "add") || lines_streq(pszOp, "add_in_a") || lines_streq(pszOp, "add_in_b")) {
             cMax = (int)lines_dec(&psz);
             parse_big(&psz, 1, &a, 0);
             parse_big(&psz, 2, &b, 0);
@@ -139,7 +132,7 @@ int main(void)
                 empty_big(0, &d);
             snap();
             rc = _bi_add_bb(&d, cMax, &a, &b);
-        } else if (streq(pszOp, "mul_w") || streq(pszOp, "mul_w_in")) {
+        } else if (lines_streq(pszOp, "mul_w") || lines_streq(pszOp, "mul_w_in")) {
             cMax = (int)lines_dec(&psz);
             parse_big(&psz, 1, &a, 0);
             w = (_bi_word)lines_hex(&psz);
@@ -149,20 +142,20 @@ int main(void)
                 empty_big(0, &d);
             snap();
             rc = _bi_mul_bw(&d, cMax, &a, w);
-        } else if (streq(pszOp, "mul")) {
+        } else if (lines_streq(pszOp, "mul")) {
             cMax = (int)lines_dec(&psz);
             parse_big(&psz, 1, &a, 0);
             parse_big(&psz, 2, &b, 0);
             empty_big(0, &d);
             snap();
             rc = _bi_mul_bb(&d, cMax, &a, &b);
-        } else if (streq(pszOp, "shl_w")) {
+        } else if (lines_streq(pszOp, "shl_w")) {
             cMax = (int)lines_dec(&psz);
             w = (_bi_word)lines_hex(&psz);
             empty_big(0, &d);
             snap();
             rc = _bi_shl_w(&d, cMax, w, (int)lines_dec(&psz));
-        } else if (streq(pszOp, "shl") || streq(pszOp, "shl_in") || streq(pszOp, "shr") || streq(pszOp, "shr_in")) {
+        } else if (lines_streq(pszOp, "shl") || lines_streq(pszOp, "shl_in") || lines_streq(pszOp, "shr") || lines_streq(pszOp, "shr_in")) {
             cMax = (int)lines_dec(&psz);
             parse_big(&psz, 1, &a, 0);
             k = (int)lines_dec(&psz);
@@ -172,7 +165,7 @@ int main(void)
                 empty_big(0, &d);
             snap();
             rc = pszOp[2] == 'l' ? _bi_shl_b(&d, cMax, &a, k) : _bi_shr_b(&d, cMax, &a, k);
-        } else if (streq(pszOp, "pow5")) {
+        } else if (lines_streq(pszOp, "pow5")) {
             int e;
             const char *pszX;
             cMax = (int)lines_dec(&psz);
@@ -184,7 +177,7 @@ int main(void)
             empty_big(0, &d);
             snap();
             rc = _bi_pow5(&d, cMax, e, k, *pszX == '-' ? 0 : parse_big(&psz, 1, &a, 0));
-        } else if (streq(pszOp, "div_w")) {
+        } else if (lines_streq(pszOp, "div_w")) {
             cMax = (int)lines_dec(&psz);
             parse_big(&psz, 1, &a, 0);
             w = (_bi_word)lines_hex(&psz);
@@ -196,7 +189,7 @@ int main(void)
                 out_str(" r");
                 out_hex_plain(w2);
             }
-        } else if (streq(pszOp, "div")) {
+        } else if (lines_streq(pszOp, "div")) {
             /* div max-num max-quot num den: d is the remainder (num), q the quotient */
             cMax = (int)lines_dec(&psz);
             cMax2 = (int)lines_dec(&psz);
@@ -206,7 +199,7 @@ int main(void)
             snap();
             rc = _bi_div_rem_bb(&d, cMax, &q, cMax2, &b);
             fQ = 1;
-        } else if (streq(pszOp, "div_p2")) {
+        } else if (lines_streq(pszOp, "div_p2")) {
             cMax = (int)lines_dec(&psz);
             parse_big(&psz, 0, &d, 0);
             k = (int)lines_dec(&psz);
@@ -216,14 +209,14 @@ int main(void)
             cMax2 = cMax;
             cMax = AREA;
             fQ = 1;
-        } else if (streq(pszOp, "wdiv_p2")) {
+        } else if (lines_streq(pszOp, "wdiv_p2")) {
             parse_big(&psz, 0, &d, 0);
             snap();
             w = _bi_wdiv_rem_pow2(&d, (int)lines_dec(&psz));
             out_str(" q");
             out_hex_plain(w);
             cMax = AREA;
-        } else if (streq(pszOp, "hdiv")) {
+        } else if (lines_streq(pszOp, "hdiv")) {
             parse_big(&psz, 0, &d, 0);
             parse_big(&psz, 2, &b, 0);
             snap();
@@ -231,13 +224,13 @@ int main(void)
             out_str(" q");
             out_hex_plain(w);
             cMax = AREA;
-        } else if (streq(pszOp, "sub_mul")) {
+        } else if (lines_streq(pszOp, "sub_mul")) {
             parse_big(&psz, 0, &d, 0);
             parse_big(&psz, 2, &b, 0);
             snap();
             rc = _bi_sub_mul_bw(&d, &b, (_bi_word)lines_hex(&psz));
             cMax = AREA;
-        } else if (streq(pszOp, "estimate")) {
+        } else if (lines_streq(pszOp, "estimate")) {
             _bi_word aw[3];
             aw[2] = (_bi_word)lines_hex(&psz);
             aw[1] = (_bi_word)lines_hex(&psz);
@@ -251,11 +244,11 @@ int main(void)
             /* Read-only: "fls a", "cmp a b", "cmp_p2 a k" */
             fD = 0;
             parse_big(&psz, 1, &a, 0);
-            if (streq(pszOp, "fls"))
+            if (lines_streq(pszOp, "fls"))
                 rc = _bi_fls(&a);
-            else if (streq(pszOp, "cmp"))
+            else if (lines_streq(pszOp, "cmp"))
                 rc = _bi_cmp_bb(&a, parse_big(&psz, 2, &b, 0));
-            else if (streq(pszOp, "cmp_p2"))
+            else if (lines_streq(pszOp, "cmp_p2"))
                 rc = _bi_cmp_pow2(&a, (int)lines_dec(&psz));
             else
                 out_str(" unknown");

@@ -10,9 +10,10 @@ precision and with the caller rounding upward: the answers must not change.
 """
 import random
 import struct
-import subprocess
 import sys
 from fractions import Fraction
+
+import driver
 
 MAXD = 21
 
@@ -88,17 +89,11 @@ def want_gcvt(bits, ndigit):
 
 
 def ld_of(v):
-    """The x87 encoding of a positive fraction or float, exactly when it fits
-    (the caller passes values that fit)."""
+    """The x87 encoding of a positive fraction or float that fits it exactly."""
     v = Fraction(v)
-    e = v.numerator.bit_length() - v.denominator.bit_length()
-    while Fraction(2) ** e > v:
-        e -= 1
-    while Fraction(2) ** (e + 1) <= v:
-        e += 1
-    m = v / Fraction(2) ** (e - 63)
-    assert m.denominator == 1, v
-    return (e + 16383, m.numerator)
+    se, m = ld_of_floor(v)
+    assert ld_value(se, m) == v, v
+    return (se, m)
 
 
 def gen(rng):
@@ -206,21 +201,7 @@ def main():
     for bits, nd in gc:
         lines.append("gcvt %x %d" % (bits, nd))
         wants.append("gcvt " + want_gcvt(bits, nd))
-    text = "".join(l + "\n" for l in lines).encode()
-    passed = failed = 0
-    for cw in ("037f", "027f", "0b7f"):
-        out = subprocess.run([build + "/bin/zrun", build + "/tests/svc_conv_dtoa_ops.exe", cw], input=text,
-                             stdout=subprocess.PIPE, check=False).stdout.decode().split("\n")
-        for i, (line, want) in enumerate(zip(lines, wants)):
-            got = out[i] if i < len(out) else "(no answer)"
-            if got == want:
-                passed += 1
-            else:
-                failed += 1
-                if failed <= 40:
-                    print("FAIL (control word %s) %s\n    got      %s\n    expected %s" % (cw, line, got, want))
-    print("%d passed, %d failed" % (passed, failed))
-    return 1 if failed else 0
+    return driver.run(build, "svc_conv_dtoa_ops.exe", lines, wants, runs=("037f", "027f", "0b7f"))
 
 
 if __name__ == "__main__":

@@ -9,20 +9,10 @@
 #include <sys/bigint.h>
 #include "lines.h"
 
-static int streq(const char *a, const char *b)
-{
-    while (*a && *a == *b)
-        a++, b++;
-    return *a == *b;
-}
-
 int main(int argc, char **argv)
 {
-    const char *pszArg = argc > 1 ? argv[1] : "037f";
-    unsigned short cw = 0;
+    unsigned short cw = (unsigned short)lines_hex_arg(argc > 1 ? argv[1] : "037f");
     char *pszLine;
-    for (; *pszArg; pszArg++)
-        cw = (unsigned short)(cw << 4 | (unsigned)(*pszArg <= '9' ? *pszArg - '0' : (*pszArg | 0x20) - 'a' + 10));
     if (!lines_read_stdin())
         return 2;
     while ((pszLine = lines_next()) != 0) {
@@ -32,7 +22,7 @@ int main(int argc, char **argv)
         if (!*pszOp)
             continue;
         __asm__ __volatile__("fldcw %0" : : "m"(cw));
-        if (streq(pszOp, "dtoa")) {
+        if (lines_streq(pszOp, "dtoa")) {
             union { long double e; struct { unsigned long long m; unsigned short se, pad; } b; } u;
             char ach[23 + 8];
             int iExp = 12345, cDigits, iMode, i;
@@ -55,7 +45,7 @@ int main(int argc, char **argv)
             for (i = 23; i < (int)sizeof(ach); i++)
                 if (ach[i] != '#')
                     out_str(" overrun");
-        } else if (streq(pszOp, "gcvt")) {
+        } else if (lines_streq(pszOp, "gcvt")) {
             union { double d; unsigned long long u; } u;
             char ach[512];
             u.u = lines_hex(&psz);

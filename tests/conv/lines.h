@@ -76,6 +76,22 @@ static long long lines_dec(char **ppsz)
     return fNeg ? -ll : ll;
 }
 
+static int lines_streq(const char *a, const char *b)
+{
+    while (*a && *a == *b)
+        a++, b++;
+    return *a == *b;
+}
+
+/* A hexadecimal number given as a program argument. */
+static unsigned long lines_hex_arg(const char *psz)
+{
+    unsigned long ul = 0;
+    for (; *psz; psz++)
+        ul = ul << 4 | (unsigned)(*psz <= '9' ? *psz - '0' : (*psz | 0x20) - 'a' + 10);
+    return ul;
+}
+
 static void out_hex_plain(unsigned long long u)
 {
     char sz[17], *p = sz + 16;
