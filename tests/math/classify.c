@@ -1,7 +1,8 @@
 /*
  * Classification of float, double and long double by their bits, through
  * the header's macros, against a table of encodings (the non-canonical x87
- * ones included); FXAM's codes; the exported constants byte for byte.
+ * ones included), under 64-bit and 53-bit precision; FXAM's codes; the
+ * exported constants byte for byte.
  */
 #include <math.h>
 #include "harness.h"
@@ -126,7 +127,7 @@ static void check_constants(void)
     CHECK_EQ(sizeof(double_t), 12);
 }
 
-int main(void)
+static void check_tables(void)
 {
     unsigned i;
     for (i = 0; i < sizeof(s_aFloat) / sizeof(s_aFloat[0]); i++) {
@@ -150,6 +151,16 @@ int main(void)
         x.b.pad = 0;
         check_want(s_aLong[i].pszName, fpclassify(x.e), isinf(x.e), isnan(x.e), isfinite(x.e), isnormal(x.e),
                    signbit(x.e), _fxaml(x.e), &s_aLong[i].w);
+    }
+}
+
+int main(void)
+{
+    static const unsigned short s_acw[2] = {0x037f, 0x027f};
+    unsigned i;
+    for (i = 0; i < 2; i++) {
+        __asm__ __volatile__("fldcw %0" : : "m"(s_acw[i]));
+        check_tables();
     }
     check_constants();
     return test_done();
