@@ -201,6 +201,11 @@ def main():
     for bits, nd in gc:
         lines.append("gcvt %x %d" % (bits, nd))
         wants.append("gcvt " + want_gcvt(bits, nd))
+    # __remove_zeros never removes a character below keep.
+    for digits, keep, want in (("12300", 1, "123"), ("10000", 1, "1"), ("00000", 0, ""), ("00000", 2, "00"),
+                               ("12345", 0, "12345"), ("1200", 5, "1200"), ("0", 1, "0")):
+        lines.append("rz %s %d" % (digits, keep))
+        wants.append("rz " + want)
     return driver.run(build, "svc_conv_dtoa_ops.exe", lines, wants, runs=("037f", "027f", "0b7f"))
 
 

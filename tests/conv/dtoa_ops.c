@@ -4,6 +4,7 @@
  * x87 control word to run under (precision and rounding of the caller).
  *   "dtoa SIGNEXP SIGNIFICAND NDIGITS MODE" -> "dtoa DIGITS EXP10 OFFSET"
  *   "gcvt DOUBLEBITS NDIGIT"                -> "gcvt TEXT"
+ *   "rz DIGITS KEEP"                        -> "rz DIGITS" (__remove_zeros)
  */
 #include <stdlib.h>
 #include <sys/bigint.h>
@@ -52,6 +53,12 @@ int main(int argc, char **argv)
             out_str("gcvt ");
             out_str(gcvt(u.d, (int)lines_dec(&psz), ach));
             __asm__ __volatile__("fnstcw %0" : "=m"(cwAfter));
+        } else if (lines_streq(pszOp, "rz")) {
+            char *pszDigits = lines_field(&psz);
+            __remove_zeros(pszDigits, (int)lines_dec(&psz));
+            out_str("rz ");
+            out_str(pszDigits);
+            cwAfter = cw;
         } else {
             out_str("unknown");
             cwAfter = cw;
