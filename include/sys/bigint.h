@@ -41,11 +41,11 @@ int _bi_cmp_pow2(const _bi_bigint *__a, int __k);
 int _bi_add_bb(_bi_bigint *__dst, int __max, const _bi_bigint *__a, const _bi_bigint *__b);
 int _bi_mul_bw(_bi_bigint *__dst, int __max, const _bi_bigint *__a, _bi_word __w);
 int _bi_mul_bb(_bi_bigint *__dst, int __max, const _bi_bigint *__a, const _bi_bigint *__b);
-/* w·2^k, src·2^k, floor(src / 2^k) */
+/* w·2^k, src·2^k, floor(src / 2^k); 1 for a negative k. */
 int _bi_shl_w(_bi_bigint *__dst, int __max, _bi_word __w, int __k);
 int _bi_shl_b(_bi_bigint *__dst, int __max, const _bi_bigint *__src, int __k);
 int _bi_shr_b(_bi_bigint *__dst, int __max, const _bi_bigint *__src, int __k);
-/* dst = x·5^e·2^k (x NULL: 1); x differs from dst, e and k are not negative. */
+/* dst = x·5^e·2^k (x NULL: 1); x differs from dst; 1 for a negative e or k. */
 int _bi_pow5(_bi_bigint *__dst, int __max, int __e, int __k, const _bi_bigint *__x);
 
 /* quot = floor(num / w), *rem = num mod w; quot may be num. */

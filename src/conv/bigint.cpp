@@ -131,8 +131,12 @@ int _bi_mul_bb(_bi_bigint *pDst, int cMax, const _bi_bigint *pA, const _bi_bigin
     return 0;
 }
 
+// A negative shift count is refused like a result that does not fit: it
+// would move words before the arrays.
 int _bi_shl_w(_bi_bigint *pDst, int cMax, Word w, int k)
 {
+    if (k < 0)
+        return 1;
     if (!w) {
         pDst->n = 0;
         return 0;
@@ -155,6 +159,8 @@ int _bi_shl_w(_bi_bigint *pDst, int cMax, Word w, int k)
 int _bi_shl_b(_bi_bigint *pDst, int cMax, const _bi_bigint *pSrc, int k)
 {
     const int nSrc = pSrc->n;
+    if (k < 0)
+        return 1;
     if (!nSrc) {
         pDst->n = 0;
         return 0;
@@ -185,6 +191,8 @@ int _bi_shl_b(_bi_bigint *pDst, int cMax, const _bi_bigint *pSrc, int k)
 int _bi_shr_b(_bi_bigint *pDst, int cMax, const _bi_bigint *pSrc, int k)
 {
     const int nSrc = pSrc->n, cWords = k / 32, cBits = k % 32;
+    if (k < 0)
+        return 1;
     if (cWords >= nSrc) {
         pDst->n = 0;
         return 0;

@@ -26,6 +26,8 @@ _bi_bigint poolEntry(const unsigned short *pusOff, int i)
 
 extern "C" int _bi_pow5(_bi_bigint *pDst, int cMax, int e, int k, const _bi_bigint *pX)
 {
+    if (e < 0 || k < 0)
+        return 1;
     if (pX && !pX->n) {
         pDst->n = 0;
         return 0;

@@ -80,6 +80,12 @@ def gen_basic(rng):
         else:
             want = 1 if a else -1
         case("cmp_p2 %s %d" % (fmt(a), k), "cmp_p2 %d" % want)
+    # Negative shift counts and exponents are refused.
+    for op in ("shl", "shl_in", "shr", "shr_in"):
+        case("%s 10 %s -1" % (op, fmt(12345)), answer(op, 1))
+    case("shl_w 10 5 -33", answer("shl_w", 1))
+    case("pow5 100 -1 0 -", answer("pow5", 1))
+    case("pow5 100 3 -1 -", answer("pow5", 1))
     for k in (0, 31, 32, 33, 64):
         case("cmp_p2 %s %d" % (fmt(1 << k), k), "cmp_p2 0")
         case("cmp_p2 %s %d" % (fmt((1 << k) + 1), k), "cmp_p2 1")
