@@ -68,6 +68,127 @@ int finitef(float) __asm__("_std_finitef");
 int _fxam(double);
 int _fxaml(long double);
 
+/* ilogb of zero and of NaN or infinity; errors are reported by the
+   exceptions only (errno is set only by the few functions that say so). */
+#define FP_ILOGB0       (-2147483647)
+#define FP_ILOGBNAN     2147483647
+#define MATH_ERRNO      1
+#define MATH_ERREXCEPT  2
+#define math_errhandling MATH_ERREXCEPT
+
+#define M_E             2.7182818284590452354
+#define M_LOG2E         1.4426950408889634074
+#define M_LOG10E        0.43429448190325182765
+#define M_LN2           0.69314718055994530942
+#define M_LN10          2.30258509299404568402
+#define M_PI            3.14159265358979323846
+#define M_PI_2          1.57079632679489661923
+#define M_PI_4          0.78539816339744830962
+#define M_1_PI          0.31830988618379067154
+#define M_2_PI          0.63661977236758134308
+#define M_2_SQRTPI      1.12837916709551257390
+#define M_SQRT2         1.41421356237309504880
+#define M_SQRT1_2       0.70710678118654752440
+
+/* Rounding to an integral value and to an integer type.  ceil, floor,
+   trunc, rint and nearbyint return the integral value in the x87 register
+   as it stands (it is exact in the argument's type); nearbyint leaves the
+   exception flags as they were before the call. */
+double ceil(double) __asm__("_std_ceil");
+float ceilf(float) __asm__("_std_ceilf");
+long double ceill(long double) __asm__("_std_ceill");
+double floor(double) __asm__("_std_floor");
+float floorf(float) __asm__("_std_floorf");
+long double floorl(long double) __asm__("_std_floorl");
+double trunc(double) __asm__("_std_trunc");
+float truncf(float) __asm__("_std_truncf");
+long double truncl(long double) __asm__("_std_truncl");
+double rint(double) __asm__("_std_rint");
+float rintf(float) __asm__("_std_rintf");
+long double rintl(long double) __asm__("_std_rintl");
+double nearbyint(double) __asm__("_std_nearbyint");
+float nearbyintf(float) __asm__("_std_nearbyintf");
+long double nearbyintl(long double) __asm__("_std_nearbyintl");
+double round(double) __asm__("_std_round");
+float roundf(float) __asm__("_std_roundf");
+long double roundl(long double) __asm__("_std_roundl");
+long lrint(double) __asm__("_std_lrint");
+long lrintf(float) __asm__("_std_lrintf");
+long lrintl(long double) __asm__("_std_lrintl");
+__extension__ long long llrint(double) __asm__("_std_llrint");
+__extension__ long long llrintf(float) __asm__("_std_llrintf");
+__extension__ long long llrintl(long double) __asm__("_std_llrintl");
+long lround(double) __asm__("_std_lround");
+long lroundf(float) __asm__("_std_lroundf");
+long lroundl(long double) __asm__("_std_lroundl");
+__extension__ long long llround(double) __asm__("_std_llround");
+__extension__ long long llroundf(float) __asm__("_std_llroundf");
+__extension__ long long llroundl(long double) __asm__("_std_llroundl");
+
+/* Remainders (exact), splitting and scaling, neighbours, and the min/max
+   and sign family.  scalbn, scalbln and scalb return the scaled value
+   unrounded: beyond the type's range it overflows when stored; ldexp
+   rounds to double.  ldexpf and ldexpl are scalbnf and scalbnl. */
+double fmod(double, double) __asm__("_std_fmod");
+float fmodf(float, float) __asm__("_std_fmodf");
+long double fmodl(long double, long double) __asm__("_std_fmodl");
+double remainder(double, double) __asm__("_std_remainder");
+float remainderf(float, float) __asm__("_std_remainderf");
+long double remainderl(long double, long double) __asm__("_std_remainderl");
+double drem(double, double) __asm__("_std_drem");
+float dremf(float, float) __asm__("_std_dremf");
+double remquo(double, double, int *) __asm__("_std_remquo");
+float remquof(float, float, int *) __asm__("_std_remquof");
+long double remquol(long double, long double, int *) __asm__("_std_remquol");
+double frexp(double, int *) __asm__("_std_frexp");
+float frexpf(float, int *) __asm__("_std_frexpf");
+long double frexpl(long double, int *) __asm__("_std_frexpl");
+double ldexp(double, int) __asm__("_std_ldexp");
+float ldexpf(float, int) __asm__("_std_ldexpf");
+long double ldexpl(long double, int) __asm__("_std_ldexpl");
+double scalbn(double, int) __asm__("_std_scalbn");
+float scalbnf(float, int) __asm__("_std_scalbnf");
+long double scalbnl(long double, int) __asm__("_std_scalbnl");
+double scalbln(double, long) __asm__("_std_scalbln");
+float scalblnf(float, long) __asm__("_std_scalblnf");
+long double scalblnl(long double, long) __asm__("_std_scalblnl");
+double scalb(double, double) __asm__("_std_scalb");
+float scalbf(float, float) __asm__("_std_scalbf");
+long double scalbl(long double, long double) __asm__("_std_scalbl");
+int ilogb(double) __asm__("_std_ilogb");
+int ilogbf(float) __asm__("_std_ilogbf");
+int ilogbl(long double) __asm__("_std_ilogbl");
+double logb(double) __asm__("_std_logb");
+float logbf(float) __asm__("_std_logbf");
+long double logbl(long double) __asm__("_std_logbl");
+double significand(double) __asm__("_std_significand");
+float significandf(float) __asm__("_std_significandf");
+long double significandl(long double) __asm__("_std_significandl");
+double modf(double, double *) __asm__("_std_modf");
+float modff(float, float *) __asm__("_std_modff");
+long double modfl(long double, long double *) __asm__("_std_modfl");
+double nextafter(double, double) __asm__("_std_nextafter");
+float nextafterf(float, float) __asm__("_std_nextafterf");
+long double nextafterl(long double, long double) __asm__("_std_nextafterl");
+double nexttoward(double, long double) __asm__("_std_nexttoward");
+float nexttowardf(float, long double) __asm__("_std_nexttowardf");
+long double nexttowardl(long double, long double) __asm__("_std_nexttowardl");
+double fmax(double, double) __asm__("_std_fmax");
+float fmaxf(float, float) __asm__("_std_fmaxf");
+long double fmaxl(long double, long double) __asm__("_std_fmaxl");
+double fmin(double, double) __asm__("_std_fmin");
+float fminf(float, float) __asm__("_std_fminf");
+long double fminl(long double, long double) __asm__("_std_fminl");
+double fdim(double, double) __asm__("_std_fdim");
+float fdimf(float, float) __asm__("_std_fdimf");
+long double fdiml(long double, long double) __asm__("_std_fdiml");
+double copysign(double, double) __asm__("_std_copysign");
+float copysignf(float, float) __asm__("_std_copysignf");
+long double copysignl(long double, long double) __asm__("_std_copysignl");
+double fabs(double) __asm__("_std_fabs");
+float fabsf(float) __asm__("_std_fabsf");
+long double fabsl(long double) __asm__("_std_fabsl");
+
 #ifdef __cplusplus
 }
 #endif

@@ -9,6 +9,8 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 dpkg -s g++-multilib >/dev/null 2>&1 || need+=(g++-multilib)
 dpkg -s binutils >/dev/null 2>&1 || need+=(binutils)
 command -v python3 >/dev/null 2>&1 || need+=(python3)   # oracles of the conversion tests
+# MPFR: the reference of the mathematics tests' accuracy sweeps.
+dpkg -s libmpfr-dev >/dev/null 2>&1 || need+=(libmpfr-dev)
 if [ ${#need[@]} -gt 0 ]; then
     echo "Installing: ${need[*]}"
     export DEBIAN_FRONTEND=noninteractive

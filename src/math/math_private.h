@@ -1,0 +1,240 @@
+// What the mathematics library's files share: the words of a value, the
+// rounding of a value to its own type, the precision guard, and the
+// internal routines one family calls in another.
+//
+// Every C++ file of src/math is compiled with -ffloat-store and
+// -frounding-math (CMakeLists.txt): a value assigned to a float or double
+// variable is rounded to that type, as the published algorithms expect,
+// while expressions are evaluated in the x87's registers at the precision
+// the control word gives.  Where an algorithm needs every operation of a
+// step rounded once to its type (two-sum tails, Dekker products), the step
+// runs under PrecisionGuard, which sets the precision field and keeps the
+// caller's rounding field; the caller's word comes back on every exit.
+// No code here touches MXCSR: the library does no SSE arithmetic, so the
+// caller's MXCSR is never changed by a mathematics function.
+#pragma once
+
+#include "libc.h"
+#include "fpbits.h"
+#include "x87.h"
+
+namespace math {
+
+// ---- The words of a value --------------------------------------------------
+
+inline unsigned highWord(double x) { return unsigned(__builtin_bit_cast(unsigned long long, x) >> 32); }
+inline unsigned lowWord(double x) { return unsigned(__builtin_bit_cast(unsigned long long, x)); }
+inline double fromWords(unsigned uHigh, unsigned uLow)
+{
+    return __builtin_bit_cast(double, (unsigned long long)uHigh << 32 | uLow);
+}
+inline double withHighWord(double x, unsigned uHigh) { return fromWords(uHigh, lowWord(x)); }
+inline double withLowWord(double x, unsigned uLow) { return fromWords(highWord(x), uLow); }
+inline unsigned floatBits(float x) { return __builtin_bit_cast(unsigned, x); }
+inline float fromFloatBits(unsigned u) { return __builtin_bit_cast(float, u); }
+
+// The 80-bit format: the 64-bit significand (explicit integer bit on top)
+// and the sign-and-exponent word.
+struct LongParts {
+    unsigned long long ullMan;
+    unsigned short usSignExp;
+};
+inline LongParts longParts(long double x)
+{
+    IEEEl2bits u;
+    u.e = x;
+    return {(unsigned long long)u.bits.manh << 32 | u.bits.manl, (unsigned short)(u.bits.sign << 15 | u.bits.exp)};
+}
+inline long double fromLongParts(unsigned long long ullMan, unsigned usSignExp)
+{
+    IEEEl2bits u;
+    u.bits.manl = unsigned(ullMan);
+    u.bits.manh = unsigned(ullMan >> 32);
+    u.bits.exp = usSignExp & 0x7fff;
+    u.bits.sign = usSignExp >> 15 & 1;
+    u.bits.junk = 0;
+    return u.e;
+}
+
+// ---- The fields of each type, for the families written once as a template --
+// kManBits is the number of significand bits below the integer bit (63 for
+// long double, whose integer bit is explicit); kMinExp the exponent of the
+// smallest normal value.
+template <typename T>
+struct Format;
+template <>
+struct Format<float> {
+    static constexpr int kManBits = 23, kBias = 127, kExpMax = 0xff, kMinExp = -126, kDigits = 24;
+};
+template <>
+struct Format<double> {
+    static constexpr int kManBits = 52, kBias = 1023, kExpMax = 0x7ff, kMinExp = -1022, kDigits = 53;
+};
+template <>
+struct Format<long double> {
+    static constexpr int kManBits = 63, kBias = 16383, kExpMax = 0x7fff, kMinExp = -16382, kDigits = 64;
+};
+
+// The sign bit, the biased exponent field and the significand bits: for
+// float and double the fraction below the hidden bit, for long double all
+// 64 bits, the integer bit included.
+struct Fields {
+    bool fSign;
+    int iExp;
+    unsigned long long ullMan;
+};
+inline Fields fields(float x)
+{
+    unsigned u = floatBits(x);
+    return {(u >> 31) != 0, int(u >> 23 & 0xff), u & 0x7fffffu};
+}
+inline Fields fields(double x)
+{
+    unsigned long long u = __builtin_bit_cast(unsigned long long, x);
+    return {(u >> 63) != 0, int(u >> 52 & 0x7ff), u & 0xfffffffffffffull};
+}
+inline Fields fields(long double x)
+{
+    LongParts p = longParts(x);
+    return {(p.usSignExp >> 15) != 0, p.usSignExp & 0x7fff, p.ullMan};
+}
+
+template <typename T>
+inline T fromFields(bool fSign, int iExp, unsigned long long ullMan);
+template <>
+inline float fromFields<float>(bool fSign, int iExp, unsigned long long ullMan)
+{
+    return fromFloatBits(unsigned(fSign) << 31 | unsigned(iExp) << 23 | unsigned(ullMan));
+}
+template <>
+inline double fromFields<double>(bool fSign, int iExp, unsigned long long ullMan)
+{
+    return __builtin_bit_cast(double, (unsigned long long)fSign << 63 | (unsigned long long)iExp << 52 | ullMan);
+}
+template <>
+inline long double fromFields<long double>(bool fSign, int iExp, unsigned long long ullMan)
+{
+    return fromLongParts(ullMan, unsigned(fSign) << 15 | unsigned(iExp));
+}
+
+// NaN by the bits (the largest exponent with a non-zero fraction below the
+// integer bit), without an arithmetic comparison that would raise invalid.
+template <typename T>
+inline bool isNan(T x)
+{
+    Fields f = fields(x);
+    unsigned long long ullFraction = Format<T>::kManBits == 63 ? f.ullMan << 1 : f.ullMan;
+    return f.iExp == Format<T>::kExpMax && ullFraction != 0;
+}
+
+template <typename T>
+inline bool isFinite(T x)
+{
+    return fields(x).iExp != Format<T>::kExpMax;
+}
+
+// x with the sign bit of y, and |x|, by the bits (a NaN's sign too).
+template <typename T>
+inline T copySign(T x, T y)
+{
+    Fields f = fields(x);
+    return fromFields<T>(fields(y).fSign, f.iExp, f.ullMan);
+}
+template <typename T>
+inline T absBits(T x)
+{
+    Fields f = fields(x);
+    return fromFields<T>(false, f.iExp, f.ullMan);
+}
+
+// ---- Rounding to the type ----------------------------------------------------
+
+// x rounded to T through memory (an expression is otherwise kept in the
+// x87's 80-bit registers).
+template <typename T>
+inline T roundTo(T x)
+{
+    volatile T v = x;
+    return v;
+}
+
+// Evaluates x for the exceptions its computation raises.
+template <typename T>
+inline void forceEval(T x)
+{
+    volatile T v = x;
+    (void)v;
+}
+
+// ---- The precision of each type ----------------------------------------------
+
+template <typename T>
+struct Precision;
+template <>
+struct Precision<float> { static constexpr unsigned short kBits = x87::kPrecision24; };
+template <>
+struct Precision<double> { static constexpr unsigned short kBits = x87::kPrecision53; };
+template <>
+struct Precision<long double> { static constexpr unsigned short kBits = x87::kPrecision64; };
+
+// The x87 precision of T, with the caller's rounding direction, for the
+// guard's lifetime.
+template <typename T>
+class PrecisionGuard {
+public:
+    PrecisionGuard() : guard_(Precision<T>::kBits, x87::kPrecisionMask) {}
+
+private:
+    x87::ControlGuard guard_;
+};
+
+// The precision of T and rounding to nearest (the exact steps of fma).
+template <typename T>
+class NearestGuard {
+public:
+    NearestGuard() : guard_(Precision<T>::kBits | x87::kRoundNearest, x87::kPrecisionMask | x87::kRoundMask) {}
+
+private:
+    x87::ControlGuard guard_;
+};
+
+// FSQRT, rounded as the control word says (to the type on assignment).
+inline long double sqrtRaw(long double x)
+{
+    __asm__("fsqrt" : "+t"(x));
+    return x;
+}
+
+}  // namespace math
+
+// ---- Routines of the library that other families call -------------------------
+// Declared with the library's names; the x87 ones are in the .S files.
+extern "C" {
+double _std_floor(double);
+float _std_floorf(float);
+long double _std_floorl(long double);
+double _std_ceil(double);
+float _std_ceilf(float);
+long double _std_ceill(long double);
+double _std_scalbn(double, int);
+float _std_scalbnf(float, int);
+long double _std_scalbnl(long double, int);
+double _std_ldexp(double, int);
+double _std_frexp(double, int *);
+long double _std_frexpl(long double, int *);
+int _std_ilogb(double);
+int _std_ilogbl(long double);
+double _std_nextafter(double, double);
+long double _std_nextafterl(long double, long double);
+
+int __ieee754_rem_pio2(double x, double *y);
+int __ieee754_rem_pio2f(float x, float *y);
+int __kernel_rem_pio2(double *x, double *y, int e0, int nx, int prec, const int *ipio2);
+int __kernel_rem_pio2f(float *x, float *y, int e0, int nx, int prec, const int *ipio2);
+double __kernel_sin(double x, double y, int iy);
+double __kernel_cos(double x, double y);
+double __kernel_tan(double x, double y, int k);
+float __kernel_sinf(float x, float y, int iy);
+float __kernel_cosf(float x, float y);
+float __kernel_tanf(float x, float y, int k);
+}
