@@ -60,6 +60,7 @@ typedef struct _QWORD { ULONG ulLo; ULONG ulHi; } QWORD, *PQWORD;
 #define ERROR_BAD_LENGTH                24
 #define ERROR_INVALID_DATA              13
 #define ERROR_INVALID_DRIVE             15
+#define ERROR_CURRENT_DIRECTORY         16
 #define ERROR_NOT_SAME_DEVICE           17
 #define ERROR_NO_MORE_FILES             18
 #define ERROR_WRITE_PROTECT             19
@@ -93,7 +94,9 @@ typedef struct _QWORD { ULONG ulLo; ULONG ulHi; } QWORD, *PQWORD;
 #define ERROR_NO_MORE_SEARCH_HANDLES    113
 #define ERROR_INVALID_TARGET_HANDLE     114
 #define ERROR_INVALID_NAME              123
+#define ERROR_INSUFFICIENT_BUFFER       122
 #define ERROR_INVALID_LEVEL             124
+#define ERROR_NO_VOLUME_LABEL           125
 #define ERROR_MOD_NOT_FOUND             126
 #define ERROR_PROC_NOT_FOUND            127
 #define ERROR_WAIT_NO_CHILDREN          128
@@ -128,7 +131,12 @@ typedef struct _QWORD { ULONG ulLo; ULONG ulHi; } QWORD, *PQWORD;
 #define ERROR_SEM_NOT_FOUND             187
 #define ERROR_INIT_ROUTINE_FAILED       295
 #define ERROR_MR_MSG_TOO_LONG           316
+#define ERROR_CIRCULARITY_REQUESTED     250
+#define ERROR_DIRECTORY_IN_CDS          251
+#define ERROR_INVALID_EA_NAME           254
 #define ERROR_EA_LIST_INCONSISTENT      255
+#define ERROR_NO_MORE_ITEMS             259
+#define ERROR_EAS_DIDNT_FIT             275
 #define ERROR_EAS_NOT_SUPPORTED         282
 #define ERROR_NEED_EAS_FOUND            283
 #define ERROR_DUPLICATE_HANDLE          284
@@ -602,6 +610,247 @@ typedef struct _FILESTATUS3 {
     ULONG attrFile;
 } FILESTATUS3, *PFILESTATUS3;
 
+/*
+ * The file system's information levels and records.  Records that OS/2
+ * packs are packed here; the offsets are checked below.
+ */
+#define FIL_QUERYEASIZE                 2   /* also the level that sets EAs */
+#define FIL_QUERYEASFROMLIST            3
+#define FIL_QUERYFULLNAME               5
+#define FIL_STANDARDL                   11
+#define FIL_QUERYEASIZEL                12
+#define FIL_QUERYEASFROMLISTL           13
+#define DSPI_WRTTHRU                    0x0010  /* DosSetPathInfo: write through */
+#define CCHMAXPATH                      260
+#define CCHMAXPATHCOMP                  256
+
+/* DosFindFirst: search handles, and attributes an entry must have
+   (the low byte says which ones it may have). */
+#define HDIR_SYSTEM                     1
+#define HDIR_CREATE                     0xFFFFFFFFUL
+#define MUST_HAVE_READONLY              (FILE_READONLY << 8)
+#define MUST_HAVE_HIDDEN                (FILE_HIDDEN << 8)
+#define MUST_HAVE_SYSTEM                (FILE_SYSTEM << 8)
+#define MUST_HAVE_DIRECTORY             (FILE_DIRECTORY << 8)
+#define MUST_HAVE_ARCHIVED              (FILE_ARCHIVED << 8)
+
+/* Extended attributes: the critical flag and the standard value types
+   (a value starts with its 16-bit type and, for these, a 16-bit length). */
+#define FEA_NEEDEA                      0x80
+#define EAT_BINARY                      0xFFFE
+#define EAT_ASCII                       0xFFFD
+#define EAT_BITMAP                      0xFFFB
+#define EAT_METAFILE                    0xFFFA
+#define EAT_ICON                        0xFFF9
+#define EAT_EA                          0xFFEE
+#define EAT_MVMT                        0xFFDF
+#define EAT_MVST                        0xFFDE
+#define EAT_ASN1                        0xFFDD
+
+/* DosQueryFSAttach levels and attach types; DosQueryFSInfo levels. */
+#define FSAIL_QUERYNAME                 1
+#define FSAIL_DEVNUMBER                 2
+#define FSAIL_DRVNUMBER                 3
+#define FSAT_CHARDEV                    1
+#define FSAT_PSEUDODEV                  2
+#define FSAT_LOCALDRV                   3
+#define FSAT_REMOTEDRV                  4
+#define FSIL_ALLOC                      1
+#define FSIL_VOLSER                     2
+
+#pragma pack(push, 1)
+typedef struct _FILESTATUS4 {
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    ULONG cbFile;
+    ULONG cbFileAlloc;
+    ULONG attrFile;
+    ULONG cbList;           /* size of the file's whole FEA2 list; 4 without EAs */
+} FILESTATUS4, *PFILESTATUS4;
+
+typedef struct _FILESTATUS3L {
+    FDATE    fdateCreation;
+    FTIME    ftimeCreation;
+    FDATE    fdateLastAccess;
+    FTIME    ftimeLastAccess;
+    FDATE    fdateLastWrite;
+    FTIME    ftimeLastWrite;
+    LONGLONG cbFile;
+    LONGLONG cbFileAlloc;
+    ULONG    attrFile;
+} FILESTATUS3L, *PFILESTATUS3L;
+
+typedef struct _FILESTATUS4L {
+    FDATE    fdateCreation;
+    FTIME    ftimeCreation;
+    FDATE    fdateLastAccess;
+    FTIME    ftimeLastAccess;
+    FDATE    fdateLastWrite;
+    FTIME    ftimeLastWrite;
+    LONGLONG cbFile;
+    LONGLONG cbFileAlloc;
+    ULONG    attrFile;
+    ULONG    cbList;
+} FILESTATUS4L, *PFILESTATUS4L;
+
+/* Entries of a search buffer: each is followed by the next at
+   oNextEntryOffset (0 in the last one); the name has cchName characters
+   and its NUL.  At FIL_QUERYEASFROMLIST[L] the buffer starts with the
+   EAOP2 naming the EAs wanted, and each entry holds, behind attrFile, the
+   FEA2 list of those EAs and then cchName and the name. */
+typedef struct _FILEFINDBUF3 {
+    ULONG oNextEntryOffset;
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    ULONG cbFile;
+    ULONG cbFileAlloc;
+    ULONG attrFile;
+    UCHAR cchName;
+    CHAR  achName[CCHMAXPATHCOMP];
+} FILEFINDBUF3, *PFILEFINDBUF3;
+
+typedef struct _FILEFINDBUF4 {
+    ULONG oNextEntryOffset;
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    ULONG cbFile;
+    ULONG cbFileAlloc;
+    ULONG attrFile;
+    ULONG cbList;
+    UCHAR cchName;
+    CHAR  achName[CCHMAXPATHCOMP];
+} FILEFINDBUF4, *PFILEFINDBUF4;
+
+typedef struct _FILEFINDBUF3L {
+    ULONG    oNextEntryOffset;
+    FDATE    fdateCreation;
+    FTIME    ftimeCreation;
+    FDATE    fdateLastAccess;
+    FTIME    ftimeLastAccess;
+    FDATE    fdateLastWrite;
+    FTIME    ftimeLastWrite;
+    LONGLONG cbFile;
+    LONGLONG cbFileAlloc;
+    ULONG    attrFile;
+    UCHAR    cchName;
+    CHAR     achName[CCHMAXPATHCOMP];
+} FILEFINDBUF3L, *PFILEFINDBUF3L;
+
+typedef struct _FILEFINDBUF4L {
+    ULONG    oNextEntryOffset;
+    FDATE    fdateCreation;
+    FTIME    ftimeCreation;
+    FDATE    fdateLastAccess;
+    FTIME    ftimeLastAccess;
+    FDATE    fdateLastWrite;
+    FTIME    ftimeLastWrite;
+    LONGLONG cbFile;
+    LONGLONG cbFileAlloc;
+    ULONG    attrFile;
+    ULONG    cbList;
+    UCHAR    cchName;
+    CHAR     achName[CCHMAXPATHCOMP];
+} FILEFINDBUF4L, *PFILEFINDBUF4L;
+
+/* EA lists: a 32-bit total length, then entries each at a 4-byte aligned
+   offset from the previous one (oNextEntryOffset, 0 in the last).  An
+   FEA2's value (cbValue bytes) follows its name and the name's NUL. */
+typedef struct _GEA2 {
+    ULONG oNextEntryOffset;
+    BYTE  cbName;
+    CHAR  szName[1];
+} GEA2, *PGEA2;
+
+typedef struct _GEA2LIST {
+    ULONG cbList;
+    GEA2  list[1];
+} GEA2LIST, *PGEA2LIST;
+
+typedef struct _FEA2 {
+    ULONG  oNextEntryOffset;
+    BYTE   fEA;
+    BYTE   cbName;
+    USHORT cbValue;
+    CHAR   szName[1];
+} FEA2, *PFEA2;
+
+typedef struct _FEA2LIST {
+    ULONG cbList;
+    FEA2  list[1];
+} FEA2LIST, *PFEA2LIST;
+
+/* The EAs to query (fpGEA2List, in) or to set (fpFEA2List); a query's
+   answer goes to fpFEA2List, whose cbList gives the room on entry.
+   oError: offset of the entry that was refused. */
+typedef struct _EAOP2 {
+    PGEA2LIST fpGEA2List;
+    PFEA2LIST fpFEA2List;
+    ULONG     oError;
+} EAOP2, *PEAOP2;
+
+/* DosQueryFSAttach's answer: szName (cbName characters and a NUL), then
+   szFSDName (the file-system name), then cbFSAData bytes of attach data. */
+typedef struct _FSQBUFFER2 {
+    USHORT iType;
+    USHORT cbName;
+    USHORT cbFSDName;
+    USHORT cbFSAData;
+    UCHAR  szName[1];
+    UCHAR  szFSDName[1];
+    UCHAR  rgFSAData[1];
+} FSQBUFFER2, *PFSQBUFFER2;
+
+typedef struct _FSALLOCATE {
+    ULONG  idFileSystem;
+    ULONG  cSectorUnit;
+    ULONG  cUnit;
+    ULONG  cUnitAvail;
+    USHORT cbSector;
+} FSALLOCATE, *PFSALLOCATE;
+
+typedef struct _VOLUMELABEL {
+    BYTE cch;
+    CHAR szVolLabel[12];
+} VOLUMELABEL, *PVOLUMELABEL;
+
+typedef struct _FSINFO {
+    ULONG       ulVSN;      /* volume serial number */
+    VOLUMELABEL vol;
+} FSINFO, *PFSINFO;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+#define __OS2_LAYOUT(e, m) static_assert(e, m)
+#else
+#define __OS2_LAYOUT(e, m) _Static_assert(e, m)
+#endif
+__OS2_LAYOUT(sizeof(FDATE) == 2 && sizeof(FTIME) == 2, "FDATE and FTIME are 16 bits");
+__OS2_LAYOUT(sizeof(FILESTATUS3) == 24 && __builtin_offsetof(FILESTATUS3, cbFile) == 12, "FILESTATUS3 layout");
+__OS2_LAYOUT(sizeof(FILESTATUS4) == 28 && __builtin_offsetof(FILESTATUS4, cbList) == 24, "FILESTATUS4 layout");
+__OS2_LAYOUT(sizeof(FILESTATUS3L) == 32 && __builtin_offsetof(FILESTATUS3L, attrFile) == 28, "FILESTATUS3L layout");
+__OS2_LAYOUT(sizeof(FILESTATUS4L) == 36 && __builtin_offsetof(FILESTATUS4L, cbList) == 32, "FILESTATUS4L layout");
+__OS2_LAYOUT(__builtin_offsetof(FILEFINDBUF3, cchName) == 28 && sizeof(FILEFINDBUF3) == 285, "FILEFINDBUF3 layout");
+__OS2_LAYOUT(__builtin_offsetof(FILEFINDBUF4, cchName) == 32 && sizeof(FILEFINDBUF4) == 289, "FILEFINDBUF4 layout");
+__OS2_LAYOUT(__builtin_offsetof(FILEFINDBUF3L, cchName) == 36 && sizeof(FILEFINDBUF3L) == 293, "FILEFINDBUF3L layout");
+__OS2_LAYOUT(__builtin_offsetof(FILEFINDBUF4L, cchName) == 40 && sizeof(FILEFINDBUF4L) == 297, "FILEFINDBUF4L layout");
+__OS2_LAYOUT(__builtin_offsetof(GEA2, szName) == 5 && __builtin_offsetof(GEA2LIST, list) == 4, "GEA2 layout");
+__OS2_LAYOUT(__builtin_offsetof(FEA2, cbValue) == 6 && __builtin_offsetof(FEA2, szName) == 8, "FEA2 layout");
+__OS2_LAYOUT(sizeof(EAOP2) == 12, "EAOP2 layout");
+__OS2_LAYOUT(__builtin_offsetof(FSQBUFFER2, szName) == 8, "FSQBUFFER2 layout");
+__OS2_LAYOUT(sizeof(FSALLOCATE) == 18 && sizeof(FSINFO) == 17, "FSALLOCATE and FSINFO layouts");
+
 typedef struct _RESULTCODES {
     ULONG codeTerminate;
     ULONG codeResult;
@@ -737,6 +986,27 @@ APIRET APIENTRY DosForceDelete(PCSZ pszFile);
    number wanted (0xFFFFFFFF: as many as fit), out: the number returned. */
 APIRET APIENTRY DosEnumAttribute(ULONG ulRefType, PVOID pvFile, ULONG ulEntry, PVOID pvBuf, ULONG cbBuf,
                                  PULONG pcEntries, ULONG ulInfoLevel);
+/* Directory searches: *phdir HDIR_CREATE (a new handle), HDIR_SYSTEM or a
+   handle of the process (searched again); *pcFileNames in: the most
+   entries wanted, out: the number returned. */
+APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
+                             PULONG pcFileNames, ULONG ulInfoLevel);
+APIRET APIENTRY DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames);
+APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf);
+APIRET APIENTRY DosSetFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
+APIRET APIENTRY DosSetPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
+                               ULONG flOptions);
+APIRET APIENTRY DosDeleteDir(PCSZ pszDir);
+APIRET APIENTRY DosSetCurrentDir(PCSZ pszDir);
+APIRET APIENTRY DosSetDefaultDisk(ULONG disknum);
+/* pszDeviceName: "X:" or a device name (FSAIL_QUERYNAME); ulOrdinal: the
+   number of the drive or device for the other levels. */
+APIRET APIENTRY DosQueryFSAttach(PCSZ pszDeviceName, ULONG ulOrdinal, ULONG ulFSAInfoLevel, PFSQBUFFER2 pfsqb,
+                                 PULONG pcbBuffLength);
+APIRET APIENTRY DosQueryFSInfo(ULONG disknum, ULONG ulFSInfoLevel, PVOID pBuf, ULONG cbBuf);
+APIRET APIENTRY DosScanEnv(PCSZ pszName, PCSZ *ppszValue);
+/* 1: writes every file buffer to disk, the system keeps running. */
+APIRET APIENTRY DosShutdown(ULONG ulReserved);
 /* National-language information. */
 APIRET APIENTRY DosQueryCp(ULONG cb, PULONG arCP, PULONG pcCP);
 APIRET APIENTRY DosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcbActual);

@@ -11,6 +11,8 @@ dpkg -s binutils >/dev/null 2>&1 || need+=(binutils)
 command -v python3 >/dev/null 2>&1 || need+=(python3)   # oracles of the conversion tests
 # MPFR: the reference of the mathematics tests' accuracy sweeps.
 dpkg -s libmpfr-dev >/dev/null 2>&1 || need+=(libmpfr-dev)
+# getfattr and setfattr: the file-system tests read and plant extended attributes.
+command -v getfattr >/dev/null 2>&1 || need+=(attr)
 if [ ${#need[@]} -gt 0 ]; then
     echo "Installing: ${need[*]}"
     export DEBIAN_FRONTEND=noninteractive

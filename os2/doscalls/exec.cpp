@@ -8,6 +8,7 @@
 // no extension, with ".EXE" appended.  There is no search along PATH: the
 // library searches before it calls.
 #include "proc.h"
+#include "fs.h"
 #include "../common/launch.h"
 
 #include <dlfcn.h>
@@ -209,6 +210,10 @@ APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag, PCSZ 
         snprintf(pEntry->szName, sizeof(pEntry->szName), "%s", pName);
         pEntry->enmState = kProcStarting;
         pidChild = pEntry->pid;
+        // The child starts in the caller's current directories and holds
+        // the open files it inherits.
+        fs::curDirInheritLocked(pidChild);
+        fs::shareInheritLocked(pidChild);
     }
 
     launch::Request req{};
@@ -230,6 +235,7 @@ APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag, PCSZ 
         SysLock lock;
         ProcEntry *pEntry = procFind(pidChild);
         if (pidHost < 0) {
+            fs::shareProcEndedLocked(pidChild);
             if (pEntry)
                 procFreeLocked(pEntry);
         } else if (pEntry && pEntry->enmState == kProcStarting && pEntry->linuxPid == g_proc.linuxPid) {

@@ -113,4 +113,16 @@ APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActu
     }
 }
 
+// Writes every file buffer to disk; the system keeps running (a shutdown
+// of the whole system is not the layer's to make).
+APIRET APIENTRY DosShutdown(ULONG ulReserved)
+{
+    if (ulReserved == 0)
+        return ERROR_NOT_SUPPORTED;
+    if (ulReserved != 1)
+        return ERROR_INVALID_PARAMETER;
+    sync();
+    return NO_ERROR;
+}
+
 }  // extern "C"

@@ -1,25 +1,27 @@
-// Opening, closing, positioning and duplicating file handles; creating
-// directories and querying a path's standard information.
+// Opening, closing, positioning and duplicating file handles.
 //
 // Handle numbers are host descriptors.  The no-inherit flag is the host's
 // close-on-exec flag (DosExecPgm passes on the others); the remaining state
 // bits of each handle (access, sharing, cache and error flags) are kept
-// here, since the host has no place for them.  A file without the owner's
-// write permission is OS/2's read-only file.  Share modes are recorded and
-// reported but not enforced between handles.
+// here, since the host has no place for them, and in the system's table of
+// open files, where the share modes of all processes meet.  A file without
+// the owner's write permission is OS/2's read-only file: the layer refuses
+// to open it for writing.  EAs passed with a creation are written before
+// the call returns, or the file is not created.
+#include "fs.h"
 #include "handle.h"
 #include "strict.h"
-#include "system.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 using namespace layer;
+using namespace layer::fs;
 
 namespace {
 
@@ -31,84 +33,70 @@ constexpr ULONG kfModeKnown = 0x0007 | 0x0070 | OPEN_FLAGS_NOINHERIT | OPEN_FLAG
 
 // The state of each handle as DosOpen set it, without the no-inherit bit
 // (the descriptor's close-on-exec flag holds that); 0 = not known here.
+// And the drive of its file, 0 = not known, else the drive number.
 uint16_t g_afsState[kLayerFdBase];
+uint8_t g_abDrive[kLayerFdBase];
 
 bool validHandle(HFILE hFile)
 {
     return int(hFile) >= 0 && int(hFile) < kLayerFdBase && fcntl(int(hFile), F_GETFD) >= 0;
 }
 
-APIRET pathError(int err)
+// The EA list an open or a directory creation passes, or NULL.
+const FEA2LIST *eaListOf(PVOID peaop2)
 {
-    switch (err) {
-    case ENOENT:
-    case ENOTDIR:      return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EEXIST:
-    case EROFS:        return ERROR_ACCESS_DENIED;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case EMFILE:
-    case ENFILE:       return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOSPC:       return ERROR_DISK_FULL;
-    default:           return ERROR_GEN_FAILURE;
-    }
-}
-
-// The host name of an OS/2 path, or the OS/2 error for one that cannot be.
-APIRET mapPath(PCSZ pszName, char *pszHost, size_t cbHost)
-{
-    if (!pszName)
-        return ERROR_INVALID_PARAMETER;
-    if (!*pszName)
-        return ERROR_PATH_NOT_FOUND;
-    if (strlen(pszName) >= 260)
-        return ERROR_FILENAME_EXCED_RANGE;
-    if (!hostPath(pszName, pszHost, cbHost))
-        return ERROR_PATH_NOT_FOUND;
-    return NO_ERROR;
-}
-
-// The directory holding the name exists (so a missing file is just that).
-bool parentExists(const char *pszHost)
-{
-    char sz[PATH_MAX];
-    strncpy(sz, pszHost, sizeof(sz) - 1);
-    sz[sizeof(sz) - 1] = '\0';
-    char *pch = strrchr(sz, '/');
-    if (!pch)
-        return true;
-    if (pch == sz)
-        pch[1] = '\0';
-    else
-        *pch = '\0';
-    struct stat st;
-    return stat(sz, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Host seconds since 1970 as OS/2 local date and time.
-void toFileTime(time_t tHost, FDATE *pDate, FTIME *pTime)
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    int64_t nsOffset = localNs() - (int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec);
-    time_t t = tHost + time_t(nsOffset / 1000000000);
-    struct tm tm;
-    gmtime_r(&t, &tm);
-    memset(pDate, 0, sizeof(*pDate));
-    memset(pTime, 0, sizeof(*pTime));
-    if (tm.tm_year < 80)
-        return;
-    pDate->year = USHORT(tm.tm_year - 80);
-    pDate->month = USHORT(tm.tm_mon + 1);
-    pDate->day = USHORT(tm.tm_mday);
-    pTime->hours = USHORT(tm.tm_hour);
-    pTime->minutes = USHORT(tm.tm_min);
-    pTime->twosecs = USHORT(tm.tm_sec / 2);
+    const EAOP2 *pOp = static_cast<const EAOP2 *>(peaop2);
+    return pOp ? pOp->fpFEA2List : nullptr;
 }
 
 }  // namespace
+
+namespace layer::fs {
+
+bool handleValid(HFILE hFile)
+{
+    return validHandle(hFile);
+}
+
+bool handleDrive(HFILE hFile, Drive &drv)
+{
+    if (!validHandle(hFile))
+        return false;
+    unsigned iDrive = g_abDrive[hFile];
+    if (!iDrive) {
+        ULONG fsMode;
+        unsigned i;
+        if (shareHandleMode(hFile, &fsMode, &i))
+            iDrive = i + 1;
+        else {
+            // Opened without the layer's DosOpen: the drive that holds it.
+            char szLink[64], szHost[PATH_MAX];
+            snprintf(szLink, sizeof(szLink), "/proc/self/fd/%lu", hFile);
+            ssize_t cch = readlink(szLink, szHost, sizeof(szHost) - 1);
+            const char *pszRest;
+            if (cch <= 0 || szHost[0] != '/')
+                return false;
+            szHost[cch] = '\0';
+            if (!driveOfHost(szHost, &i, &pszRest))
+                return false;
+            iDrive = i + 1;
+        }
+        g_abDrive[hFile] = uint8_t(iDrive);
+    }
+    return driveGet(iDrive - 1, drv);
+}
+
+ULONG handleAccess(HFILE hFile)
+{
+    ULONG fMode = g_afsState[hFile];
+    if (fMode)
+        return fMode & 7;
+    int fl = fcntl(int(hFile), F_GETFL);
+    return (fl & O_ACCMODE) == O_RDONLY ? OPEN_ACCESS_READONLY
+         : (fl & O_ACCMODE) == O_WRONLY ? OPEN_ACCESS_WRITEONLY : OPEN_ACCESS_READWRITE;
+}
+
+}  // namespace layer::fs
 
 extern "C" {
 
@@ -130,14 +118,13 @@ static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t 
         || fShare > OPEN_SHARE_DENYNONE || (fsOpenMode & ~kfModeKnown)
         || (fsOpenMode & OPEN_FLAGS_DASD) || (ulAttribute & ~0x37UL) || (ulAttribute & FILE_DIRECTORY))
         return ERROR_INVALID_PARAMETER;
-    if (peaop2)
-        return ERROR_EAS_NOT_SUPPORTED;
-    char szHost[PATH_MAX];
-    if (APIRET rc = mapPath(pszFileName, szHost, sizeof(szHost)))
+    Name n;
+    if (APIRET rc = resolve(pszFileName, n))
         return rc;
+    if (n.fRoot)
+        return ERROR_ACCESS_DENIED;
 
-    struct stat64 st;
-    bool fFound = stat64(szHost, &st) == 0;
+    const FEA2LIST *pEAs = eaListOf(peaop2);
     int fHostFlags = fAccess == OPEN_ACCESS_READONLY ? O_RDONLY
                    : fAccess == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
     if (fsOpenMode & OPEN_FLAGS_NOINHERIT)
@@ -145,55 +132,92 @@ static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t 
     if (fLarge)
         fHostFlags |= O_LARGEFILE;
     ULONG ulAction;
-    mode_t mode = 0666;
-    if (fFound) {
-        if (S_ISDIR(st.st_mode))
+    if (n.fExists) {
+        if (isDir(n.stx))
             return ERROR_ACCESS_DENIED;
         if (!fExists)
             return ERROR_OPEN_FAILED;
-        bool fReadOnly = !(st.st_mode & S_IWUSR);
+        bool fReadOnly = !(n.stx.stx_mode & S_IWUSR);
         if (fReadOnly && (fAccess != OPEN_ACCESS_READONLY || fExists == OPEN_ACTION_REPLACE_IF_EXISTS))
             return ERROR_ACCESS_DENIED;
         if (fExists == OPEN_ACTION_REPLACE_IF_EXISTS) {
             if (fAccess == OPEN_ACCESS_READONLY)
                 return ERROR_ACCESS_DENIED;     // replacing needs write access
-            fHostFlags |= O_TRUNC;
             ulAction = FILE_TRUNCATED;
         } else
             ulAction = FILE_EXISTED;
     } else {
         if (!fNew)
-            return parentExists(szHost) ? ERROR_OPEN_FAILED : ERROR_PATH_NOT_FOUND;
-        if (!parentExists(szHost))
-            return ERROR_PATH_NOT_FOUND;
+            return ERROR_OPEN_FAILED;
         if (fAccess == OPEN_ACCESS_READONLY)
             return ERROR_ACCESS_DENIED;         // creating needs write access
         fHostFlags |= O_CREAT | O_EXCL;
-        if (ulAttribute & FILE_READONLY)
-            mode = 0444;
         ulAction = FILE_CREATED;
     }
+    // EAs go with a creation or a replacement only, and only where kept.
+    ULONG oError;
+    if (ulAction == FILE_EXISTED)
+        pEAs = nullptr;
+    if (pEAs && !n.drv.fEAs)
+        return ERROR_EAS_NOT_SUPPORTED;
+    if (pEAs)
+        if (APIRET rc = eaCheckList(pEAs, &oError)) {
+            const_cast<EAOP2 *>(static_cast<const EAOP2 *>(peaop2))->oError = oError;
+            return rc;
+        }
 
     int fd;
     do
-        fd = open(szHost, fHostFlags, mode);
+        fd = open(n.szHost, fHostFlags, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return pathError(errno);
-    if (!handleFits(fd)) {
+        return errno == EEXIST ? ERROR_OPEN_FAILED : hostError(errno);
+    auto fail = [&](APIRET rc) {
+        shareOpenFailed(HFILE(fd));
         close(fd);
-        if (ulAction == FILE_CREATED)
-            unlink(szHost);
-        return ERROR_TOO_MANY_OPEN_FILES;
-    }
-    if (ulAction != FILE_EXISTED && cbFile && ftruncate64(fd, off64_t(cbFile)) != 0) {
-        APIRET rc = errno == ENOSPC || errno == EFBIG ? ERROR_DISK_FULL : ERROR_GEN_FAILURE;
-        close(fd);
-        if (ulAction == FILE_CREATED)
-            unlink(szHost);
+        if (ulAction == FILE_CREATED) {
+            unlink(n.szHost);
+            char szDir[kCbHost];
+            hostDir(n, szDir, sizeof(szDir));
+            dirChanged(szDir, nullptr, nullptr, n.szHost + n.offHostName);
+        }
         return rc;
+    };
+    if (!handleFits(fd))
+        return fail(ERROR_TOO_MANY_OPEN_FILES);
+    struct statx stx;
+    if (hostStatFd(fd, stx) != 0)
+        return fail(ERROR_GEN_FAILURE);
+    if (APIRET rc = shareOpen(stx, fsOpenMode & 0x77, HFILE(fd), n.drv.iDrive))
+        return fail(rc);
+    if (ulAction == FILE_CREATED) {
+        char szDir[kCbHost];
+        hostDir(n, szDir, sizeof(szDir));
+        dirChanged(szDir, n.fDirKnown ? &n.stxDir : nullptr, n.szHost + n.offHostName, nullptr);
+    }
+    if (ulAction == FILE_TRUNCATED && ftruncate64(fd, 0) != 0)
+        return fail(ERROR_GEN_FAILURE);
+    Target t = {fd, nullptr};
+    if (pEAs)
+        if (APIRET rc = eaSetList(t, stx, pEAs, &oError)) {
+            const_cast<EAOP2 *>(static_cast<const EAOP2 *>(peaop2))->oError = oError;
+            return fail(rc);
+        }
+    if (ulAction != FILE_EXISTED) {
+        // (grown space shows as the drive's kind leaves it)
+        if (cbFile)
+            if (APIRET rc = DosSetFileSizeL(HFILE(fd), LONGLONG(cbFile)))
+                return fail(rc);
+        if (ulAction == FILE_CREATED) {
+            if (APIRET rc = attrSetNew(t, ulAttribute))
+                return fail(rc);
+            if ((ulAttribute & FILE_READONLY) && fchmod(fd, (stx.stx_mode & 07777) & ~mode_t(0222)) != 0)
+                return fail(hostError(errno));
+        }
+        metaForget(stx);
     }
     g_afsState[fd] = uint16_t(fsOpenMode & ~OPEN_FLAGS_NOINHERIT);
+    g_abDrive[fd] = uint8_t(n.drv.iDrive + 1);
     *phf = HFILE(fd);
     *pulAction = ulAction;
     return NO_ERROR;
@@ -220,6 +244,8 @@ APIRET APIENTRY DosClose(HFILE hFile)
         return ERROR_INVALID_HANDLE;
     g_afsState[hFile] = 0;
     handleClosing(hFile);
+    g_abDrive[hFile] = 0;
+    shareClose(hFile);
     // The descriptor is released even when close reports an interruption.
     close(int(hFile));
     return NO_ERROR;
@@ -298,6 +324,8 @@ APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE phfNew)
         return errno == EMFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_INVALID_HANDLE;
     g_afsState[fdNew] = g_afsState[hFile];
     handleDuplicated(hFile, HFILE(fdNew));
+    g_abDrive[fdNew] = g_abDrive[hFile];
+    shareDup(hFile, HFILE(fdNew));
     *phfNew = HFILE(fdNew);
     return NO_ERROR;
 }
@@ -311,8 +339,11 @@ APIRET APIENTRY DosQueryFHState(HFILE hFile, PULONG pMode)
     if (!validHandle(hFile))
         return ERROR_INVALID_HANDLE;
     ULONG fMode = g_afsState[hFile];
+    unsigned iDrive;
+    if (!fMode && shareHandleMode(hFile, &fMode, &iDrive))
+        g_afsState[hFile] = uint16_t(fMode);        // inherited: opened so by the parent
     if (!fMode) {
-        // Not opened here (inherited or standard): access from the host.
+        // Not opened through the layer (standard handles): access from the host.
         int fl = fcntl(int(hFile), F_GETFL);
         fMode = (fl & O_ACCMODE) == O_RDONLY ? OPEN_ACCESS_READONLY
               : (fl & O_ACCMODE) == O_WRONLY ? OPEN_ACCESS_WRITEONLY : OPEN_ACCESS_READWRITE;
@@ -336,89 +367,6 @@ APIRET APIENTRY DosSetFHState(HFILE hFile, ULONG mode)
     g_afsState[hFile] = uint16_t(fCur & ~OPEN_FLAGS_NOINHERIT);
     int fdFlags = fcntl(int(hFile), F_GETFD);
     fcntl(int(hFile), F_SETFD, (mode & OPEN_FLAGS_NOINHERIT) ? fdFlags | FD_CLOEXEC : fdFlags & ~FD_CLOEXEC);
-    return NO_ERROR;
-}
-
-APIRET APIENTRY DosCreateDir(PCSZ pszDirName, PVOID peaop2)
-{
-    if (peaop2)
-        return ERROR_EAS_NOT_SUPPORTED;
-    char szHost[PATH_MAX];
-    if (APIRET rc = mapPath(pszDirName, szHost, sizeof(szHost)))
-        return rc;
-    if (mkdir(szHost, 0777) == 0)
-        return NO_ERROR;
-    return pathError(errno);
-}
-
-APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf)
-{
-    if (strictHigh(pszPathName, pInfoBuf))
-        return ERROR_INVALID_ADDRESS;
-    if (ulInfoLevel != FIL_STANDARD)
-        return ERROR_INVALID_LEVEL;
-    if (!pInfoBuf)
-        return ERROR_INVALID_PARAMETER;
-    if (cbInfoBuf < sizeof(FILESTATUS3))
-        return ERROR_BUFFER_OVERFLOW;
-    char szHost[PATH_MAX];
-    if (APIRET rc = mapPath(pszPathName, szHost, sizeof(szHost)))
-        return rc;
-    struct stat64 st;
-    if (stat64(szHost, &st) != 0)
-        return errno == ENOENT && parentExists(szHost) ? ERROR_FILE_NOT_FOUND : pathError(errno);
-    FILESTATUS3 fs;
-    memset(&fs, 0, sizeof(fs));
-    toFileTime(st.st_ctime, &fs.fdateCreation, &fs.ftimeCreation);
-    toFileTime(st.st_atime, &fs.fdateLastAccess, &fs.ftimeLastAccess);
-    toFileTime(st.st_mtime, &fs.fdateLastWrite, &fs.ftimeLastWrite);
-    if (S_ISDIR(st.st_mode))
-        fs.attrFile = FILE_DIRECTORY;
-    else {
-        fs.cbFile = st.st_size > 0xffffffffLL ? 0xffffffffUL : ULONG(st.st_size);
-        fs.cbFileAlloc = ULONG(st.st_blocks * 512 > 0xffffffffLL ? 0xffffffffULL : st.st_blocks * 512ULL);
-        if (!(st.st_mode & S_IWUSR))
-            fs.attrFile |= FILE_READONLY;
-    }
-    memcpy(pInfoBuf, &fs, sizeof(fs));
-    return NO_ERROR;
-}
-
-APIRET APIENTRY DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical)
-{
-    if (!pdisknum || !plogical)
-        return ERROR_INVALID_PARAMETER;
-    char szCwd[PATH_MAX], szOs2[PATH_MAX];
-    if (!getcwd(szCwd, sizeof(szCwd)) || !os2Path(szCwd, szOs2, sizeof(szOs2)))
-        return ERROR_INVALID_DRIVE;
-    ULONG fMap = 0;
-    for (int i = 0; i < 26; i++)
-        if (knobs().aszDrive[i][0])
-            fMap |= 1UL << i;
-    *pdisknum = ULONG(szOs2[0] - 'A' + 1);
-    *plogical = fMap;
-    return NO_ERROR;
-}
-
-APIRET APIENTRY DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf)
-{
-    if (!pcbBuf || disknum > 26)
-        return disknum > 26 ? ERROR_INVALID_DRIVE : ERROR_INVALID_PARAMETER;
-    char szCwd[PATH_MAX], szOs2[PATH_MAX];
-    if (!getcwd(szCwd, sizeof(szCwd)) || !os2Path(szCwd, szOs2, sizeof(szOs2)))
-        return ERROR_INVALID_DRIVE;
-    if (disknum == 0)
-        disknum = ULONG(szOs2[0] - 'A' + 1);
-    if (!knobs().aszDrive[disknum - 1][0])
-        return ERROR_INVALID_DRIVE;
-    // Without a current directory of its own, a drive's current one is its root.
-    const char *pszDir = ULONG(szOs2[0] - 'A' + 1) == disknum ? szOs2 + 3 : "";
-    ULONG cb = ULONG(strlen(pszDir) + 1);
-    if (!pBuf || *pcbBuf < cb) {
-        *pcbBuf = cb;
-        return ERROR_BUFFER_OVERFLOW;
-    }
-    memcpy(pBuf, pszDir, cb);
     return NO_ERROR;
 }
 

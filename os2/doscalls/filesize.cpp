@@ -4,8 +4,8 @@
 // does not (RAMFS) shows what was there before; the layer writes a fill
 // pattern into it, so that a caller that forgets to clear grown space
 // sees the fault.  The file pointer stays where it was.
+#include "fs.h"
 #include "handle.h"
-#include "system.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -66,10 +66,10 @@ APIRET setSize(HFILE hFile, int64_t cbSize)
     return NO_ERROR;
 }
 
-bool growthZeroed(HFILE)
+bool growthZeroed(HFILE hFile)
 {
-    // Every drive of the system zero-fills: none is of a kind that does not.
-    return true;
+    fs::Drive drv;
+    return !fs::handleDrive(hFile, drv) || drv.fZeroFill;
 }
 
 }  // namespace

@@ -1,10 +1,376 @@
-// Directory searches.  Searches are opened by DosFindFirst, which the file
-// system of the layer provides; until a search is open no find handle is
-// valid, and closing one fails as OS/2 fails it.
-#include "system.h"
+// Directory searches: DosFindFirst, DosFindNext, DosFindClose.
+//
+// A pattern's directory is read once, at the first call: its names that
+// match, "." and ".." first (not in a drive's root), the others sorted
+// without regard to case.  Each entry's status is taken as it is handed
+// out, so one removed in between is left out.  A name without wildcards
+// is found as any other name, in its stored case, without reading the
+// directory.  An entry comes with hidden, system or directory set only
+// when the search allows it (the low byte of the attributes), and only
+// with every attribute the high byte demands.  Searches belong to their
+// process and ignore share modes.
+#include "fs.h"
+#include "strict.h"
+#include "../common/mutex_guard.h"
 
-extern "C" APIRET APIENTRY DosFindClose(HDIR hDir)
+#include <dirent.h>
+#include <stddef.h>
+#include <stdlib.h>
+#include <string.h>
+
+using namespace layer;
+using namespace layer::fs;
+
+namespace {
+
+struct Search {
+    ULONG    ulLevel;
+    ULONG    flAttr;
+    Drive    drv;
+    char     szHostDir[kCbHost];    // with its trailing '/'
+    size_t   cchHostDir;
+    char    *pachNames;             // the names to hand out, each with its NUL
+    unsigned cNames, iNext;
+    unsigned offNext;
+    bool     fStx;                  // stx describes the first name (found by name)
+    struct statx stx;
+};
+
+constexpr unsigned kMaxSearches = 4096;
+pthread_mutex_t g_mtx = PTHREAD_MUTEX_INITIALIZER;
+Search *g_apSearch[kMaxSearches];          // index = handle; 1 is HDIR_SYSTEM
+
+void searchFree(Search *ps)
 {
-    (void)hDir;
-    return ERROR_INVALID_HANDLE;
+    if (ps) {
+        free(ps->pachNames);
+        free(ps);
+    }
 }
+
+inline char upper(char ch)
+{
+    return ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch;
+}
+
+int foldOrder(const void *pv1, const void *pv2)
+{
+    const char *p1 = *static_cast<char *const *>(pv1), *p2 = *static_cast<char *const *>(pv2);
+    for (;; p1++, p2++) {
+        int d = (unsigned char)upper(*p1) - (unsigned char)upper(*p2);
+        if (d || !*p1)
+            return d ? d : strcmp(*static_cast<char *const *>(pv1), *static_cast<char *const *>(pv2));
+    }
+}
+
+bool isDotName(const char *psz)
+{
+    return psz[0] == '.' && (!psz[1] || (psz[1] == '.' && !psz[2]));
+}
+
+// The directory's names that match the pattern, in the order they are
+// handed out; false when memory runs out.
+bool readNames(Search &s, const char *pszPattern, bool fRoot)
+{
+    DIR *pDir = opendir(s.szHostDir);
+    if (!pDir)
+        return true;                // gone meanwhile: nothing matches
+    size_t cbNames = 0, cbAlloc = 0;
+    char *pach = nullptr;
+    unsigned cNames = 0;
+    bool fOk = true;
+    auto add = [&](const char *psz) {
+        size_t cch = strlen(psz) + 1;
+        if (cbNames + cch > cbAlloc) {
+            size_t cbNew = cbAlloc ? cbAlloc * 2 : 4096;
+            while (cbNew < cbNames + cch)
+                cbNew *= 2;
+            char *pchNew = static_cast<char *>(realloc(pach, cbNew));
+            if (!pchNew)
+                return false;
+            pach = pchNew;
+            cbAlloc = cbNew;
+        }
+        memcpy(pach + cbNames, psz, cch);
+        cbNames += cch;
+        cNames++;
+        return true;
+    };
+    if (!fRoot && wildMatch(pszPattern, "."))
+        fOk = add(".");
+    if (fOk && !fRoot && wildMatch(pszPattern, ".."))
+        fOk = add("..");
+    unsigned cDots = cNames;
+    while (fOk) {
+        struct dirent *pEnt = readdir(pDir);
+        if (!pEnt)
+            break;
+        const char *psz = pEnt->d_name;
+        if (isDotName(psz))
+            continue;
+        if (s.drv.fShortNames && checkShortName(psz, strlen(psz)) != NO_ERROR)
+            continue;                       // no name a FAT drive can hold
+        if (wildMatch(pszPattern, psz))
+            fOk = add(psz);
+    }
+    closedir(pDir);
+    if (fOk && cNames - cDots > 1) {
+        char **papsz = static_cast<char **>(malloc(cNames * sizeof(char *)));
+        char *pachSorted = static_cast<char *>(malloc(cbNames));
+        fOk = papsz && pachSorted;
+        if (fOk) {
+            char *p = pach;
+            for (unsigned i = 0; i < cNames; i++, p += strlen(p) + 1)
+                papsz[i] = p;
+            qsort(papsz + cDots, cNames - cDots, sizeof(char *), foldOrder);
+            size_t off = 0;
+            for (unsigned i = 0; i < cNames; i++) {
+                size_t cch = strlen(papsz[i]) + 1;
+                memcpy(pachSorted + off, papsz[i], cch);
+                off += cch;
+            }
+            free(pach);
+            pach = pachSorted;
+            pachSorted = nullptr;
+        }
+        free(papsz);
+        free(pachSorted);
+    }
+    if (!fOk) {
+        free(pach);
+        return false;
+    }
+    s.pachNames = pach;
+    s.cNames = cNames;
+    return true;
+}
+
+// An entry of a level: its record's fixed part (up to the name's length,
+// or the FEA2 list at the EA levels) from the Info.
+struct Layout {
+    size_t cbFixed;
+    bool   fEaList;
+    void (*pfnFixed)(const Info &info, uint8_t *pb);
+};
+
+template <typename T>
+void fixedPart(const Info &info, uint8_t *pb)
+{
+    T rec;
+    copyInfo(rec, info);
+    rec.oNextEntryOffset = 0;
+    memcpy(pb, &rec, offsetof(T, cchName));
+}
+
+bool layoutOf(ULONG ulLevel, Layout &l)
+{
+    switch (ulLevel) {
+    case FIL_STANDARD:          l = {offsetof(FILEFINDBUF3, cchName), false, fixedPart<FILEFINDBUF3>}; return true;
+    case FIL_QUERYEASIZE:       l = {offsetof(FILEFINDBUF4, cchName), false, fixedPart<FILEFINDBUF4>}; return true;
+    case FIL_QUERYEASFROMLIST:  l = {offsetof(FILEFINDBUF3, cchName), true, fixedPart<FILEFINDBUF3>}; return true;
+    case FIL_STANDARDL:         l = {offsetof(FILEFINDBUF3L, cchName), false, fixedPart<FILEFINDBUF3L>}; return true;
+    case FIL_QUERYEASIZEL:      l = {offsetof(FILEFINDBUF4L, cchName), false, fixedPart<FILEFINDBUF4L>}; return true;
+    case FIL_QUERYEASFROMLISTL: l = {offsetof(FILEFINDBUF3L, cchName), true, fixedPart<FILEFINDBUF3L>}; return true;
+    default:                    return false;
+    }
+}
+
+// Writes one entry at pb (room cbRoom): its size, 0 when it does not fit.
+size_t putEntry(const Search &s, const Layout &l, const char *pszName, const Info &info, const struct statx &stx,
+                const char *pszHost, const GEA2LIST *pReq, uint8_t *pb, size_t cbRoom, APIRET *prc)
+{
+    size_t cchName = strlen(pszName);
+    if (cbRoom < l.cbFixed)
+        return 0;
+    l.pfnFixed(info, pb);
+    size_t off = l.cbFixed;
+    if (l.fEaList) {
+        if (cbRoom - off < 4)
+            return 0;
+        FEA2LIST *pList = reinterpret_cast<FEA2LIST *>(pb + off);
+        ULONG cbList = ULONG(cbRoom - off), oError;
+        memcpy(&pList->cbList, &cbList, 4);
+        APIRET rc = eaQueryList(Target{-1, pszHost}, stx, s.drv, pReq, pList, &oError);
+        if (rc == ERROR_BUFFER_OVERFLOW)
+            return 0;
+        if (rc) {
+            *prc = rc;
+            return 0;
+        }
+        memcpy(&cbList, &pList->cbList, 4);
+        off += cbList;
+    }
+    if (cbRoom - off < 1 + cchName + 1)
+        return 0;
+    pb[off] = uint8_t(cchName);
+    for (size_t i = 0; i <= cchName; i++)
+        pb[off + 1 + i] = uint8_t(s.drv.fShortNames ? upper(pszName[i]) : pszName[i]);
+    off += 1 + cchName + 1;
+    return (off + 3) & ~size_t(3);
+}
+
+// Hands out entries into the caller's buffer: ERROR_NO_MORE_FILES when
+// none is left, ERROR_BUFFER_OVERFLOW when not even one fits.
+APIRET fill(Search &s, PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames)
+{
+    Layout l;
+    layoutOf(s.ulLevel, l);
+    uint8_t *pb = static_cast<uint8_t *>(pfindbuf);
+    size_t offStart = 0;
+    const GEA2LIST *pReq = nullptr;
+    if (l.fEaList) {
+        if (cbBuf < sizeof(EAOP2))
+            return ERROR_BUFFER_OVERFLOW;
+        const EAOP2 *pOp = static_cast<const EAOP2 *>(pfindbuf);
+        pReq = pOp->fpGEA2List;
+        ULONG oError;
+        if (!pReq)
+            return ERROR_INVALID_PARAMETER;
+        if (APIRET rc = eaCheckRequest(pReq, &oError))
+            return rc;
+        offStart = sizeof(EAOP2);
+    }
+    ULONG cWanted = *pcFileNames, cDone = 0;
+    size_t off = offStart, offPrev = 0;
+    APIRET rc = NO_ERROR;
+    while (cDone < cWanted && s.iNext < s.cNames && off < cbBuf) {
+        const char *pszName = s.pachNames + s.offNext;
+        size_t cchName = strlen(pszName);
+        char szHost[kCbHost];
+        if (s.cchHostDir + cchName + 1 > sizeof(szHost)) {
+            s.iNext++;
+            s.offNext += unsigned(cchName + 1);
+            continue;
+        }
+        memcpy(szHost, s.szHostDir, s.cchHostDir);
+        memcpy(szHost + s.cchHostDir, pszName, cchName + 1);
+        struct statx stx;
+        Info info;
+        bool fTake = s.fStx ? (stx = s.stx, true) : hostStat(szHost, stx) == 0;
+        s.fStx = false;
+        fTake = fTake && infoGet(Target{-1, szHost}, stx, s.drv, info) == NO_ERROR;
+        if (fTake) {
+            ULONG fMay = s.flAttr & 0xff, fMust = (s.flAttr >> 8) & 0xff;
+            ULONG fHidden = info.attrFile & (FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY);
+            fTake = !(fHidden & ~fMay) && (info.attrFile & fMust) == fMust;
+        }
+        if (fTake) {
+            size_t cb = putEntry(s, l, pszName, info, stx, szHost, pReq, pb + off, cbBuf - off, &rc);
+            if (!cb) {
+                if (!rc && !cDone)
+                    rc = ERROR_BUFFER_OVERFLOW;
+                break;
+            }
+            if (cDone) {
+                ULONG oNext = ULONG(off - offPrev);
+                memcpy(pb + offPrev, &oNext, 4);
+            }
+            offPrev = off;
+            off += cb;
+            cDone++;
+        }
+        s.iNext++;
+        s.offNext += unsigned(cchName + 1);
+    }
+    *pcFileNames = cDone;
+    if (rc)
+        return rc;
+    return cDone ? NO_ERROR : ERROR_NO_MORE_FILES;
+}
+
+}  // namespace
+
+extern "C" {
+
+APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, PVOID pfindbuf, ULONG cbBuf,
+                             PULONG pcFileNames, ULONG ulInfoLevel)
+{
+    if (strictHigh(pszFileSpec, phdir, pfindbuf, pcFileNames))
+        return ERROR_INVALID_ADDRESS;
+    Layout l;
+    if (!layoutOf(ulInfoLevel, l))
+        return ERROR_INVALID_LEVEL;
+    if (!phdir || !pfindbuf || !pcFileNames || !*pcFileNames || (flAttribute & ~0x3737UL))
+        return ERROR_INVALID_PARAMETER;
+    HDIR hDir = *phdir;
+    if (hDir != HDIR_CREATE && (hDir >= kMaxSearches || (hDir != HDIR_SYSTEM && !g_apSearch[hDir])))
+        return ERROR_INVALID_HANDLE;
+
+    Name n;
+    if (APIRET rc = resolve(pszFileSpec, n, kResolveWild))
+        return rc;
+    Search *ps = static_cast<Search *>(calloc(1, sizeof(Search)));
+    if (!ps)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    ps->ulLevel = ulInfoLevel;
+    ps->flAttr = flAttribute;
+    ps->drv = n.drv;
+    APIRET rc = NO_ERROR;
+    if (n.fRoot || (!n.fWild && !n.fExists)) {
+        rc = ERROR_NO_MORE_FILES;
+    } else {
+        hostDir(n, ps->szHostDir, sizeof(ps->szHostDir) - 1);
+        ps->cchHostDir = strlen(ps->szHostDir);
+        if (ps->szHostDir[ps->cchHostDir - 1] != '/')
+            ps->szHostDir[ps->cchHostDir++] = '/';
+        ps->szHostDir[ps->cchHostDir] = '\0';
+        const char *pszLast = n.szHost + n.offHostName;
+        if (!n.fWild) {
+            ps->pachNames = strdup(pszLast);
+            ps->cNames = 1;
+            ps->fStx = true;
+            ps->stx = n.stx;
+            if (!ps->pachNames)
+                rc = ERROR_NOT_ENOUGH_MEMORY;
+        } else if (!readNames(*ps, pszLast, n.offName == 3))
+            rc = ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (!rc)
+        rc = fill(*ps, pfindbuf, cbBuf, pcFileNames);
+    else
+        *pcFileNames = 0;
+
+    MutexGuard guard(&g_mtx);
+    if (hDir == HDIR_CREATE) {
+        if (!rc) {
+            for (hDir = 2; hDir < kMaxSearches && g_apSearch[hDir]; hDir++) {
+            }
+            if (hDir == kMaxSearches)
+                rc = ERROR_NO_MORE_SEARCH_HANDLES;
+        }
+    } else {
+        searchFree(g_apSearch[hDir]);
+        g_apSearch[hDir] = nullptr;
+    }
+    if (rc) {
+        searchFree(ps);
+        return rc;
+    }
+    g_apSearch[hDir] = ps;
+    *phdir = hDir;
+    return NO_ERROR;
+}
+
+APIRET APIENTRY DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames)
+{
+    if (strictHigh(pfindbuf, pcFileNames))
+        return ERROR_INVALID_ADDRESS;
+    if (!pfindbuf || !pcFileNames || !*pcFileNames)
+        return ERROR_INVALID_PARAMETER;
+    MutexGuard guard(&g_mtx);
+    if (hDir >= kMaxSearches || !g_apSearch[hDir])
+        return ERROR_INVALID_HANDLE;
+    return fill(*g_apSearch[hDir], pfindbuf, cbBuf, pcFileNames);
+}
+
+APIRET APIENTRY DosFindClose(HDIR hDir)
+{
+    MutexGuard guard(&g_mtx);
+    if (hDir >= kMaxSearches || !g_apSearch[hDir])
+        return ERROR_INVALID_HANDLE;
+    searchFree(g_apSearch[hDir]);
+    g_apSearch[hDir] = nullptr;
+    return NO_ERROR;
+}
+
+}  // extern "C"

@@ -140,7 +140,7 @@ void infoSegInit()
     pGis->csecMaxWait = 3;
     pGis->cmsecMinSlice = 32;
     pGis->cmsecMaxSlice = 248;
-    pGis->bootdrive = 3;
+    pGis->bootdrive = USHORT(knobs().uBootDrive);
     gisUpdate(pGis);
     LINFOSEG *pLis = lis();
     pLis->tidCurrent = 1;
@@ -209,7 +209,7 @@ APIRET APIENTRY DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbB
         case QSV_MAX_TEXT_SESSIONS:     ul = 16; break;
         case QSV_MAX_PM_SESSIONS:       ul = 16; break;
         case QSV_MAX_VDM_SESSIONS:      ul = 0; break;
-        case QSV_BOOT_DRIVE:            ul = 3; break;
+        case QSV_BOOT_DRIVE:            ul = knobs().uBootDrive; break;
         case QSV_DYN_PRI_VARIATION:     ul = 1; break;
         case QSV_MAX_WAIT:              ul = 3; break;
         case QSV_MIN_SLICE:             ul = 32; break;

@@ -134,6 +134,7 @@ __attribute__((constructor(101))) void layerStart()
     infoSegInit();
     threadMainInit();
     procInit();
+    fsInit();
     semInit();
     modInit();
     xcptInit();

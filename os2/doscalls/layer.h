@@ -155,6 +155,17 @@ LINFOSEG *lis();
 // Layer configuration: the knobs of the system (from its config file), not
 // the program's environment.
 // ---------------------------------------------------------------------------
+// One drive of the system (knobs drive.x=DIR, drive.x.kind, .label,
+// .serial, .attach, .eas).
+struct DriveKnob {
+    char     szDir[256];        // host directory ("" = no drive)
+    char     szKind[16];        // file-system name: JFS, HPFS, FAT, RAMFS, LAN or another
+    char     szLabel[12];       // volume label, "" = none
+    char     szAttach[128];     // attach data of a remote drive ("\\SERVER\SHARE")
+    uint32_t ulSerial;          // volume serial number, 0 = made from the letter and directory
+    int32_t  iEAs;              // extended attributes: -1 as the kind has them, 0 none, 1 kept
+};
+
 struct Knobs {
     uint32_t uOsMajor;          // reported OS version (default 20.45)
     uint32_t uOsMinor;
@@ -168,9 +179,11 @@ struct Knobs {
     uint32_t uFailNthOpen;      // DosOpen number n fails (0 = never)
     uint32_t uShortWrite;       // writes return at most this many bytes (0 = off)
     uint32_t fInterruptRead;    // the next read returns ERROR_INTERRUPT
-    char     aszDrive[26][256]; // host directory of each drive ("" = no drive)
     uint32_t uFpuControl;       // DosRead and DosWrite load this x87 control word (0 = off)
     uint32_t fFailLargeLocks;   // DosSetFileLocksL answers ERROR_INVALID_PARAMETER
+    uint32_t uBootDrive;        // 1 = A: ... 26 = Z: (default C:)
+    uint32_t fHideLargeFiles;   // DOSCALLS does not show its 64-bit file calls by ordinal
+    DriveKnob aDrive[26];       // the drive table
 };
 const Knobs &knobs();
 // Reads and sets a knob by name; used by the test hook of the layer.
@@ -187,6 +200,15 @@ uint64_t monoNs();
 uint32_t monoMs();
 // Local time in nanoseconds since 1970: host UTC plus the system's offset.
 int64_t localNs();
+// Calendar dates and days since 1970 (no 2038 limit: time_t has 32 bits here).
+struct Civil {
+    int      iYear;
+    unsigned uMonth, uDay;          // 1-12, 1-31
+    unsigned uHour, uMinute, uSecond;
+    unsigned uWeekday;              // 0 = Sunday
+};
+int64_t secondsFromCivil(const Civil &c);
+Civil civilFromSeconds(int64_t s);
 
 // futex helpers (shared = across processes).
 int futexWait(volatile uint32_t *pu, uint32_t uExpected, int64_t nsTimeout, bool fShared);
@@ -198,8 +220,9 @@ APIRET waitOn(volatile uint32_t *pu, uint32_t uExpected, ULONG ulTimeoutMs, bool
 
 // OS/2 paths and host paths.  Drives map to host directories (knobs
 // drive.c=/dir; C: is the host root unless configured); names are found
-// without regard to case.  Both return false when the name cannot be
-// mapped (no such drive, too long).
+// without regard to case, relative ones from the process's current drive
+// and directory.  Both return false when the name cannot be mapped (no
+// such drive, too long, a directory on the way missing).
 bool hostPath(const char *pszOs2, char *pszHost, size_t cbHost);
 bool os2Path(const char *pszHost, char *pszOs2, size_t cbOs2);
 
@@ -218,6 +241,7 @@ void semThreadEnded(ULONG tid);
 void modInit();         // registers the modules already loaded
 void xcptInit();        // host signal handlers: faults become OS/2 exceptions
 void procInit();        // enters the process in the system's process table
+void fsInit();          // the current drive and directories, inherited or from the host's
 void procStopOtherThreads();                    // parks every thread but the caller
 void procRecordEnd(ULONG ulTermCode, ULONG ulResult);
 // The thread code reports each OS/2 thread's start and end (on that thread

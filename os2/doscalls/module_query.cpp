@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 
 namespace layer {
 
@@ -50,6 +51,21 @@ private:
     void *m_pv;
 };
 
+// The kernel's 64-bit file calls, which knob absent.lfs hides from lookups
+// so that programs take their 32-bit ways.
+bool isLargeFileCall(const char *pszModule, ULONG ordinal, PCSZ pszName)
+{
+    static const struct { USHORT usOrdinal; const char *pszName; } s_aCalls[] = {
+        {981, "DosOpenL"}, {986, "DosSetFileLocksL"}, {988, "DosSetFilePtrL"}, {989, "DosSetFileSizeL"},
+    };
+    if (strcasecmp(pszModule, "DOSCALLS") != 0)
+        return false;
+    for (const auto &c : s_aCalls)
+        if (ordinal ? ordinal == c.usOrdinal : !strcmp(pszName, c.pszName))
+            return true;
+    return false;
+}
+
 APIRET queryProcAddr(const mod::Loaded &mod, ULONG ordinal, PCSZ pszName, PFN *ppfn)
 {
     if (ordinal > 0xffff)
@@ -58,7 +74,7 @@ APIRET queryProcAddr(const mod::Loaded &mod, ULONG ordinal, PCSZ pszName, PFN *p
         return ERROR_INVALID_PARAMETER;
     char szBase[260];
     mod::baseName(mod.szPath, szBase, sizeof(szBase));
-    if (mod::isAbsent(szBase))
+    if (mod::isAbsent(szBase) || (knobs().fHideLargeFiles && isLargeFileCall(szBase, ordinal, pszName)))
         return ordinal ? ERROR_INVALID_ORDINAL : ERROR_PROC_NOT_FOUND;
     DlRef dl(mod);
     if (!dl.get())

@@ -1,6 +1,7 @@
 // The process table of the system, the process's own entry, and
 // DosVerifyPidTid.
 #include "proc.h"
+#include "fs.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -265,6 +266,8 @@ void procRecordEnd(ULONG ulTermCode, ULONG ulResult)
             memset(pSelf->au32Threads, 0, sizeof(pSelf->au32Threads));
             __atomic_store_n(&pSelf->enmState, kProcEnded, __ATOMIC_RELEASE);
         }
+        // Its handles are closed now.
+        fs::shareProcEndedLocked(g_proc.pid);
         // Frees this entry when nobody waits for it, and the entries of
         // ended children this process will never collect now.
         procSweepLocked();

@@ -1,6 +1,7 @@
 // The system's shared state file and its lock.
 #include "system.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -18,7 +19,24 @@ namespace {
 
 constexpr char kMagic[16] = "ZARVO6 SYSTEM 1";
 SystemState *g_pSys;
-const Knobs g_knobsDefault = {20, 45, 3072, 0, 0, 0, 0, 0, "", 0, 0, 0, {}, 0, 0};
+// OS/2 20.45, a 3 GB address limit, and C: the boot drive, a JFS drive
+// over the host's root.
+constexpr Knobs makeDefaults()
+{
+    Knobs k{};
+    k.uOsMajor = 20;
+    k.uOsMinor = 45;
+    k.uVaLimitMB = 3072;
+    k.uBootDrive = 3;
+    for (DriveKnob &d : k.aDrive)
+        d.iEAs = -1;
+    k.aDrive[2].szDir[0] = '/';
+    k.aDrive[2].szKind[0] = 'J';
+    k.aDrive[2].szKind[1] = 'F';
+    k.aDrive[2].szKind[2] = 'S';
+    return k;
+}
+constexpr Knobs g_knobsDefault = makeDefaults();
 
 uint32_t parseNumber(const char *psz)
 {
@@ -30,6 +48,52 @@ uint32_t parseNumber(const char *psz)
     case 'g': case 'G': ul <<= 30; break;
     }
     return uint32_t(ul);
+}
+
+// drive.x=DIR, drive.x.kind=NAME, .label, .serial, .attach, .eas=0|1.
+bool driveKnobApply(Knobs &k, char chDrive, const char *pszField, const char *pszValue)
+{
+    unsigned iDrive = unsigned((chDrive | 0x20) - 'a');
+    if (iDrive >= 26)
+        return false;
+    DriveKnob &d = k.aDrive[iDrive];
+    size_t cch = strlen(pszValue);
+    if (!*pszField) {
+        if (cch >= sizeof(d.szDir))
+            return false;
+        memcpy(d.szDir, pszValue, cch + 1);
+        if (!d.szKind[0])
+            strcpy(d.szKind, "JFS");
+        return true;
+    }
+    if (!strcmp(pszField, ".kind")) {
+        if (!cch || cch >= sizeof(d.szKind))
+            return false;
+        for (size_t i = 0; i <= cch; i++)
+            d.szKind[i] = char(toupper((unsigned char)pszValue[i]));
+        return true;
+    }
+    if (!strcmp(pszField, ".label")) {
+        if (cch >= sizeof(d.szLabel))
+            return false;
+        memcpy(d.szLabel, pszValue, cch + 1);
+        return true;
+    }
+    if (!strcmp(pszField, ".attach")) {
+        if (cch >= sizeof(d.szAttach))
+            return false;
+        memcpy(d.szAttach, pszValue, cch + 1);
+        return true;
+    }
+    if (!strcmp(pszField, ".serial")) {
+        d.ulSerial = parseNumber(pszValue);
+        return true;
+    }
+    if (!strcmp(pszField, ".eas")) {
+        d.iEAs = parseNumber(pszValue) != 0;
+        return true;
+    }
+    return false;
 }
 
 bool knobApply(Knobs &k, const char *pszName, const char *pszValue)
@@ -49,11 +113,17 @@ bool knobApply(Knobs &k, const char *pszName, const char *pszValue)
             k.*n.pField = parseNumber(pszValue);
             return true;
         }
-    if (!strncmp(pszName, "drive.", 6) && pszName[6] && !pszName[7]) {
-        unsigned iDrive = unsigned((pszName[6] | 0x20) - 'a');
-        if (iDrive >= 26)
+    if (!strncmp(pszName, "drive.", 6) && pszName[6])
+        return driveKnobApply(k, pszName[6], pszName + 7, pszValue);
+    if (!strcmp(pszName, "boot.drive")) {
+        unsigned iDrive = unsigned((pszValue[0] | 0x20) - 'a');
+        if (iDrive >= 26 || (pszValue[1] && (pszValue[1] != ':' || pszValue[2])))
             return false;
-        snprintf(k.aszDrive[iDrive], sizeof(k.aszDrive[iDrive]), "%s", pszValue);
+        k.uBootDrive = iDrive + 1;
+        return true;
+    }
+    if (!strcmp(pszName, "absent.lfs")) {
+        k.fHideLargeFiles = parseNumber(pszValue) != 0;
         return true;
     }
     if (!strcmp(pszName, "absent.modules")) {
@@ -146,7 +216,6 @@ void systemAttach(const char *pszDir)
         pthread_mutex_init(&g_pSys->mtx, &attr);
         pthread_mutexattr_destroy(&attr);
         g_pSys->knobs = g_knobsDefault;
-        strcpy(g_pSys->knobs.aszDrive[2], "/");
         readConfig(pszDir, g_pSys->knobs);
         snprintf(g_pSys->szDir, sizeof(g_pSys->szDir), "%s", pszDir);
         g_pSys->procs.pidNext = 2;

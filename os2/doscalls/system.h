@@ -9,6 +9,7 @@
 #include "sys_mem.h"
 #include "sys_mod.h"
 #include "sys_npipe.h"
+#include "sys_fs.h"
 
 namespace layer {
 
@@ -24,6 +25,7 @@ struct SystemState {
     ShmTable        shm;
     ModTable        mods;
     PipeTable       pipes;
+    FsTable         fs;
 };
 static_assert(sizeof(SystemState) <= kSystemStateSize, "system state too large");
 

@@ -54,18 +54,16 @@ APIRET APIENTRY DosGetDateTime(PDATETIME pdt)
     if (!pdt)
         return ERROR_INVALID_PARAMETER;
     int64_t ns = localNs();
-    time_t t = time_t(ns / 1000000000ll);
-    struct tm tm;
-    gmtime_r(&t, &tm);
-    pdt->hours = UCHAR(tm.tm_hour);
-    pdt->minutes = UCHAR(tm.tm_min);
-    pdt->seconds = UCHAR(tm.tm_sec);
+    Civil c = civilFromSeconds(ns / 1000000000ll);
+    pdt->hours = UCHAR(c.uHour);
+    pdt->minutes = UCHAR(c.uMinute);
+    pdt->seconds = UCHAR(c.uSecond);
     pdt->hundredths = UCHAR((ns / 10000000ll) % 100);
-    pdt->day = UCHAR(tm.tm_mday);
-    pdt->month = UCHAR(tm.tm_mon + 1);
-    pdt->year = USHORT(tm.tm_year + 1900);
+    pdt->day = UCHAR(c.uDay);
+    pdt->month = UCHAR(c.uMonth);
+    pdt->year = USHORT(c.iYear);
     pdt->timezone = SHORT(-(sys()->nsClockOffset / 60000000000ll));
-    pdt->weekday = UCHAR(tm.tm_wday);
+    pdt->weekday = UCHAR(c.uWeekday);
     return NO_ERROR;
 }
 
@@ -82,14 +80,8 @@ APIRET APIENTRY DosSetDateTime(PDATETIME pdt)
     bool fLeap = (pdt->year % 4 == 0 && pdt->year % 100 != 0) || pdt->year % 400 == 0;
     if (pdt->day > s_acDays[pdt->month - 1] || (pdt->month == 2 && pdt->day == 29 && !fLeap))
         return ERROR_INVALID_PARAMETER;
-    struct tm tm = {};
-    tm.tm_year = pdt->year - 1900;
-    tm.tm_mon = pdt->month - 1;
-    tm.tm_mday = pdt->day;
-    tm.tm_hour = pdt->hours;
-    tm.tm_min = pdt->minutes;
-    tm.tm_sec = pdt->seconds;
-    int64_t nsWanted = int64_t(timegm(&tm)) * 1000000000ll + int64_t(pdt->hundredths) * 10000000ll;
+    Civil c = {pdt->year, pdt->month, pdt->day, pdt->hours, pdt->minutes, pdt->seconds, 0};
+    int64_t nsWanted = secondsFromCivil(c) * 1000000000ll + int64_t(pdt->hundredths) * 10000000ll;
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     int64_t nsUtc = int64_t(ts.tv_sec) * 1000000000ll + ts.tv_nsec;

@@ -111,6 +111,38 @@ APIRET waitOn(volatile uint32_t *pu, uint32_t uExpected, ULONG ulTimeoutMs, bool
     }
 }
 
+int64_t secondsFromCivil(const Civil &c)
+{
+    int64_t y = c.iYear - (c.uMonth <= 2);
+    int64_t era = (y >= 0 ? y : y - 399) / 400;
+    int64_t yoe = y - era * 400;
+    int64_t doy = (153 * (c.uMonth + (c.uMonth > 2 ? -3 : 9)) + 2) / 5 + c.uDay - 1;
+    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    int64_t days = era * 146097 + doe - 719468;
+    return days * 86400 + c.uHour * 3600 + c.uMinute * 60 + c.uSecond;
+}
+
+Civil civilFromSeconds(int64_t s)
+{
+    int64_t days = s >= 0 ? s / 86400 : -((-s + 86399) / 86400);
+    int64_t secs = s - days * 86400;
+    Civil c;
+    c.uHour = unsigned(secs / 3600);
+    c.uMinute = unsigned(secs / 60 % 60);
+    c.uSecond = unsigned(secs % 60);
+    c.uWeekday = unsigned((days % 7 + 11) % 7);     // 1970-01-01 was a Thursday
+    int64_t z = days + 719468;
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    int64_t doe = z - era * 146097;
+    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    int64_t mp = (5 * doy + 2) / 153;
+    c.uDay = unsigned(doy - (153 * mp + 2) / 5 + 1);
+    c.uMonth = unsigned(mp < 10 ? mp + 3 : mp - 9);
+    c.iYear = int(yoe + era * 400 + (c.uMonth <= 2));
+    return c;
+}
+
 int nameCmp(const char *psz1, const char *psz2)
 {
     for (;; psz1++, psz2++) {

@@ -435,7 +435,18 @@ int main(void)
     {
         static char s_szDir[300], s_szApp[310];
         char szTrp[16];
-        for (i = 0; i < 230; i++)
+        ULONG ulDisk, ulMap, cbCur = 200;
+        /* A full path of 230 characters: the current directory, then letters. */
+        DosQueryCurrentDisk(&ulDisk, &ulMap);
+        s_szDir[0] = (char)('@' + ulDisk);
+        s_szDir[1] = ':';
+        s_szDir[2] = '\\';
+        DosQueryCurrentDir(0, (PBYTE)s_szDir + 3, &cbCur);
+        for (i = 3; s_szDir[i]; i++) {
+        }
+        if (i > 3)
+            s_szDir[i++] = '\\';
+        for (; i < 230; i++)
             s_szDir[i] = (char)('a' + i % 26);
         s_szDir[i] = '\0';
         s_szApp[0] = '\0';

@@ -5,6 +5,17 @@
 #define NEW_RW (OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS)
 #define MODE_RW (OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE)
 
+/* Deletes a file that may be read-only: OS/2 deletes no read-only file. */
+static void deleteAny(const char *pszName)
+{
+    FILESTATUS3 fs;
+    if (DosQueryPathInfo(pszName, FIL_STANDARD, &fs, sizeof(fs)) == NO_ERROR) {
+        fs.attrFile &= ~(ULONG)FILE_READONLY;
+        DosSetPathInfo(pszName, FIL_STANDARD, &fs, sizeof(fs), 0);
+    }
+    DosDelete(pszName);
+}
+
 static void report(const char *pszWhat)
 {
     test_write("    in ");
@@ -18,7 +29,7 @@ int main(void)
     ULONG ulAction, ulType, ulAttr, c;
     LONGLONG ll;
     DosForceDelete("os2_file_calls.tmp");
-    DosDelete("os2_file_calls.ro");     /* read-only: refused by the forced deletion */
+    deleteAny("os2_file_calls.ro");
     if (!CHECK_EQ(DosOpenL("os2_file_calls.tmp", &hf, &ulAction, 0x140000000LL, FILE_NORMAL, NEW_RW, MODE_RW, 0),
                   NO_ERROR))
         return test_done();
@@ -169,6 +180,6 @@ int main(void)
     for (unsigned i = 0; i < sizeof(s_aDel) / sizeof(s_aDel[0]); i++)
         if (!CHECK_EQ(DosForceDelete(s_aDel[i].psz), s_aDel[i].rc))
             report(s_aDel[i].psz);
-    DosDelete("os2_file_calls.ro");
+    deleteAny("os2_file_calls.ro");
     return test_done();
 }

@@ -1,0 +1,451 @@
+// What OS/2 knows of a file beyond the host's status: its attributes, a
+// creation time that was set, and its extended attributes, kept in the
+// host file's user extended attributes (see fs.h for the names).
+//
+// A process keeps what it read of a file, by device and inode, while the
+// file's status-change time stays the same: every change of the host's
+// extended attributes or permissions moves that time.  What was read
+// within a moment of the last change is read again next time.
+#include "fs_meta.h"
+#include "../common/mutex_guard.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace layer::fs {
+
+namespace {
+
+constexpr unsigned kMetaSlots = 1u << 13;
+constexpr size_t kcbKeepValues = 2048;      // values kept when all of them are this small
+
+pthread_mutex_t g_mtx = PTHREAD_MUTEX_INITIALIZER;
+Meta *g_apMeta[kMetaSlots];                 // direct mapped by device and inode
+
+unsigned slotOf(uint64_t dev, uint64_t ino)
+{
+    uint64_t u = (dev * 0x9e3779b97f4a7c15ull) ^ (ino * 0xc2b2ae3d27d4eb4full);
+    return unsigned(u >> 40) & (kMetaSlots - 1);
+}
+
+// Reads everything from the host into a new record; NULL when memory runs out.
+Meta *metaRead(const Target &t, const struct statx &stx)
+{
+    char achSmall[2048];
+    char *pachList;
+    ssize_t cbList = hostListAll(t, achSmall, sizeof(achSmall), &pachList);
+    if (cbList < 0)
+        cbList = 0;                         // none (or none possible on this host file system)
+    uint8_t *pbValue = static_cast<uint8_t *>(malloc(kcbMaxValue + 1));
+    Meta *pMeta = static_cast<Meta *>(calloc(1, sizeof(Meta)));
+    bool fOk = pbValue && pMeta;
+    size_t cbData = 0, cbAlloc = 0, cbValues = 0;
+    for (const char *psz = pachList; fOk && psz < pachList + cbList; psz += strlen(psz) + 1) {
+        if (strncmp(psz, kszEaPrefix, kcchEaPrefix) != 0)
+            continue;
+        const char *pszName = psz + kcchEaPrefix;
+        ssize_t cb = hostGetEA(t, psz, pbValue, kcbMaxValue + 1);
+        if (!strcmp(pszName, "attr")) {
+            if (cb == 1)
+                pMeta->bAttr = uint8_t(pbValue[0] & kfAttrKept);
+            continue;
+        }
+        if (!strcmp(pszName, "ctime")) {
+            if (cb == 4) {
+                memcpy(&pMeta->dateCreation, pbValue, 2);
+                memcpy(&pMeta->timeCreation, pbValue + 2, 2);
+                pMeta->fCreation = true;
+            }
+            continue;
+        }
+        size_t cchName = strlen(pszName);
+        if (!eaNameStored(pszName, cchName) || cb < 1)
+            continue;                       // not an EA of ours (or unreadable)
+        size_t cbValue = size_t(cb) - 1;
+        size_t cbRec = 4 + cchName + 1 + cbValue;
+        if (cbData + cbRec > cbAlloc) {
+            size_t cbNew = cbAlloc ? cbAlloc * 2 : 512;
+            while (cbNew < cbData + cbRec)
+                cbNew *= 2;
+            uint8_t *pb = static_cast<uint8_t *>(realloc(pMeta->pbData, cbNew));
+            if (!pb) {
+                fOk = false;
+                break;
+            }
+            pMeta->pbData = pb;
+            cbAlloc = cbNew;
+        }
+        uint8_t *pbRec = pMeta->pbData + cbData;
+        pbRec[0] = uint8_t(cchName);
+        pbRec[1] = pbValue[0];
+        pbRec[2] = uint8_t(cbValue);
+        pbRec[3] = uint8_t(cbValue >> 8);
+        memcpy(pbRec + 4, pszName, cchName + 1);
+        memcpy(pbRec + 5 + cchName, pbValue + 1, cbValue);
+        cbData += cbRec;
+        cbValues += cbValue;
+        pMeta->cEAs++;
+        pMeta->cbList += ULONG((cchName + cbValue + 12) & ~size_t(3));
+    }
+    if (pachList != achSmall)
+        free(pachList);
+    free(pbValue);
+    if (!fOk) {
+        if (pMeta)
+            free(pMeta->pbData);
+        free(pMeta);
+        return nullptr;
+    }
+    pMeta->cbList += 4;
+    pMeta->cbData = uint32_t(cbData);
+    pMeta->fValues = cbValues <= kcbKeepValues;
+    if (!pMeta->fValues) {
+        // Names, flags and sizes only: the values are read when asked for.
+        size_t offIn = 0, offOut = 0;
+        while (offIn < cbData) {
+            uint8_t *pbRec = pMeta->pbData + offIn;
+            size_t cchName = pbRec[0], cbValue = pbRec[2] | size_t(pbRec[3]) << 8;
+            memmove(pMeta->pbData + offOut, pbRec, 5 + cchName);
+            offIn += 5 + cchName + cbValue;
+            offOut += 5 + cchName;
+        }
+        pMeta->cbData = uint32_t(offOut);
+    }
+    pMeta->dev = devOf(stx);
+    pMeta->ino = stx.stx_ino;
+    pMeta->nsCtime = nsOf(stx.stx_ctime);
+    pMeta->fTrusted = hostNowNs() - pMeta->nsCtime >= kRacyNs;
+    return pMeta;
+}
+
+void metaFree(Meta *pMeta)
+{
+    if (pMeta) {
+        free(pMeta->pbData);
+        free(pMeta);
+    }
+}
+
+}  // namespace
+
+ssize_t hostListEAs(const Target &t, char *pach, size_t cb)
+{
+    return t.fd >= 0 ? flistxattr(t.fd, pach, cb) : listxattr(t.pszHost, pach, cb);
+}
+
+ssize_t hostListAll(const Target &t, char *achSmall, size_t cbSmall, char **ppach)
+{
+    *ppach = achSmall;
+    ssize_t cb = hostListEAs(t, achSmall, cbSmall);
+    // Grown by another process meanwhile: again, with what it takes now.
+    while (cb < 0 && errno == ERANGE) {
+        if (*ppach != achSmall)
+            free(*ppach);
+        *ppach = achSmall;
+        ssize_t cbNeed = hostListEAs(t, nullptr, 0);
+        char *pach = cbNeed > 0 ? static_cast<char *>(malloc(size_t(cbNeed))) : nullptr;
+        if (!pach)
+            return -1;
+        *ppach = pach;
+        cb = hostListEAs(t, pach, size_t(cbNeed));
+    }
+    return cb;
+}
+
+ssize_t hostGetEA(const Target &t, const char *pszXattr, void *pv, size_t cb)
+{
+    return t.fd >= 0 ? fgetxattr(t.fd, pszXattr, pv, cb) : getxattr(t.pszHost, pszXattr, pv, cb);
+}
+
+int hostSetEA(const Target &t, const char *pszXattr, const void *pv, size_t cb)
+{
+    return asOwner(t, [&] {
+        return t.fd >= 0 ? fsetxattr(t.fd, pszXattr, pv, cb, 0) : setxattr(t.pszHost, pszXattr, pv, cb, 0);
+    });
+}
+
+int hostRemoveEA(const Target &t, const char *pszXattr)
+{
+    int rc = asOwner(t, [&] { return t.fd >= 0 ? fremovexattr(t.fd, pszXattr) : removexattr(t.pszHost, pszXattr); });
+    return rc != 0 && errno == ENODATA ? 0 : rc;
+}
+
+bool eaNameStored(const char *pszName, size_t cchName)
+{
+    if (!cchName || cchName > kcchMaxEaName)
+        return false;
+    for (size_t i = 0; i < cchName; i++)
+        if ((pszName[i] >= 'a' && pszName[i] <= 'z') || (unsigned char)pszName[i] < 0x20)
+            return false;
+    return true;
+}
+
+const uint8_t *metaNext(const Meta &meta, const uint8_t *pbRec, MetaEa &ea)
+{
+    const uint8_t *pbEnd = meta.pbData + meta.cbData;
+    if (!pbRec)
+        pbRec = meta.pbData;
+    if (!pbRec || pbRec >= pbEnd)
+        return nullptr;
+    ea.cchName = pbRec[0];
+    ea.fEA = pbRec[1];
+    ea.cbValue = uint16_t(pbRec[2] | pbRec[3] << 8);
+    ea.pszName = reinterpret_cast<const char *>(pbRec + 4);
+    ea.pbValue = meta.fValues ? pbRec + 5 + ea.cchName : nullptr;
+    return pbRec + 5 + ea.cchName + (meta.fValues ? ea.cbValue : 0);
+}
+
+MetaLock::MetaLock()
+{
+    pthread_mutex_lock(&g_mtx);
+}
+
+MetaLock::~MetaLock()
+{
+    pthread_mutex_unlock(&g_mtx);
+}
+
+const Meta *metaGetLocked(const Target &t, const struct statx &stx)
+{
+    uint64_t dev = devOf(stx);
+    Meta *&pSlot = g_apMeta[slotOf(dev, stx.stx_ino)];
+    if (pSlot && pSlot->dev == dev && pSlot->ino == stx.stx_ino && pSlot->fTrusted
+        && pSlot->nsCtime == nsOf(stx.stx_ctime))
+        return pSlot;
+    Meta *pMeta = metaRead(t, stx);
+    if (!pMeta)
+        return nullptr;
+    metaFree(pSlot);
+    pSlot = pMeta;
+    return pMeta;
+}
+
+void metaForget(const struct statx &stx)
+{
+    uint64_t dev = devOf(stx);
+    unsigned iSlot = slotOf(dev, stx.stx_ino);
+    MutexGuard guard(&g_mtx);
+    Meta *pMeta = g_apMeta[iSlot];
+    if (pMeta && pMeta->dev == dev && pMeta->ino == stx.stx_ino) {
+        metaFree(pMeta);
+        g_apMeta[iSlot] = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Dates and times: local time of the system's one clock, 2-second steps,
+// from 1980 to 2107.
+// ---------------------------------------------------------------------------
+namespace {
+
+constexpr int64_t k1980 = 315532800;        // 1980-01-01 00:00:00
+constexpr int64_t k2108 = 4354819200;       // 2108-01-01 00:00:00
+
+int64_t offsetSeconds()
+{
+    int64_t ns = __atomic_load_n(&sys()->nsClockOffset, __ATOMIC_RELAXED);
+    return ns >= 0 ? ns / 1000000000 : -((-ns + 999999999) / 1000000000);
+}
+
+}  // namespace
+
+void timeToOs2(int64_t sUtc, FDATE &date, FTIME &time)
+{
+    int64_t s = sUtc + offsetSeconds();
+    if (s < k1980)
+        s = k1980;
+    if (s >= k2108)
+        s = k2108 - 2;
+    Civil c = civilFromSeconds(s);
+    date.year = USHORT(c.iYear - 1980);
+    date.month = USHORT(c.uMonth);
+    date.day = USHORT(c.uDay);
+    time.hours = USHORT(c.uHour);
+    time.minutes = USHORT(c.uMinute);
+    time.twosecs = USHORT(c.uSecond / 2);
+}
+
+int64_t timeFromOs2(FDATE date, FTIME time)
+{
+    Civil c = {date.year + 1980, date.month, date.day, time.hours, time.minutes, time.twosecs * 2u, 0};
+    return secondsFromCivil(c) - offsetSeconds();
+}
+
+bool timeValid(FDATE date, FTIME time)
+{
+    static const uint8_t s_acDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    unsigned uYear = date.year + 1980u;
+    bool fLeap = (uYear % 4 == 0 && uYear % 100 != 0) || uYear % 400 == 0;
+    return date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= s_acDays[date.month - 1]
+           && (date.month != 2 || date.day < 29 || fLeap) && time.hours < 24 && time.minutes < 60
+           && time.twosecs < 30;
+}
+
+int hostSetTimes(const Target &t, int64_t sAccess, int64_t sWrite, uint32_t nsWrite)
+{
+    // The 64-bit call: dates beyond 2038 too.
+    struct {
+        int64_t tv_sec;
+        int64_t tv_nsec;
+    } ats[2] = {{sAccess, sAccess == kTimeOmit ? UTIME_OMIT : 0},
+                {sWrite, sWrite == kTimeOmit ? UTIME_OMIT : int64_t(nsWrite)}};
+    long rc = t.fd >= 0 ? syscall(__NR_utimensat_time64, t.fd, nullptr, ats, 0)
+                        : syscall(__NR_utimensat_time64, AT_FDCWD, t.pszHost, ats, 0);
+    return rc == 0 ? 0 : -1;
+}
+
+// ---------------------------------------------------------------------------
+// The information levels.
+// ---------------------------------------------------------------------------
+APIRET infoGet(const Target &t, const struct statx &stx, const Drive &drv, Info &info)
+{
+    memset(&info, 0, sizeof(info));
+    bool fCreation = false;
+    {
+        MetaLock lock;
+        const Meta *pMeta = metaGetLocked(t, stx);
+        if (!pMeta)
+            return ERROR_NOT_ENOUGH_MEMORY;
+        info.attrFile = pMeta->bAttr;
+        info.cbList = pMeta->cbList;
+        if (pMeta->fCreation && drv.fAllTimes) {
+            fCreation = true;
+            info.fdateCreation = pMeta->dateCreation;
+            info.ftimeCreation = pMeta->timeCreation;
+        }
+    }
+    if (!drv.fEAs)
+        info.cbList = 4;
+    timeToOs2(stx.stx_mtime.tv_sec, info.fdateLastWrite, info.ftimeLastWrite);
+    if (drv.fAllTimes) {
+        timeToOs2(stx.stx_atime.tv_sec, info.fdateLastAccess, info.ftimeLastAccess);
+        if (!fCreation)
+            timeToOs2((stx.stx_mask & STATX_BTIME) ? stx.stx_btime.tv_sec : stx.stx_mtime.tv_sec, info.fdateCreation,
+                      info.ftimeCreation);
+    }
+    if (isDir(stx))
+        info.attrFile |= FILE_DIRECTORY;
+    else {
+        info.cbFile = stx.stx_size;
+        info.cbFileAlloc = stx.stx_blocks * 512;
+    }
+    if (!(stx.stx_mode & S_IWUSR))
+        info.attrFile |= FILE_READONLY;
+    return NO_ERROR;
+}
+
+size_t infoRecordSize(ULONG ulLevel)
+{
+    switch (ulLevel) {
+    case FIL_STANDARD:     return sizeof(FILESTATUS3);
+    case FIL_QUERYEASIZE:  return sizeof(FILESTATUS4);
+    case FIL_STANDARDL:    return sizeof(FILESTATUS3L);
+    case FIL_QUERYEASIZEL: return sizeof(FILESTATUS4L);
+    default:               return 0;
+    }
+}
+
+namespace {
+
+template <typename T>
+void putRecord(const Info &info, void *pv)
+{
+    T fs;
+    copyInfo(fs, info);
+    memcpy(pv, &fs, sizeof(fs));
+}
+
+}  // namespace
+
+void infoToRecord(const Info &info, ULONG ulLevel, void *pv)
+{
+    switch (ulLevel) {
+    case FIL_STANDARD:     putRecord<FILESTATUS3>(info, pv); break;
+    case FIL_QUERYEASIZE:  putRecord<FILESTATUS4>(info, pv); break;
+    case FIL_STANDARDL:    putRecord<FILESTATUS3L>(info, pv); break;
+    case FIL_QUERYEASIZEL: putRecord<FILESTATUS4L>(info, pv); break;
+    }
+}
+
+APIRET infoSet(const Target &t, const struct statx &stx, const Drive &drv, const FILESTATUS3 &fs)
+{
+    if (fs.attrFile & ~kfAttrAll)
+        return ERROR_INVALID_PARAMETER;
+    bool fWrite = !timeIsZero(fs.fdateLastWrite, fs.ftimeLastWrite);
+    bool fAccess = !timeIsZero(fs.fdateLastAccess, fs.ftimeLastAccess);
+    bool fCreation = !timeIsZero(fs.fdateCreation, fs.ftimeCreation);
+    if ((fWrite && !timeValid(fs.fdateLastWrite, fs.ftimeLastWrite))
+        || (fAccess && !timeValid(fs.fdateLastAccess, fs.ftimeLastAccess))
+        || (fCreation && !timeValid(fs.fdateCreation, fs.ftimeCreation)))
+        return ERROR_INVALID_PARAMETER;
+    if (!drv.fAllTimes)
+        fAccess = fCreation = false;        // FAT keeps only the last write
+
+    uint8_t bOldAttr;
+    {
+        MetaLock lock;
+        const Meta *pMeta = metaGetLocked(t, stx);
+        if (!pMeta)
+            return ERROR_NOT_ENOUGH_MEMORY;
+        bOldAttr = pMeta->bAttr;
+    }
+    bool fReadOnly = fs.attrFile & FILE_READONLY, fWasReadOnly = !(stx.stx_mode & S_IWUSR);
+    mode_t mode = stx.stx_mode & 07777;
+    APIRET rc = NO_ERROR;
+    auto chmodTo = [&](mode_t m) {
+        int r = t.fd >= 0 ? fchmod(t.fd, m) : chmod(t.pszHost, m);
+        if (r != 0 && !rc)
+            rc = hostError(errno);
+    };
+    // Writable first, read-only last: the host may refuse the rest otherwise.
+    if (!fReadOnly && fWasReadOnly)
+        chmodTo(mode | S_IWUSR);
+    if (!rc && (fWrite || fAccess)
+        && hostSetTimes(t, fAccess ? timeFromOs2(fs.fdateLastAccess, fs.ftimeLastAccess) : kTimeOmit,
+                        fWrite ? timeFromOs2(fs.fdateLastWrite, fs.ftimeLastWrite) : kTimeOmit, 0)
+               != 0)
+        rc = hostError(errno);
+    if (!rc && fCreation) {
+        uint8_t ab[4];
+        memcpy(ab, &fs.fdateCreation, 2);
+        memcpy(ab + 2, &fs.ftimeCreation, 2);
+        if (hostSetEA(t, kszCtime, ab, sizeof(ab)) != 0)
+            rc = hostEaError(errno);
+    }
+    uint8_t bAttr = uint8_t(fs.attrFile & kfAttrKept);
+    if (!rc && bAttr != bOldAttr) {
+        int r = bAttr ? hostSetEA(t, kszAttr, &bAttr, 1) : hostRemoveEA(t, kszAttr);
+        if (r != 0)
+            rc = hostEaError(errno);
+    }
+    if (!rc && fReadOnly && !fWasReadOnly)
+        chmodTo(mode & ~mode_t(0222));
+    metaForget(stx);
+    return rc;
+}
+
+APIRET attrSetNew(const Target &t, ULONG attr)
+{
+    uint8_t bAttr = uint8_t(attr & kfAttrKept);
+    if (bAttr && hostSetEA(t, kszAttr, &bAttr, 1) != 0)
+        return hostEaError(errno);
+    return NO_ERROR;
+}
+
+APIRET hostEaError(int err)
+{
+    switch (err) {
+    case ENOTSUP:  return ERROR_EAS_NOT_SUPPORTED;
+    case ENOSPC:
+    case E2BIG:
+    case ERANGE:   return ERROR_EAS_DIDNT_FIT;
+    default:       return hostError(err);
+    }
+}
+
+}  // namespace layer::fs

@@ -1,0 +1,76 @@
+// The records of files' attributes and extended attributes: what the
+// metadata files share.
+#pragma once
+
+#include "fs.h"
+
+#include <sys/types.h>
+
+namespace layer::fs {
+
+constexpr char   kszEaPrefix[] = "user.os2.";
+constexpr size_t kcchEaPrefix = sizeof(kszEaPrefix) - 1;
+constexpr char   kszAttr[] = "user.os2.attr";
+constexpr char   kszCtime[] = "user.os2.ctime";
+constexpr size_t kcbMaxValue = 0xffff;
+// The host's names of extended attributes have at most 255 characters.
+constexpr size_t kcchMaxEaName = 255 - kcchEaPrefix;
+
+// A file's record: its kept attributes, a creation time that was set, and
+// its EAs one after the other, each as [name length][fEA][value length,
+// 16 bits][name][NUL][value], the values only when fValues.
+struct Meta {
+    uint64_t dev, ino;
+    int64_t  nsCtime;               // the status-change time it was read at
+    bool     fTrusted;              // read well after that change
+    uint8_t  bAttr;
+    bool     fCreation;
+    FDATE    dateCreation;
+    FTIME    timeCreation;
+    uint32_t cEAs;
+    ULONG    cbList;                // size of the FEA2 list of all EAs
+    bool     fValues;
+    uint32_t cbData;
+    uint8_t *pbData;
+};
+
+struct MetaEa {
+    const char    *pszName;
+    uint8_t        cchName;
+    uint8_t        fEA;
+    uint16_t       cbValue;
+    const uint8_t *pbValue;         // NULL when the record holds no values
+};
+
+// The cache's lock, held while a record is used.
+class MetaLock {
+public:
+    MetaLock();
+    ~MetaLock();
+    MetaLock(const MetaLock &) = delete;
+    MetaLock &operator=(const MetaLock &) = delete;
+};
+
+// The file's record (read from the host when the cached one is out of
+// date), valid while the lock is held; NULL when memory runs out.
+const Meta *metaGetLocked(const Target &t, const struct statx &stx);
+// Steps through the record's EAs: pbRec NULL for the first; NULL at the end.
+const uint8_t *metaNext(const Meta &meta, const uint8_t *pbRec, MetaEa &ea);
+
+// Is the host's name (behind the prefix) one of an EA?  EA names are kept
+// in upper case; the layer's own names are lower case.
+bool eaNameStored(const char *pszName, size_t cchName);
+
+ssize_t hostListEAs(const Target &t, char *pach, size_t cb);
+// The whole list of the host's names: into achSmall when it fits, else
+// into a new block (*ppach; the caller frees it when it is not achSmall).
+ssize_t hostListAll(const Target &t, char *achSmall, size_t cbSmall, char **ppach);
+ssize_t hostGetEA(const Target &t, const char *pszXattr, void *pv, size_t cb);
+int hostSetEA(const Target &t, const char *pszXattr, const void *pv, size_t cb);
+int hostRemoveEA(const Target &t, const char *pszXattr);
+// Host errors of extended attributes as OS/2 codes.
+APIRET hostEaError(int err);
+
+bool timeValid(FDATE date, FTIME time);
+
+}  // namespace layer::fs
