@@ -831,25 +831,6 @@ typedef struct _FSINFO {
 } FSINFO, *PFSINFO;
 #pragma pack(pop)
 
-#ifdef __cplusplus
-#define __OS2_LAYOUT(e, m) static_assert(e, m)
-#else
-#define __OS2_LAYOUT(e, m) _Static_assert(e, m)
-#endif
-__OS2_LAYOUT(sizeof(FDATE) == 2 && sizeof(FTIME) == 2, "FDATE and FTIME are 16 bits");
-__OS2_LAYOUT(sizeof(FILESTATUS3) == 24 && __builtin_offsetof(FILESTATUS3, cbFile) == 12, "FILESTATUS3 layout");
-__OS2_LAYOUT(sizeof(FILESTATUS4) == 28 && __builtin_offsetof(FILESTATUS4, cbList) == 24, "FILESTATUS4 layout");
-__OS2_LAYOUT(sizeof(FILESTATUS3L) == 32 && __builtin_offsetof(FILESTATUS3L, attrFile) == 28, "FILESTATUS3L layout");
-__OS2_LAYOUT(sizeof(FILESTATUS4L) == 36 && __builtin_offsetof(FILESTATUS4L, cbList) == 32, "FILESTATUS4L layout");
-__OS2_LAYOUT(__builtin_offsetof(FILEFINDBUF3, cchName) == 28 && sizeof(FILEFINDBUF3) == 285, "FILEFINDBUF3 layout");
-__OS2_LAYOUT(__builtin_offsetof(FILEFINDBUF4, cchName) == 32 && sizeof(FILEFINDBUF4) == 289, "FILEFINDBUF4 layout");
-__OS2_LAYOUT(__builtin_offsetof(FILEFINDBUF3L, cchName) == 36 && sizeof(FILEFINDBUF3L) == 293, "FILEFINDBUF3L layout");
-__OS2_LAYOUT(__builtin_offsetof(FILEFINDBUF4L, cchName) == 40 && sizeof(FILEFINDBUF4L) == 297, "FILEFINDBUF4L layout");
-__OS2_LAYOUT(__builtin_offsetof(GEA2, szName) == 5 && __builtin_offsetof(GEA2LIST, list) == 4, "GEA2 layout");
-__OS2_LAYOUT(__builtin_offsetof(FEA2, cbValue) == 6 && __builtin_offsetof(FEA2, szName) == 8, "FEA2 layout");
-__OS2_LAYOUT(sizeof(EAOP2) == 12, "EAOP2 layout");
-__OS2_LAYOUT(__builtin_offsetof(FSQBUFFER2, szName) == 8, "FSQBUFFER2 layout");
-__OS2_LAYOUT(sizeof(FSALLOCATE) == 18 && sizeof(FSINFO) == 17, "FSALLOCATE and FSINFO layouts");
 
 typedef struct _RESULTCODES {
     ULONG codeTerminate;
@@ -1100,6 +1081,20 @@ APIRET APIENTRY DosDisConnectNPipe(HPIPE hpipe);
 #define OS2_STATIC_ASSERT _Static_assert
 #endif
 OS2_STATIC_ASSERT(sizeof(FILELOCK) == 8 && sizeof(FILELOCKL) == 16, "lock ranges");
+OS2_STATIC_ASSERT(sizeof(FDATE) == 2 && sizeof(FTIME) == 2, "FDATE and FTIME are 16 bits");
+OS2_STATIC_ASSERT(sizeof(FILESTATUS3) == 24 && __builtin_offsetof(FILESTATUS3, cbFile) == 12, "FILESTATUS3 layout");
+OS2_STATIC_ASSERT(sizeof(FILESTATUS4) == 28 && __builtin_offsetof(FILESTATUS4, cbList) == 24, "FILESTATUS4 layout");
+OS2_STATIC_ASSERT(sizeof(FILESTATUS3L) == 32 && __builtin_offsetof(FILESTATUS3L, attrFile) == 28, "FILESTATUS3L layout");
+OS2_STATIC_ASSERT(sizeof(FILESTATUS4L) == 36 && __builtin_offsetof(FILESTATUS4L, cbList) == 32, "FILESTATUS4L layout");
+OS2_STATIC_ASSERT(__builtin_offsetof(FILEFINDBUF3, cchName) == 28 && sizeof(FILEFINDBUF3) == 285, "FILEFINDBUF3 layout");
+OS2_STATIC_ASSERT(__builtin_offsetof(FILEFINDBUF4, cchName) == 32 && sizeof(FILEFINDBUF4) == 289, "FILEFINDBUF4 layout");
+OS2_STATIC_ASSERT(__builtin_offsetof(FILEFINDBUF3L, cchName) == 36 && sizeof(FILEFINDBUF3L) == 293, "FILEFINDBUF3L layout");
+OS2_STATIC_ASSERT(__builtin_offsetof(FILEFINDBUF4L, cchName) == 40 && sizeof(FILEFINDBUF4L) == 297, "FILEFINDBUF4L layout");
+OS2_STATIC_ASSERT(__builtin_offsetof(GEA2, szName) == 5 && __builtin_offsetof(GEA2LIST, list) == 4, "GEA2 layout");
+OS2_STATIC_ASSERT(__builtin_offsetof(FEA2, cbValue) == 6 && __builtin_offsetof(FEA2, szName) == 8, "FEA2 layout");
+OS2_STATIC_ASSERT(sizeof(EAOP2) == 12, "EAOP2 layout");
+OS2_STATIC_ASSERT(__builtin_offsetof(FSQBUFFER2, szName) == 8, "FSQBUFFER2 layout");
+OS2_STATIC_ASSERT(sizeof(FSALLOCATE) == 18 && sizeof(FSINFO) == 17, "FSALLOCATE and FSINFO layouts");
 #undef OS2_STATIC_ASSERT
 #endif
 

@@ -5,7 +5,8 @@
 // without regard to case.  Each entry's status is taken as it is handed
 // out, so one removed in between is left out.  A name without wildcards
 // is found as any other name, in its stored case, without reading the
-// directory.  An entry comes with hidden, system or directory set only
+// directory (ERROR_FILE_NOT_FOUND when it does not exist; nothing that
+// matches is ERROR_NO_MORE_FILES otherwise).  An entry comes with hidden, system or directory set only
 // when the search allows it (the low byte of the attributes), and only
 // with every attribute the high byte demands.  Searches belong to their
 // process and ignore share modes.
@@ -306,9 +307,11 @@ APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, P
     ps->flAttr = flAttribute;
     ps->drv = n.drv;
     APIRET rc = NO_ERROR;
-    if (n.fRoot || (!n.fWild && !n.fExists)) {
+    if (n.fRoot)
         rc = ERROR_NO_MORE_FILES;
-    } else {
+    else if (!n.fWild && !n.fExists)
+        rc = ERROR_FILE_NOT_FOUND;
+    else {
         hostDir(n, ps->szHostDir, sizeof(ps->szHostDir) - 1);
         ps->cchHostDir = strlen(ps->szHostDir);
         if (ps->szHostDir[ps->cchHostDir - 1] != '/')

@@ -87,7 +87,6 @@ int main(void)
         {"J:\\DELTA", 0, ""},
         {"J:\\hid.txt", 0, ""},
         {"J:\\nothing*", 0x37, ""},
-        {"J:\\nothing", 0x37, ""},
     };
     char szGot[1024];
     for (unsigned i = 0; i < sizeof(s_aFind) / sizeof(s_aFind[0]); i++) {
@@ -110,6 +109,7 @@ int main(void)
         {"J:\\*", 0, FIL_STANDARD, 0, ERROR_INVALID_PARAMETER},
         {"J:\\*", 0x40, FIL_STANDARD, 1, ERROR_INVALID_PARAMETER},
         {"J:\\", 0x37, FIL_STANDARD, 1, ERROR_NO_MORE_FILES},
+        {"J:\\nothing", 0x37, FIL_STANDARD, 1, ERROR_FILE_NOT_FOUND},
     };
     for (unsigned i = 0; i < sizeof(s_aBad) / sizeof(s_aBad[0]); i++) {
         HDIR hdir = HDIR_CREATE;
