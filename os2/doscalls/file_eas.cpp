@@ -253,7 +253,7 @@ APIRET eaEnum(const Target &t, const struct statx &stx, ULONG iEntry, EaEntry *p
     return NO_ERROR;
 }
 
-APIRET eaCopyAll(const Target &from, const Target &to)
+APIRET eaCopyAll(const Target &from, const Target &to, bool fEAs)
 {
     char achSmall[2048];
     char *pachList;
@@ -267,7 +267,8 @@ APIRET eaCopyAll(const Target &from, const Target &to)
     uint8_t *pbValue = static_cast<uint8_t *>(malloc(kcbMaxValue + 1));
     APIRET rc = pbValue ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
     for (const char *psz = pachList; !rc && psz < pachList + cbList; psz += strlen(psz) + 1) {
-        if (strncmp(psz, kszEaPrefix, kcchEaPrefix) != 0)
+        if (strncmp(psz, kszEaPrefix, kcchEaPrefix) != 0
+            || (!fEAs && eaNameStored(psz + kcchEaPrefix, strlen(psz + kcchEaPrefix))))
             continue;
         ssize_t cb = hostGetEA(from, psz, pbValue, kcbMaxValue + 1);
         if (cb >= 0 && hostSetEA(to, psz, pbValue, size_t(cb)) != 0)

@@ -202,9 +202,8 @@ APIRET APIENTRY DosCopy(PCSZ pszSource, PCSZ pszTarget, ULONG ulOption)
     }
     if (APIRET rc = copyData(from.fd, to.fd))
         return rc;
-    if (nTo.drv.fEAs)
-        if (APIRET rc = eaCopyAll(Target{from.fd, nullptr}, Target{to.fd, nullptr}))
-            return rc;
+    if (APIRET rc = eaCopyAll(Target{from.fd, nullptr}, Target{to.fd, nullptr}, nTo.drv.fEAs))
+        return rc;
     hostSetTimes(Target{to.fd, nullptr}, kTimeOmit, nFrom.stx.stx_mtime.tv_sec, nFrom.stx.stx_mtime.tv_nsec);
     struct statx stx;
     if (hostStatFd(to.fd, stx) == 0)

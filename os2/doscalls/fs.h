@@ -237,8 +237,9 @@ struct EaEntry {
     uint16_t cbValue;
 };
 APIRET eaEnum(const Target &t, const struct statx &stx, ULONG iEntry, EaEntry *pEntry, bool *pfEnd);
-// Copies every EA and the kept attributes of one file to another.
-APIRET eaCopyAll(const Target &from, const Target &to);
+// Copies the kept attributes and a creation time that was set from one
+// file to another, and its EAs when fEAs.
+APIRET eaCopyAll(const Target &from, const Target &to, bool fEAs);
 
 // The cached facts of a file changed through this process.
 void metaForget(const struct statx &stx);

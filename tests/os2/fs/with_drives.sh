@@ -8,6 +8,9 @@
 # The test finds the drives' host directories in FSTEST_ROOT (J: is
 # $FSTEST_ROOT/j and so on) and J:'s size in FSTEST_J_BYTES; $FSTEST_ROOT/old
 # was last written in 1975.
+# FSTEST_HOOK names a script that is run as "SCRIPT before ROOT" ahead of
+# the test and "SCRIPT after ROOT" behind it (when the test passed); its
+# failure fails the test.
 #   with_drives.sh ZRUN [ZRUN-OPTIONS...] PROGRAM [ARGS...]
 set -eu
 zrun=$1
@@ -23,6 +26,11 @@ mkdir "$root/j" "$root/h" "$root/f" "$root/r" "$root/n"
 touch -d '1975-06-01 00:00:00 UTC' "$root/old"
 export FSTEST_ROOT=$root
 export FSTEST_J_BYTES=$(( $(stat -f -c %b "$root/j") * $(stat -f -c %S "$root/j") ))
+hook=${FSTEST_HOOK:-}
+if [ -n "$hook" ]; then
+    bash "$hook" before "$root"
+fi
+set +e
 "$zrun" --knob "drive.j=$root/j" --knob drive.j.kind=JFS --knob drive.j.label=JOURNAL \
         --knob drive.j.serial=0x12345678 \
         --knob "drive.h=$root/h" --knob drive.h.kind=HPFS \
@@ -30,3 +38,9 @@ export FSTEST_J_BYTES=$(( $(stat -f -c %b "$root/j") * $(stat -f -c %S "$root/j"
         --knob "drive.r=$root/r" --knob drive.r.kind=RAMFS \
         --knob "drive.n=$root/n" --knob drive.n.kind=LAN --knob 'drive.n.attach=\\SERVER\SHARE' \
         --knob boot.drive=J "$@"
+rc=$?
+set -e
+if [ $rc -eq 0 ] && [ -n "$hook" ]; then
+    bash "$hook" after "$root"
+fi
+exit $rc
