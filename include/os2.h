@@ -1069,6 +1069,89 @@ APIRET APIENTRY DosCreateNPipe(PCSZ pszName, PHPIPE pHpipe, ULONG ulOpenMode, UL
 APIRET APIENTRY DosConnectNPipe(HPIPE hpipe);
 APIRET APIENTRY DosDisConnectNPipe(HPIPE hpipe);
 
+/*
+ * 16-bit addresses.  Memory below 512 MB is tiled: the 64 KB block at
+ * address n * 64 KB is selector n * 8 + 7 (a local descriptor, ring 3), so
+ * a flat address is the 16:16 address (selector << 16) | (address & 0xFFFF).
+ * Blocks holding code are 16-bit code segments, the others 16-bit data
+ * segments.  DosFlatToSel answers 0 for an address at or above 512 MB,
+ * DosSelToFlat NULL for a far address that is not tiled.
+ */
+ULONG APIENTRY DosFlatToSel(PVOID pvFlat);
+PVOID APIENTRY DosSelToFlat(ULONG ulFar);
+
+/* The runtime's 32-to-16-bit call (zarvo6): pArgs is a 32-bit byte count
+   followed by that many bytes, copied as they are onto the 16-bit stack; the
+   result is the 16-bit function's DX:AX (DX high). */
+ULONG _libc_thunk1(PVOID pArgs, ULONG pfn16);
+ULONG _libc_32to16(PVOID pvFlat);
+PVOID _libc_16to32(ULONG ulFar);
+
+/*
+ * The 16-bit keyboard and video services of the console (modules KBDCALLS
+ * and VIOCALLS; 16-bit entry points, reached through the thunk).  Their
+ * records are packed.
+ */
+typedef USHORT HKBD;
+typedef USHORT HVIO;
+#pragma pack(push, 1)
+typedef struct _KBDKEYINFO {
+    UCHAR  chChar;          /* the character; 0 or 0xE0 for an extended key */
+    UCHAR  chScan;          /* the key's scan code */
+    UCHAR  fbStatus;        /* KBDTRF_ bits */
+    UCHAR  bNlsShift;
+    USHORT fsState;         /* shift state */
+    ULONG  time;            /* milliseconds of the system's counter */
+} KBDKEYINFO, *PKBDKEYINFO;
+
+typedef struct _KBDINFO {
+    USHORT cb;              /* 10 */
+    USHORT fsMask;          /* KEYBOARD_ bits */
+    USHORT chTurnAround;
+    USHORT fsInterim;
+    USHORT fsState;
+} KBDINFO, *PKBDINFO;
+
+typedef struct _VIOMODEINFO {
+    USHORT cb;              /* bytes the caller wants filled, up to 34 */
+    UCHAR  fbType;
+    UCHAR  color;
+    USHORT col;
+    USHORT row;
+    USHORT hres;
+    USHORT vres;
+    UCHAR  fmt_ID;
+    UCHAR  attrib;
+    ULONG  buf_addr;
+    ULONG  buf_length;
+    ULONG  full_length;
+    ULONG  partial_length;
+    ULONG  ext_data_addr;
+} VIOMODEINFO, *PVIOMODEINFO;
+#pragma pack(pop)
+
+/* KbdCharIn: wait for a key or not. */
+#define IO_WAIT                         0
+#define IO_NOWAIT                       1
+/* KBDKEYINFO.fbStatus. */
+#define KBDTRF_SHIFT_KEY_IN             0x01
+#define KBDTRF_EXTENDED_CODE            0x02
+#define KBDTRF_FINAL_CHAR_IN            0x40
+#define KBDTRF_INTERIM_CHAR_IN          0x80
+/* KBDINFO.fsMask. */
+#define KEYBOARD_ECHO_ON                0x0001
+#define KEYBOARD_ECHO_OFF               0x0002
+#define KEYBOARD_BINARY_MODE            0x0004
+#define KEYBOARD_ASCII_MODE             0x0008
+/* VIOMODEINFO.fbType and color. */
+#define VGMT_OTHER                      0x01
+#define COLORS_16                       0x04
+/* Ordinals of the 16-bit entry points. */
+#define ORD_KBDCHARIN                   4
+#define ORD_KBDGETSTATUS                10
+#define ORD_KBDSETSTATUS                11
+#define ORD_VIOGETMODE                  21
+
 #ifdef __cplusplus
 }
 #endif
@@ -1095,6 +1178,12 @@ OS2_STATIC_ASSERT(__builtin_offsetof(FEA2, cbValue) == 6 && __builtin_offsetof(F
 OS2_STATIC_ASSERT(sizeof(EAOP2) == 12, "EAOP2 layout");
 OS2_STATIC_ASSERT(__builtin_offsetof(FSQBUFFER2, szName) == 8, "FSQBUFFER2 layout");
 OS2_STATIC_ASSERT(sizeof(FSALLOCATE) == 18 && sizeof(FSINFO) == 17, "FSALLOCATE and FSINFO layouts");
+OS2_STATIC_ASSERT(sizeof(KBDKEYINFO) == 10 && __builtin_offsetof(KBDKEYINFO, fsState) == 4
+                  && __builtin_offsetof(KBDKEYINFO, time) == 6, "KBDKEYINFO layout");
+OS2_STATIC_ASSERT(sizeof(KBDINFO) == 10 && __builtin_offsetof(KBDINFO, fsState) == 8, "KBDINFO layout");
+OS2_STATIC_ASSERT(sizeof(VIOMODEINFO) == 34 && __builtin_offsetof(VIOMODEINFO, col) == 4
+                  && __builtin_offsetof(VIOMODEINFO, row) == 6 && __builtin_offsetof(VIOMODEINFO, buf_addr) == 14
+                  && __builtin_offsetof(VIOMODEINFO, ext_data_addr) == 30, "VIOMODEINFO layout");
 #undef OS2_STATIC_ASSERT
 #endif
 

@@ -147,3 +147,9 @@ APIRET APIENTRY DosSetRelMaxFH(PLONG pcbReqCount, PULONG pcbCurMaxFH)
 }
 
 }  // extern "C"
+
+// The poke test for the layer's modules.
+extern "C" int APIENTRY __os2_poked(void)
+{
+    return layer::takePoke();
+}

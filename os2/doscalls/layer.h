@@ -40,6 +40,7 @@ constexpr uintptr_t kLowPrivateEnd    = kProcBlockBase;
 constexpr uintptr_t kLowSharedBase    = 0x08000000;
 constexpr uintptr_t kLowSharedEnd     = 0x1a000000;
 constexpr uintptr_t kModulesBase      = 0x1a000000;
+constexpr uintptr_t kLayerModulesBase = 0x1d000000;   // the layer's own modules from here to kModulesEnd
 constexpr uintptr_t kModulesEnd       = 0x1ffe0000;
 constexpr uintptr_t kGisAddr          = 0x1ffe0000;
 constexpr uintptr_t kLisAddr          = 0x1fff0000;
@@ -76,7 +77,12 @@ struct LayerThread {
     LayerThread *pSelf;                     // FS:0x3c
     ULONG        aulTlm[kTlmWords];         // FS:0x40, thread-local memory
     TIB2         tib2;                      // FS:0xc0
-    uint32_t     aulPad1[(0x100 - 0xc0 - sizeof(TIB2)) / 4];
+    uint32_t     aulPad1[(0xf8 - 0xc0 - sizeof(TIB2)) / 4];
+    // FS:0xf8: the far address (offset, code selector) by which 16-bit code
+    // enters the layer, and the flat data selector (ldt.cpp).
+    uint32_t     offGate16;
+    uint16_t     selGate16;
+    uint16_t     selFlatData;
 
     // Layer-private from here on.
     ULONG        tid;                       // OS/2 thread id
@@ -111,6 +117,7 @@ static_assert(offsetof(LayerThread, tib) == 0);
 static_assert(offsetof(LayerThread, pSelf) == 0x3c);
 static_assert(offsetof(LayerThread, aulTlm) == __OS2_TLM_FSOFF);
 static_assert(offsetof(LayerThread, tib2) == 0xc0);
+static_assert(offsetof(LayerThread, offGate16) == 0xf8 && offsetof(LayerThread, tid) == 0x100);
 static_assert(offsetof(TIB, tib_ptib2) == __OS2_TIB_PTIB2);
 
 enum ThreadState : int { kThreadFree = 0, kThreadStarting, kThreadRunning, kThreadEnded };
@@ -128,6 +135,11 @@ LayerThread *threadByTid(ULONG tid);        // NULL when no such live thread
 bool threadEnding(ULONG tid);               // ended, its tid not yet free
 void threadSetupFs(LayerThread *pThrd);     // loads FS with the TIB selector
 uint16_t tibSelector();
+// 16-bit addresses (ldt.cpp): the tiled far address of a flat one below
+// 512 MB (its descriptor made), 0 above; the thread block's entry for
+// 16-bit code.
+uint32_t flatToSel(uintptr_t uAddr);
+void gate16Setup(LayerThread *pThrd);
 
 // ---------------------------------------------------------------------------
 // The process.

@@ -106,6 +106,7 @@ LayerThread *threadAlloc()
     pThrd->tib2.tib2_ultid = tid;
     pThrd->tib2.tib2_ulpri = 0x200;         // regular class, level 0
     pThrd->tib2.tib2_version = 0x14;
+    gate16Setup(pThrd);
     pThrd->fState = kThreadStarting;
     __atomic_store_n(&g_apThreads[tid], pThrd, __ATOMIC_RELEASE);
     pthread_mutex_unlock(&g_mtxThreads);

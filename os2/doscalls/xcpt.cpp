@@ -99,6 +99,8 @@ bool isLayerCode(uintptr_t uPc)
 {
     if (uPc >= kSystemStateBase)
         return true;                        // host libraries, the loader, the vdso
+    if (uPc >= kLayerModulesBase && uPc < kModulesEnd)
+        return true;                        // the layer's modules
     for (unsigned i = 0; i < g_cLayerCode; i++)
         if (uPc >= g_aLayerCode[i].uLo && uPc < g_aLayerCode[i].uHi)
             return true;

@@ -1,0 +1,12 @@
+// The runtime's wrappers of the 16-bit console services (src/os2api).
+// Each returns the service's result, or the error of loading its module.
+#pragma once
+
+#include <os2.h>
+
+extern "C" {
+APIRET KbdCharIn(PKBDKEYINFO pkbci, USHORT fWait, HKBD hkbd);
+APIRET KbdGetStatus(PKBDINFO pkbdinfo, HKBD hkbd);
+APIRET KbdSetStatus(PKBDINFO pkbdinfo, HKBD hkbd);
+APIRET VioGetMode(PVIOMODEINFO pvioModeInfo, HVIO hvio);
+}
