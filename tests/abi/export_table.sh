@@ -28,9 +28,11 @@ listed["ZARVO6"]=1
 # Absolute symbols of the layer that the library refers to (the selectors of
 # the information segments) are copied into its symbol table by the linker
 # with their values; they are the layer's, not exports of the library.
+# (Read once: grep -q ending a pipe early would fail nm under pipefail.)
+layer_syms=$(nm -D --defined-only "$build/lib/DOSCALLS.dll")
 while read -r value type sym; do
     [ "$type" = A ] || continue
-    if nm -D --defined-only "$build/lib/DOSCALLS.dll" | grep -q "^$value A $sym@"; then
+    if grep -q "^$value A $sym@" <<< "$layer_syms"; then
         listed["$sym"]=1
     fi
 done < <(nm -D --defined-only "$lib")
