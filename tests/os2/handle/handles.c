@@ -1,6 +1,7 @@
 /* Layer handles: the handle limit and the calls that meet it, devices opened by name and their classes, file sizes. */
 #include <os2.h>
 #include "harness.h"
+#include "core/spawn_self.h"
 
 #define OPEN_RW (OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE)
 #define EXISTING OPEN_ACTION_OPEN_IF_EXISTS
@@ -175,8 +176,45 @@ static void sizes(void)
     DosForceDelete("os2_handle_size.tmp");
 }
 
+/* Grown space on drives of each kind (with_drives.sh): zeros, but the
+   fill pattern on RAMFS, which does not clear it. */
+static void drives(void)
+{
+    static const struct { const char *pszFile; unsigned char bGrown; } s_aDrives[] = {
+        {"J:\\grow.tmp", 0}, {"F:\\GROW.TMP", 0}, {"R:\\grow.tmp", 0xcc},
+    };
+    for (unsigned i = 0; i < sizeof(s_aDrives) / sizeof(s_aDrives[0]); i++) {
+        HFILE hf;
+        ULONG ulAction, cb, ulPos;
+        static unsigned char s_ab[70000];
+        if (!CHECK_EQ(DosOpen(s_aDrives[i].pszFile, &hf, &ulAction, 0, 0, OPEN_ACTION_CREATE_IF_NEW, OPEN_RW, 0),
+                      NO_ERROR)) {
+            report(s_aDrives[i].pszFile);
+            continue;
+        }
+        CHECK_EQ(DosWrite(hf, "abc", 3, &cb), NO_ERROR);
+        CHECK_EQ(DosSetFileSize(hf, sizeof(s_ab)), NO_ERROR);
+        CHECK_EQ(DosSetFileSize(hf, 2), NO_ERROR);          /* grown again from 2 bytes */
+        CHECK_EQ(DosSetFileSizeL(hf, sizeof(s_ab)), NO_ERROR);
+        CHECK_EQ(DosSetFilePtr(hf, 0, FILE_BEGIN, &ulPos), NO_ERROR);
+        CHECK_EQ(DosRead(hf, s_ab, sizeof(s_ab), &cb), NO_ERROR);
+        CHECK_EQ(cb, sizeof(s_ab));
+        unsigned cOther = 0;
+        for (unsigned j = 2; j < sizeof(s_ab); j++)
+            cOther += s_ab[j] != s_aDrives[i].bGrown;
+        if (!CHECK_MEM(s_ab, "ab", 2) | !CHECK_EQ(cOther, 0))
+            report(s_aDrives[i].pszFile);
+        DosClose(hf);
+        DosForceDelete(s_aDrives[i].pszFile);
+    }
+}
+
 int main(void)
 {
+    if (self_arg_is("drives")) {
+        drives();
+        return test_done();
+    }
     limits();
     devices();
     sizes();
