@@ -72,8 +72,7 @@ bool driveGet(unsigned iDrive, Drive &drv)
     size_t cch = strlen(k.szDir);
     while (cch && k.szDir[cch - 1] == '/')
         cch--;
-    memcpy(drv.szRoot, k.szDir, cch);
-    drv.szRoot[cch] = '\0';
+    drv.pszRoot = k.szDir;
     drv.cchRoot = cch;
     return true;
 }
@@ -93,7 +92,7 @@ bool driveOfHost(const char *pszHost, unsigned *piDrive, const char **ppszRest)
     size_t cchBest = 0;
     for (unsigned i = 0; i < 26; i++) {
         Drive drv;
-        if (!driveGet(i, drv) || strncmp(pszHost, drv.szRoot, drv.cchRoot) != 0)
+        if (!driveGet(i, drv) || strncmp(pszHost, drv.pszRoot, drv.cchRoot) != 0)
             continue;
         char ch = pszHost[drv.cchRoot];
         if (ch != '/' && ch != '\0')

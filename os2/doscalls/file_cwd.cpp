@@ -70,6 +70,27 @@ bool within(const char *pszReal, const char *pszRealDir)
     return !strncmp(pszReal, pszRealDir, cch) && (pszReal[cch] == '/' || !pszReal[cch]);
 }
 
+// The drives' roots as the host resolves them, found once per root.
+bool rootWithin(unsigned iDrive, const char *pszRealDir)
+{
+    static pthread_mutex_t s_mtx = PTHREAD_MUTEX_INITIALIZER;
+    static struct {
+        char szKnob[256];
+        char szReal[PATH_MAX];
+        bool fReal;
+    } s_aRoot[26];
+    Drive drv;
+    if (!driveGet(iDrive, drv))
+        return false;
+    MutexGuard guard(&s_mtx);
+    auto &r = s_aRoot[iDrive];
+    if (strcmp(r.szKnob, drv.pszRoot) != 0) {
+        snprintf(r.szKnob, sizeof(r.szKnob), "%s", drv.pszRoot);
+        r.fReal = realpath(drv.cchRoot ? drv.pszRoot : "/", r.szReal) != nullptr;
+    }
+    return r.fReal && within(r.szReal, pszRealDir);
+}
+
 }  // namespace
 
 unsigned curDrive()
@@ -89,11 +110,9 @@ bool curDirInUse(const char *pszHostDir)
     if (!realpath(*pszHostDir ? pszHostDir : "/", szTarget))
         return false;
     char szReal[PATH_MAX];
-    for (unsigned i = 0; i < 26; i++) {
-        Drive drv;
-        if (driveGet(i, drv) && realpath(drv.cchRoot ? drv.szRoot : "/", szReal) && within(szReal, szTarget))
+    for (unsigned i = 0; i < 26; i++)
+        if (rootWithin(i, szTarget))
             return true;
-    }
     SysLock lock;
     ProcTable &procs = sys()->procs;
     for (unsigned iProc = 0; iProc < kMaxProcs; iProc++) {
@@ -106,7 +125,7 @@ bool curDirInUse(const char *pszHostDir)
             if (!slot.aszDir[i][0] || !driveGet(i, drv))
                 continue;
             char szHost[kCbHost];
-            int cch = snprintf(szHost, sizeof(szHost), "%s/%s", drv.szRoot, slot.aszDir[i]);
+            int cch = snprintf(szHost, sizeof(szHost), "%.*s/%s", int(drv.cchRoot), drv.pszRoot, slot.aszDir[i]);
             for (int j = int(drv.cchRoot); j < cch; j++)
                 if (szHost[j] == '\\')
                     szHost[j] = '/';

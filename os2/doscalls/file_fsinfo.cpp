@@ -127,7 +127,7 @@ APIRET APIENTRY DosQueryFSInfo(ULONG disknum, ULONG ulFSInfoLevel, PVOID pBuf, U
     if (cbBuf < sizeof(FSALLOCATE))
         return ERROR_BUFFER_OVERFLOW;
     struct statvfs64 sv;
-    if (statvfs64(drv.cchRoot ? drv.szRoot : "/", &sv) != 0)
+    if (statvfs64(drv.cchRoot ? drv.pszRoot : "/", &sv) != 0)
         return ERROR_NOT_READY;
     // 512-byte sectors in units of the host's fragments; huge volumes in
     // larger units, so that the counts fit 32 bits.

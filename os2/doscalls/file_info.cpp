@@ -25,7 +25,7 @@ Drive hostOnlyDrive()
     drv.kind = Kind::kJfs;
     drv.fEAs = drv.fZeroFill = drv.fAllTimes = true;
     drv.pszKind = "JFS";
-    drv.pszLabel = drv.pszAttach = "";
+    drv.pszLabel = drv.pszAttach = drv.pszRoot = "";
     return drv;
 }
 

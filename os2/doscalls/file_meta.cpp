@@ -261,13 +261,27 @@ void timeToOs2(int64_t sUtc, FDATE &date, FTIME &time)
         s = k1980;
     if (s >= k2108)
         s = k2108 - 2;
-    Civil c = civilFromSeconds(s);
-    date.year = USHORT(c.iYear - 1980);
-    date.month = USHORT(c.uMonth);
-    date.day = USHORT(c.uDay);
-    time.hours = USHORT(c.uHour);
-    time.minutes = USHORT(c.uMinute);
-    time.twosecs = USHORT(c.uSecond / 2);
+    uint32_t uDay = uint32_t(uint64_t(s) / 86400), uSecond = uint32_t(uint64_t(s) - uint64_t(uDay) * 86400);
+    time.hours = USHORT(uSecond / 3600);
+    time.minutes = USHORT(uSecond / 60 % 60);
+    time.twosecs = USHORT(uSecond % 60 / 2);
+    // The last day converted, as one word: the files of a search were
+    // mostly written on few days.  (day + 1) << 32 | FDATE.
+    static uint64_t s_uLastDay;
+    uint64_t u = __atomic_load_n(&s_uLastDay, __ATOMIC_RELAXED);
+    if (uint32_t(u >> 32) != uDay + 1) {
+        Civil c = civilFromSeconds(int64_t(uDay) * 86400);
+        FDATE d;
+        d.year = USHORT(c.iYear - 1980);
+        d.month = USHORT(c.uMonth);
+        d.day = USHORT(c.uDay);
+        uint16_t w;
+        memcpy(&w, &d, 2);
+        u = uint64_t(uDay + 1) << 32 | w;
+        __atomic_store_n(&s_uLastDay, u, __ATOMIC_RELAXED);
+    }
+    uint16_t w = uint16_t(u);
+    memcpy(&date, &w, 2);
 }
 
 int64_t timeFromOs2(FDATE date, FTIME time)

@@ -300,9 +300,15 @@ APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, P
     Name n;
     if (APIRET rc = resolve(pszFileSpec, n, kResolveWild))
         return rc;
-    Search *ps = static_cast<Search *>(calloc(1, sizeof(Search)));
+    // (not zeroed whole: most of it is the directory's room)
+    Search *ps = static_cast<Search *>(malloc(sizeof(Search)));
     if (!ps)
         return ERROR_NOT_ENOUGH_MEMORY;
+    ps->szHostDir[0] = '\0';
+    ps->cchHostDir = 0;
+    ps->pachNames = nullptr;
+    ps->cNames = ps->iNext = ps->offNext = 0;
+    ps->fStx = false;
     ps->ulLevel = ulInfoLevel;
     ps->flAttr = flAttribute;
     ps->drv = n.drv;

@@ -46,8 +46,8 @@ struct Drive {
     const char *pszLabel;
     const char *pszAttach;          // "" for a local drive
     ULONG       ulSerial;
-    char        szRoot[256];        // host directory without a trailing '/' ("" = the host's root)
-    size_t      cchRoot;
+    const char *pszRoot;            // host directory (may end in '/')
+    size_t      cchRoot;            // its length without trailing '/' (0: the host's root)
 };
 
 // The drive's facts; false when the letter names no drive.

@@ -326,7 +326,7 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
 
     size_t cchHost = 0;
     n.szHost[0] = '\0';
-    if (!append(n.szHost, cchHost, sizeof(n.szHost), drv.szRoot, drv.cchRoot))
+    if (!append(n.szHost, cchHost, sizeof(n.szHost), drv.pszRoot, drv.cchRoot))
         return ERROR_FILENAME_EXCED_RANGE;
     size_t cchRoot = cchHost;
     const char *pchOs2 = n.szOs2 + 3;
@@ -345,20 +345,16 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
     n.fDirKnown = false;
     if (fFlags & kResolveNoLookup)
         return NO_ERROR;
-    if (cLook == cComp) {
+    if (n.fRoot) {
         int err = hostStat(n.szHost, n.stx);
-        if (err == 0) {
-            n.fExists = true;
-            return NO_ERROR;
-        }
-        if (err != ENOENT && err != ENOTDIR)
-            return hostError(err);
-        if (n.fRoot)
-            return ERROR_PATH_NOT_FOUND;
+        if (err)
+            return err == ENOENT || err == ENOTDIR ? ERROR_PATH_NOT_FOUND : hostError(err);
+        n.fExists = true;
+        return NO_ERROR;
     }
 
-    // Found through the caches: keys are the drive and the folded
-    // components, values the host names below the root.
+    // The caches' keys are the drive and the folded components, their
+    // values the host's names below the root.
     char szKey[kCchMaxPath];
     size_t acchKey[kMaxComps + 1];
     szKey[0] = n.szOs2[0];
@@ -373,13 +369,40 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
     }
     szKey[cchKey] = '\0';
 
+    // A name met before costs one look at the host, in any case; a new one
+    // is tried as given.
     char szCur[kCbHost];
     size_t cchCur = cchRoot;
-    memcpy(szCur, drv.szRoot, cchRoot);
+    memcpy(szCur, drv.pszRoot, cchRoot);
     szCur[cchCur] = '\0';
     unsigned cKnown = 0;
     struct statx stxCur;
-    for (unsigned k = cLook; k >= 1; k--) {
+    if (cLook == cComp) {
+        char szStored[kCbHost];
+        if (pathCacheGet(szKey, cchKey, szStored, sizeof(szStored))) {
+            size_t cchTry = cchRoot;
+            if (append(szCur, cchTry, sizeof(szCur), szStored, strlen(szStored)) && hostStat(szCur, stxCur) == 0) {
+                cKnown = cLook;
+                cchCur = cchTry;
+            } else {
+                szCur[cchRoot] = '\0';
+                pathCacheDrop(szKey, cchKey);
+            }
+        }
+        if (!cKnown) {
+            int err = hostStat(n.szHost, n.stx);
+            if (err == 0) {
+                n.fExists = true;
+                pathCachePut(szKey, cchKey, n.szHost + cchRoot);
+                return NO_ERROR;
+            }
+            if (err != ENOENT && err != ENOTDIR)
+                return hostError(err);
+        }
+    }
+
+    // Else from the deepest directory on the way that is known, down.
+    for (unsigned k = cKnown ? 0 : cLook; k >= 1; k--) {
         char szStored[kCbHost];
         if (!pathCacheGet(szKey, acchKey[k], szStored, sizeof(szStored)))
             continue;

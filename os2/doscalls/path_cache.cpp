@@ -305,7 +305,7 @@ void dirChanged(const char *pszHostDir, const struct statx *pstxBefore, const ch
     DirNames *pd = fNow ? dirFind(devOf(stx), stx.stx_ino) : nullptr;
     if (!pd)
         return;
-    if (!pstxBefore || !pd->fTrusted || pd->nsMtime != nsOf(pstxBefore->stx_mtime)) {
+    if (!pstxBefore || pd->nsMtime != nsOf(pstxBefore->stx_mtime)) {
         dirFree(*pd);
         return;
     }
@@ -336,7 +336,11 @@ void dirChanged(const char *pszHostDir, const struct statx *pstxBefore, const ch
         pd->papsz[i] = pszNew;
         pd->cNames++;
     }
+    // The names are what was read plus this process's changes.  (Another
+    // process's change in the same clock tick as ours would be missed until
+    // the directory changes again; hosts with fine-grained times have none.)
     pd->nsMtime = nsOf(stx.stx_mtime);
+    pd->fTrusted = true;
 }
 
 }  // namespace layer::fs
