@@ -163,6 +163,16 @@ int _swchar(void);
    directory, "." and ".." removed (never above the root), a trailing
    separator kept.  0, or -1 with ERANGE (dst too small) or EINVAL. */
 int _abspath(char *__dst, const char *__src, int __size);
+/* getcwd under other names: _getcwd2 the same; _getcwdux with forward
+   slashes (and, into a new block, without the drive); _getdcwd of drive n
+   (1 for A, 0 the current one); _getcwd1 into 260 bytes without the drive,
+   0 or -1 with errno. */
+char *_getcwd2(char *__buf, int __size);
+char *_getcwdux(char *__buf, size_t __size);
+char *_getdcwd(int __drive, char *__buf, int __size);
+int _getcwd1(char *__buf, char __drive);
+/* The current drive's letter in upper case, or -1 with errno. */
+int _getdrive(void);
 
 /* ---- Memory allocation ----------------------------------------------------- */
 

@@ -30,6 +30,15 @@ int brk(void *__addr) __asm__("_std_brk");
 
 /* Swaps each pair of bytes; a negative count or an odd last byte is ignored. */
 void swab(const void *__from, void *__to, int __cb) __asm__("_std_swab");
+/* ---- The current directory ------------------------------------------------ */
+
+/* The current directory with its drive, forward slashes (relative to the
+   Unix root while the process is confined inside it).  buf NULL: a new block
+   of size bytes, or just the result's when size is 0.  NULL with ERANGE
+   when it does not fit, EINVAL for a buffer of size 0. */
+char *getcwd(char *__buf, size_t __size) __asm__("_std_getcwd");
+/* getcwd into 260 bytes; on failure the error's text is left in buf. */
+char *getwd(char *__buf) __asm__("_std_getwd");
 
 #ifdef __cplusplus
 }
