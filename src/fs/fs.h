@@ -90,4 +90,14 @@ inline bool isLetter(char ch)
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
 }
 
+// A front end's answer from its back end's: the result, or -1 with errno.
+inline int frontEnd(int rc)
+{
+    if (rc < 0) {
+        *_errno() = -rc;
+        return -1;
+    }
+    return rc;
+}
+
 }  // namespace fs

@@ -43,5 +43,51 @@ int  __libc_Back_fsDriveDefaultGet(char *pchDrive);
 // The absolute form of a path, textually; fLock 1 takes the file-system
 // mutex to read the current directory.  0, or -1 with errno.
 int __libc_abspath(char *pszDst, const char *pszSrc, unsigned cbDst, int fLock);
+// A path to its native form (pszNativePath: 260 bytes); *pfInUnixTree
+// (may be NULL) tells whether it lies inside the Unix root.  0 or a
+// negated errno.
+int __libc_back_fsResolve(const char *pszPath, unsigned fFlags, char *pszNativePath, int *pfInUnixTree);
+// Resolution for realpath and its kin: fFlags 0x01 the last component may
+// be missing, 0x10 keep the Unix root, 0x8000 straight into pszBuf (at
+// least 260 bytes).
+int __libc_Back_fsPathResolve(const char *pszPath, char *pszBuf, unsigned cbBuf, unsigned fFlags);
+
+// ---- Volumes -----------------------------------------------------------------
+// The facts of one drive's file system, shared by everything on it; one
+// record per drive letter, reference-counted, never freed.
+typedef struct __libc_FileSystemInfo {
+    volatile int cRefs;
+    unsigned     fZeroNewBytes : 1;     // space added to a file reads as zeros
+    unsigned     fUnixEAs : 1;          // the volume keeps the Unix attributes
+    unsigned     fChOwnRestricted : 1;
+    unsigned     fNoNameTrunc : 1;      // over-long names are refused
+    unsigned     cFileSizeBits : 7;
+    unsigned short cchMaxPath;
+    unsigned short cchMaxName;
+    unsigned short cchMaxSymlink;
+    unsigned short cMaxLinks;
+    unsigned short cchMaxTermCanon;
+    unsigned short cchMaxTermInput;
+    unsigned     cbPipeBuf;
+    unsigned     cbBlock;
+    unsigned short uXferAlign;
+    unsigned short cbXferIncr;
+    unsigned     cbXferMax;
+    unsigned     cbXferMin;
+    unsigned     Dev;                   // 0x5600 plus the drive letter
+    char         szName[16];            // the file-system driver's name
+    char         szMountpoint[4];       // "X:"
+} __LIBC_FILESYSTEMINFO, *__LIBC_PFILESYSTEMINFO;
+
+__LIBC_PFILESYSTEMINFO __libc_back_fsInfoObjByDev(unsigned Dev);
+__LIBC_PFILESYSTEMINFO __libc_back_fsInfoObjByPath(const char *pszNativePath);
+__LIBC_PFILESYSTEMINFO __libc_back_fsInfoObjByPathCached(const char *pszNativePath, __LIBC_PFILESYSTEMINFO pCached);
+__LIBC_PFILESYSTEMINFO __libc_back_fsInfoObjAddRef(__LIBC_PFILESYSTEMINFO pFsInfo);
+void __libc_back_fsInfoObjRelease(__LIBC_PFILESYSTEMINFO pFsInfo);
+int  __libc_back_fsInfoSupportUnixEAs(const char *pszNativePath);
+int  __libc_back_fsInfoPathConf(__LIBC_PFILESYSTEMINFO pFsInfo, int iName, long *plValue);
+long _std_pathconf(const char *pszPath, int iName);
+long _std_fpathconf(int fh, int iName);
+int  _getdrive(void);
 
 }  // extern "C"

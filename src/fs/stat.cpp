@@ -1,0 +1,214 @@
+// The native stat of a path or a descriptor: the OS/2 information, with
+// the Unix attributes merged in where the volume keeps them.  Times are
+// local, as OS/2 keeps them.
+#include "unixattr.h"
+#include "fh.h"
+#include "stat_impl.h"
+
+#include <errno.h>
+#include <string.h>
+
+using namespace fs;
+
+namespace fs {
+
+bool isPipePath(const char *psz)
+{
+    return isSep(psz[0]) && !strnicmp(psz + 1, "pipe", 4) && isSep(psz[5]);
+}
+
+bool isDevicePath(const char *psz)
+{
+    return isSep(psz[0]) && !strnicmp(psz + 1, "dev", 3) && isSep(psz[4]);
+}
+
+bool hasExecExtension(const char *pszPath)
+{
+    const char *pszDot = extensionDot(pszPath);
+    if (!pszDot || strlen(pszDot) != 4)
+        return false;
+    static const char *const s_apsz[] = {".exe", ".com", ".bat", ".btm", ".cmd"};
+    for (const char *psz : s_apsz)
+        if (!stricmp(pszDot, psz))
+            return true;
+    return false;
+}
+
+APIRET queryInfo(HFILE hFile, const char *pszNative, bool fWithEaSize, FileInfo &fi)
+{
+    ULONG ulLevel;
+    if (fWithEaSize)
+        ulLevel = __libc_gfHaveLFS ? FIL_QUERYEASIZEL : FIL_QUERYEASIZE;
+    else
+        ulLevel = __libc_gfHaveLFS ? FIL_STANDARDL : FIL_STANDARD;
+    union {
+        FILESTATUS3  fs3;
+        FILESTATUS4  fs4;
+        FILESTATUS3L fs3l;
+        FILESTATUS4L fs4l;
+    } u;
+    APIRET rc = hFile != HFILE(-1) ? DosQueryFileInfo(hFile, ulLevel, &u, sizeof(u))
+                                   : DosQueryPathInfo(pszNative, ulLevel, &u, sizeof(u));
+    if (rc != NO_ERROR)
+        return rc;
+    switch (ulLevel) {
+    case FIL_STANDARD:      takeInfo(fi, u.fs3, 16); break;
+    case FIL_QUERYEASIZE:   takeInfo(fi, u.fs4, u.fs4.cbList); break;
+    case FIL_STANDARDL:     takeInfo(fi, u.fs3l, 16); break;
+    default:                takeInfo(fi, u.fs4l, u.fs4l.cbList); break;
+    }
+    return NO_ERROR;
+}
+
+void fillFromInfo(const FileInfo &fi, struct stat *pStat)
+{
+    long tWrite = _sys_p2t(fi.ftimeLastWrite, fi.fdateLastWrite);
+    pStat->st_mtim.tv_sec = tWrite;
+    pStat->st_ctim.tv_sec = tWrite;
+    auto isZero = [](FDATE d, FTIME t) {
+        USHORT usD, usT;
+        memcpy(&usD, &d, 2);
+        memcpy(&usT, &t, 2);
+        return !usD && !usT;
+    };
+    pStat->st_birthtim.tv_sec = isZero(fi.fdateCreation, fi.ftimeCreation)
+                                    ? tWrite
+                                    : _sys_p2t(fi.ftimeCreation, fi.fdateCreation);
+    pStat->st_atim.tv_sec = isZero(fi.fdateLastAccess, fi.ftimeLastAccess)
+                                ? tWrite
+                                : _sys_p2t(fi.ftimeLastAccess, fi.fdateLastAccess);
+    pStat->st_attr = fi.attrFile;
+    pStat->st_size = fi.cbFile;
+    pStat->st_blocks = fi.cbFileAlloc / 512;
+    pStat->st_nlink = 1;
+    pStat->st_blksize = kcbStatBlock;
+}
+
+int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo *pInfo)
+{
+    memset(pStat, 0, sizeof(*pStat));
+    if (isPipePath(pszNativePath))
+        return -ENOENT;
+    if (isDevicePath(pszNativePath)) {
+        union {
+            FSQBUFFER2 fsq;
+            char       ach[64];
+        } u;
+        ULONG cb = sizeof(u);
+        if (DosQueryFSAttach(pszNativePath, 0, FSAIL_QUERYNAME, &u.fsq, &cb) == NO_ERROR) {
+            unsigned long long ullIno;
+            pStat->st_dev = __libc_back_fsPathCalcInodeAndDev(pszNativePath, &ullIno);
+            pStat->st_ino = ullIno;
+            pStat->st_mode = S_IFCHR | 0777;
+            pStat->st_nlink = 1;
+            pStat->st_blksize = kcbStatBlock;
+            return 0;
+        }
+    }
+
+    bool fUnixEAs = __libc_back_fsInfoSupportUnixEAs(pszNativePath);
+    FileInfo fi;
+    if (pInfo && pInfo->attrFile != kInfoNone)
+        fi = *pInfo;
+    else {
+        APIRET rc = ERROR_SHARING_VIOLATION;
+        if (fUnixEAs)
+            rc = queryInfo(HFILE(-1), pszNativePath, true, fi);
+        if (rc == ERROR_SHARING_VIOLATION)
+            rc = queryInfo(HFILE(-1), pszNativePath, false, fi);
+        if (rc != NO_ERROR)
+            return -int(__libc_native2errno(rc));
+    }
+
+    fillFromInfo(fi, pStat);
+    if (fi.attrFile & FILE_DIRECTORY)
+        pStat->st_mode = S_IFDIR | 0777;
+    else
+        pStat->st_mode = S_IFREG | ((fi.attrFile & FILE_READONLY) ? 0444 : 0666)
+                         | (hasExecExtension(pszNativePath) ? 0111 : 0);
+
+    if (!(fUnixEAs && fi.cbList > 15 && __libc_back_fsUnixAttribsGet(HFILE(-1), pszNativePath, pStat) == 0)) {
+        unsigned long long ullIno;
+        pStat->st_dev = __libc_back_fsPathCalcInodeAndDev(pszNativePath, &ullIno);
+        pStat->st_ino = ullIno;
+    }
+    return 0;
+}
+
+}  // namespace fs
+
+extern "C" {
+
+int __libc_back_fsNativeFileStat(const char *pszNativePath, struct stat *pStat)
+{
+    return nativeFileStat(pszNativePath, pStat, nullptr);
+}
+
+int __libc_Back_fsFileStat(const char *pszPath, struct stat *pStat)
+{
+    char szNative[260];
+    FileInfo fi;
+    int rc = resolveWithInfo(pszPath, kfResolveFollow, szNative, nullptr, &fi);
+    return rc ? rc : nativeFileStat(szNative, pStat, &fi);
+}
+
+int __libc_Back_fsSymlinkStat(const char *pszPath, struct stat *pStat)
+{
+    char szNative[260];
+    FileInfo fi;
+    int rc = resolveWithInfo(pszPath, kfResolveNoFollow, szNative, nullptr, &fi);
+    return rc ? rc : nativeFileStat(szNative, pStat, &fi);
+}
+
+int __libc_Back_fsFileStatFH(int fh, struct stat *pStat)
+{
+    __LIBC_PFILEHANDLE pFH;
+    int rc = __libc_FHEx(fh, &pFH);
+    if (rc)
+        return rc;
+    bool fUnixEAs = !__libc_gfNoUnix && pFH->pFsInfo && pFH->pFsInfo->fUnixEAs;
+    memset(pStat, 0, sizeof(*pStat));
+    pStat->st_ino = pFH->Inode;
+    pStat->st_dev = pFH->Dev;
+    pStat->st_nlink = 1;
+    pStat->st_blksize = kcbStatBlock;
+
+    unsigned fKind = pFH->fFlags & __LIBC_FH_TYPEMASK;
+    if (fKind == __LIBC_FH_TYPE_FILE) {
+        FileInfo fi;
+        APIRET rcInfo = ERROR_INVALID_LEVEL;
+        if (fUnixEAs)
+            rcInfo = queryInfo(HFILE(fh), nullptr, true, fi);
+        if (rcInfo != NO_ERROR)
+            rcInfo = queryInfo(HFILE(fh), nullptr, false, fi);
+        if (rcInfo != NO_ERROR)
+            return -int(__libc_native2errno(rcInfo));
+        fillFromInfo(fi, pStat);
+        pStat->st_mode = S_IFREG | ((fi.attrFile & FILE_READONLY) ? 0444 : 0666);
+        if (fUnixEAs && fi.cbList > 15)
+            __libc_back_fsUnixAttribsGet(HFILE(fh), pFH->pszNativePath, pStat);
+        return 0;
+    }
+
+    if (pFH->pszNativePath && __libc_back_fsNativeFileStat(pFH->pszNativePath, pStat) == 0)
+        return 0;
+    memset(pStat, 0, sizeof(*pStat));
+    pStat->st_ino = pFH->Inode;
+    pStat->st_dev = pFH->Dev;
+    pStat->st_nlink = 1;
+    pStat->st_blksize = kcbStatBlock;
+    pStat->st_mode = (pFH->fFlags & __LIBC_FH_ACCMODE) == __LIBC_FH_RDONLY ? 0444 : 0666;
+    switch (fKind) {
+    case __LIBC_FH_TYPE_DIRECTORY:  pStat->st_mode |= S_IFDIR | 0111; break;
+    case __LIBC_FH_TYPE_SOCKET:     pStat->st_mode |= S_IFSOCK | 0111; break;
+    case __LIBC_FH_TYPE_DEV:
+        pStat->st_mode |= S_IFCHR;
+        pStat->st_rdev = unsigned(pFH->Inode);
+        break;
+    case __LIBC_FH_TYPE_PIPE:       pStat->st_mode = (pStat->st_mode & ~077) | S_IFIFO; break;
+    default:                        pStat->st_mode |= S_IFREG; break;
+    }
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,74 @@
+// What the stat and attribute-changing files share.
+#pragma once
+
+#include "fs.h"
+
+#include <sys/stat.h>
+
+namespace fs {
+
+// The resolution of stat, chmod, chown and utimes, and of their forms that
+// act on a link itself.
+constexpr unsigned kfResolveFollow = __LIBC_RESOLVE_FOLLOW_LAST | __LIBC_RESOLVE_DIRECTORY
+                                     | __LIBC_RESOLVE_DIRECTORY_IF_SLASH;
+constexpr unsigned kfResolveNoFollow = __LIBC_RESOLVE_NOFOLLOW_LAST | __LIBC_RESOLVE_DIRECTORY
+                                       | __LIBC_RESOLVE_DIRECTORY_IF_SLASH;
+constexpr unsigned kcbStatBlock = 0xc000;
+
+// A file's OS/2 information at any of the four levels.
+struct FileInfo {
+    FDATE fdateCreation;
+    FTIME ftimeCreation;
+    FDATE fdateLastAccess;
+    FTIME ftimeLastAccess;
+    FDATE fdateLastWrite;
+    FTIME ftimeLastWrite;
+    unsigned long long cbFile;
+    unsigned long long cbFileAlloc;
+    ULONG attrFile;
+    ULONG cbList;           // the attributes' size; 16 from the standard levels
+};
+
+// The fields every information level and search entry shares.
+template <typename Record>
+void takeInfo(FileInfo &fi, const Record &r, ULONG cbList)
+{
+    fi.fdateCreation = r.fdateCreation;
+    fi.ftimeCreation = r.ftimeCreation;
+    fi.fdateLastAccess = r.fdateLastAccess;
+    fi.ftimeLastAccess = r.ftimeLastAccess;
+    fi.fdateLastWrite = r.fdateLastWrite;
+    fi.ftimeLastWrite = r.ftimeLastWrite;
+    fi.cbFile = r.cbFile;
+    fi.cbFileAlloc = r.cbFileAlloc;
+    fi.attrFile = r.attrFile;
+    fi.cbList = cbList;
+}
+
+// attrFile of a FileInfo that holds nothing.
+constexpr ULONG kInfoNone = 0xffffffff;
+
+// Resolution that also hands out the last component's information when it
+// was looked up (pInfo->attrFile kInfoNone otherwise), which spares stat a
+// query of its own.
+int resolveWithInfo(const char *pszPath, unsigned fFlags, char *pszNativePath, int *pfInUnixTree, FileInfo *pInfo);
+
+// "/pipe/..." and "/dev/..." in any case, either separator.
+bool isPipePath(const char *psz);
+bool isDevicePath(const char *psz);
+// The last component ends in .exe, .com, .bat, .btm or .cmd, any case.
+bool hasExecExtension(const char *pszPath);
+// The information by handle (hFile not -1) or path, with the attributes'
+// size or at the standard level, in the large-file form when the kernel has it.
+APIRET queryInfo(HFILE hFile, const char *pszNative, bool fWithEaSize, FileInfo &fi);
+// Times (local), attributes, size and blocks into the record.
+void fillFromInfo(const FileInfo &fi, struct stat *pStat);
+
+// The native stat, from information already at hand when pInfo holds some.
+int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo *pInfo);
+
+}  // namespace fs
+
+extern "C" {
+int __libc_back_fsNativeFileStat(const char *pszNativePath, struct stat *pStat);
+}
