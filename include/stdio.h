@@ -23,6 +23,13 @@ void perror(const char *__prefix) __asm__("_std_perror");
 extern const char *const sys_errlist[] __asm__("_std_sys_errlist");
 extern const int sys_nerr __asm__("_std_sys_nerr");
 
+/* Renames a file or directory, replacing an existing file or empty
+   directory of the new name (which is never lost when the rename fails);
+   0, or -1 with errno. */
+int rename(const char *__old, const char *__new) __asm__("_std_rename");
+/* Removes a file (never a directory: EISDIR); 0, or -1 with errno. */
+int remove(const char *__path) __asm__("_std_remove");
+
 #ifdef __cplusplus
 }
 #endif

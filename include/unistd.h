@@ -6,6 +6,7 @@
 #define _UNISTD_H_
 
 #include <stddef.h>   /* size_t, NULL */
+#include <sys/types.h>
 
 #ifndef _INTPTR_T_DECLARED
 #define _INTPTR_T_DECLARED
@@ -30,6 +31,35 @@ int brk(void *__addr) __asm__("_std_brk");
 
 /* Swaps each pair of bytes; a negative count or an odd last byte is ignored. */
 void swab(const void *__from, void *__to, int __cb) __asm__("_std_swab");
+
+/* ---- Limits of files and paths (pathconf) ---------------------------------- */
+
+#define _PC_LINK_MAX            1
+#define _PC_MAX_CANON           2
+#define _PC_MAX_INPUT           3
+#define _PC_NAME_MAX            4
+#define _PC_PATH_MAX            5
+#define _PC_PIPE_BUF            6
+#define _PC_CHOWN_RESTRICTED    7
+#define _PC_NO_TRUNC            8
+#define _PC_VDISABLE            9
+#define _PC_ALLOC_SIZE_MIN      10
+#define _PC_FILESIZEBITS        12
+#define _PC_REC_INCR_XFER_SIZE  14
+#define _PC_REC_MAX_XFER_SIZE   15
+#define _PC_REC_MIN_XFER_SIZE   16
+#define _PC_REC_XFER_ALIGN      17
+#define _PC_SYMLINK_MAX         18
+#define _PC_CAP_PRESENT         61
+#define _PC_INF_PRESENT         62
+#define _PC_MAC_PRESENT         63
+
+/* A limit of the path's (descriptor's) volume, -1 with EINVAL for an unknown
+   name.  Server paths, devices, pipes and sockets have no volume record and
+   answer the least limits (_PC_NAME_MAX 14). */
+long pathconf(const char *__path, int __name) __asm__("_std_pathconf");
+long fpathconf(int __fd, int __name) __asm__("_std_fpathconf");
+
 /* ---- The current directory ------------------------------------------------ */
 
 /* The current directory with its drive, forward slashes (relative to the
@@ -39,6 +69,32 @@ void swab(const void *__from, void *__to, int __cb) __asm__("_std_swab");
 char *getcwd(char *__buf, size_t __size) __asm__("_std_getcwd");
 /* getcwd into 260 bytes; on failure the error's text is left in buf. */
 char *getwd(char *__buf) __asm__("_std_getwd");
+/* A copy of PWD when it names the current directory, else getcwd(NULL, 0). */
+char *get_current_dir_name(void) __asm__("_std_get_current_dir_name");
+
+/* ---- Files and directories ------------------------------------------------ */
+
+/* 0, or -1 with errno. */
+int chdir(const char *__path) __asm__("_std_chdir");
+/* Confines the process to a new Unix root: absolute paths without a drive
+   lie below it from then on.  Drive-letter paths still reach everything:
+   this is a convenience, no protection, and needs no privilege. */
+int chroot(const char *__path) __asm__("_std_chroot");
+int rmdir(const char *__path) __asm__("_std_rmdir");
+/* Removes a file or a symbolic link (not what it points to); a read-only
+   file too. */
+int unlink(const char *__path) __asm__("_std_unlink");
+/* A link is a small file holding the text, also in its "SYMLINK" extended
+   attribute; text of at most 259 characters. */
+int symlink(const char *__target, const char *__path) __asm__("_std_symlink");
+/* The link text, cut to size, without a NUL; the number of bytes placed. */
+ssize_t readlink(const char *__path, char *__buf, size_t __size) __asm__("_std_readlink");
+/* Hard links do not exist: EEXIST when the new name exists, else ENOSYS. */
+int link(const char *__old, const char *__new) __asm__("_std_link");
+/* Owner and group (-1: unchanged) in the Unix attributes; a caller whose
+   effective user is not 0 may only hand its own files to its own groups. */
+int chown(const char *__path, uid_t __owner, gid_t __group) __asm__("_std_chown");
+int lchown(const char *__path, uid_t __owner, gid_t __group) __asm__("_std_lchown");
 
 #ifdef __cplusplus
 }

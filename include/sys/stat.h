@@ -87,6 +87,21 @@ struct stat {
    the parent's). */
 mode_t umask(mode_t __mask) __asm__("_std_umask");
 
+/* 0, or -1 with errno.  stat follows a symbolic link, lstat describes the
+   link itself; a path ending in a slash must name a directory. */
+int stat(const char *__path, struct stat *__st) __asm__("_std_stat");
+int lstat(const char *__path, struct stat *__st) __asm__("_std_lstat");
+/* The permission bits go to the "MODE" attribute; the owner's write bit
+   also decides the OS/2 read-only attribute.  A caller whose effective
+   user is not 0 may change only its own files (EPERM). */
+int chmod(const char *__path, mode_t __mode) __asm__("_std_chmod");
+int lchmod(const char *__path, mode_t __mode) __asm__("_std_lchmod");
+/* The new directory gets mode & ~umask. */
+int mkdir(const char *__path, mode_t __mode) __asm__("_std_mkdir");
+/* A directory for S_IFDIR; named pipes and devices cannot be made (ENOSYS). */
+int mknod(const char *__path, mode_t __mode, dev_t __dev) __asm__("_std_mknod");
+int mkfifo(const char *__path, mode_t __mode) __asm__("_std_mkfifo");
+
 #ifdef __cplusplus
 }
 #endif
