@@ -173,6 +173,56 @@ char *_getdcwd(int __drive, char *__buf, int __size);
 int _getcwd1(char *__buf, char __drive);
 /* The current drive's letter in upper case, or -1 with errno. */
 int _getdrive(void);
+/* _chdir2 is chdir (the path's drive becomes current too); _chdir_os2
+   changes the directory of the path's drive only; _chdrive makes the
+   drive current.  0, or -1 with errno. */
+int _chdir2(const char *__path);
+int _chdir_os2(const char *__path);
+int _chdrive(int __drive);
+/* The file-system name of drive "X:" into buf: 0, or -1 with errno (EINVAL
+   for what is no drive, E2BIG when buf is too small). */
+int _filesys(const char *__drive, char *__buf, size_t __size);
+/* The volume label of a drive (0: the current one), in a buffer of the
+   calling thread; NULL when it cannot be had. */
+char *_getvol(char __drive);
+
+/* ---- Resolved paths ------------------------------------------------------- */
+
+/* The resolved path: symbolic links followed, every component in the case
+   it is stored in, relative to the Unix root while the process is confined
+   inside it.  buf holds 260 bytes, or NULL for a new block. */
+char *realpath(const char *__path, char *__buf) __asm__("_std_realpath");
+char *canonicalize_file_name(const char *__path) __asm__("_std_canonicalize_file_name");
+/* realpath in the native form (with the Unix root) into size bytes; a new
+   block of at least size bytes when buf is NULL. */
+char *_realrealpath(const char *__path, char *__buf, int __size);
+/* The resolved path with backslashes; its last component may be missing.
+   0, or -1 with errno and buf emptied. */
+int _fullpath(char *__buf, const char *__path, int __size);
+
+/* ---- Searching along a variable's directories ------------------------------ */
+
+/* The directories of a variable are separated by ';', ':' (unless behind a
+   single drive letter) and blanks.  The name itself, relative to the
+   current directory, is tried first unless flags have 2; flags 1: the file
+   must be runnable.  Extensions are a ';'-separated list such as
+   ".exe;.cmd", tried after the bare name unless it already ends in one.
+   0 with the path in buf, or -1 with errno (ENOENT, EISDIR, EOVERFLOW) and
+   buf emptied. */
+int _searchenv2(const char *__var, const char *__name, int __flags, const char *__exts, char *__buf,
+                size_t __size);
+int _searchenv2_value(const char *__value, const char *__name, int __flags, const char *__exts, char *__buf,
+                      size_t __size);
+/* One candidate of length len in buf, then with each extension. */
+int _searchenv2_one_file(char *__buf, size_t __size, size_t __len, int __flags, const char *__exts);
+/* 1 when the first len characters of name end in one of the extensions. */
+int _searchenv2_has_suffix(const char *__name, size_t __len, const char *__exts);
+/* A runnable file along the variable into 260 bytes. */
+int _searchenv(const char *__name, const char *__var, char *__buf);
+/* A program: a name with a directory as it is, else along VAQPATH (the
+   current directory first), then PATH. */
+int _path2(const char *__name, const char *__exts, char *__buf, size_t __size);
+int _path(char *__buf, const char *__name);
 
 /* ---- Memory allocation ----------------------------------------------------- */
 
