@@ -2,6 +2,7 @@
    link chains and loops, trailing slashes, missing components, malformed link attributes, the
    drive kinds without attributes, the Unix root of a confined process, and bad input. */
 #include <errno.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +139,27 @@ int main(int argc, char **argv)
     CHECK_STR(sz, "J:\\MixedCase\\missing");
     CHECK_EQ(_fullpath(sz, "J:/nothere/missing", sizeof(sz)), -1);
     CHECK_STR(sz, "");
+
+    /* New blocks: the result and its NUL, or the size asked for when that is more. */
+    {
+        char *psz = realpath("j:/mixedcase/file.txt", NULL);
+        CHECK_STR(psz, "J:/MixedCase/File.Txt");
+        CHECK(psz && _msize(psz) >= strlen(psz) + 1 && _msize(psz) < 260);
+        free(psz);
+        psz = canonicalize_file_name("J:/dir/l");
+        CHECK_STR(psz, "J:/x");
+        free(psz);
+        psz = _realrealpath("J:/dir/l", NULL, 500);
+        CHECK(psz && _msize(psz) >= 500);
+        CHECK_STR(psz, "J:/x");
+        free(psz);
+        errno = 0;
+        CHECK(realpath("J:/nothere", NULL) == NULL);
+        CHECK_EQ(errno, ENOENT);
+        CHECK_EQ(_fullpath(sz, "J:/MixedCase/File.Txt", 10), -1);
+        CHECK_EQ(errno, ERANGE);
+        CHECK_STR(sz, "");
+    }
 
     /* Wildcards never match. */
     expect_real_err("J:/dir/*", ENOENT);
