@@ -4,7 +4,9 @@
 #include "core/spawn_self.h"
 #include "os2/poked.h"
 
-#define FILE_NAME   "os2_handle_locks.tmp"
+/* Each run of the program has its own file (the runs go on at the same time). */
+static const char *g_pszFile = "os2_handle_locks.tmp";
+#define FILE_NAME   g_pszFile
 #define SEM_WAITING "\\SEM32\\locks\\waiting"
 #define SEM_UNLOCK  "\\SEM32\\locks\\unlocking"
 #define OPEN_RW     (OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE)
@@ -135,12 +137,14 @@ int main(void)
         return (int)probe(kMixed);
     if (self_arg_is("waiter"))
         return (int)waiter();
-    DosForceDelete(FILE_NAME);
     if (self_arg_is("nolarge")) {
+        g_pszFile = "os2_handle_locks_nolarge.tmp";
+        DosForceDelete(FILE_NAME);
         largeLocksOff();
         DosForceDelete(FILE_NAME);
         return test_done();
     }
+    DosForceDelete(FILE_NAME);
     HFILE hf = openFile();
     if (!CHECK(hf != 0))
         return test_done();
