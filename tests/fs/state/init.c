@@ -1,6 +1,7 @@
 /* The file system's start-up state from the environment: the Unix root, confinement, the
    temporary directory, the executable's directory, the boot drive's rules, LIBC_UNIX_EAS, and the
-   file-creation mask.  Each environment is tried in a child process. */
+   file-creation mask.  Each environment is tried in a child process; the boot drive is J:, and a
+   temporary directory the rules refuse gives way to C:/TEMP whatever the boot drive. */
 #include <HalvornLIBC/pathrewrite.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -35,26 +36,26 @@ static const struct {
     const char *pszTmpDir;      /* what /@tmpdir rewrites to */
     int fConfined;
 } g_aCases[] = {
-    {{"UNIXROOT=d:"}, 0, "D:/", "C:/TEMP", 0},
-    {{"UNIXROOT=D:\\usr\\root\\"}, 0, "D:/usr/root", "C:/TEMP", 0},
-    {{"UNIXROOT=e:/x//"}, 0, "E:/x", "C:/TEMP", 0},
-    {{"UNIXROOT=C:\\\\"}, 0, "C:/", "C:/TEMP", 0},
-    {{"UNIXROOT=/usr"}, 0, "", "C:/TEMP", 0},
-    {{"UNIXROOT=1:"}, 0, "", "C:/TEMP", 0},
-    {{"UNIXROOT=C:x"}, 0, "", "C:/TEMP", 0},
-    {{g_szRoot227}, 0, NULL, "C:/TEMP", 0},
+    {{"UNIXROOT=d:"}, 0, "D:/", "J:/TEMP", 0},
+    {{"UNIXROOT=D:\\usr\\root\\"}, 0, "D:/usr/root", "J:/TEMP", 0},
+    {{"UNIXROOT=e:/x//"}, 0, "E:/x", "J:/TEMP", 0},
+    {{"UNIXROOT=C:\\\\"}, 0, "C:/", "J:/TEMP", 0},
+    {{"UNIXROOT=/usr"}, 0, "", "J:/TEMP", 0},
+    {{"UNIXROOT=1:"}, 0, "", "J:/TEMP", 0},
+    {{"UNIXROOT=C:x"}, 0, "", "J:/TEMP", 0},
+    {{g_szRoot227}, 0, NULL, "J:/TEMP", 0},
     {{g_szRoot228}, 255, "", "", 0},
-    {{"UNIXROOT=C:\\unix", "UNIXROOT_CHROOTED=1"}, 0, "C:/unix", "C:/TEMP", 1},
-    {{"UNIXROOT=C:\\unix", "UNIXROOT_CHROOTED="}, 0, "C:/unix", "C:/TEMP", 0},
+    {{"UNIXROOT=C:\\unix", "UNIXROOT_CHROOTED=1"}, 0, "C:/unix", "J:/TEMP", 1},
+    {{"UNIXROOT=C:\\unix", "UNIXROOT_CHROOTED="}, 0, "C:/unix", "J:/TEMP", 0},
     {{"TMP=C:\\TMP\\"}, 0, "", "C:/TEMP", 0},
     {{"TMP=D:\\tmp", "TEMP=E:/temp"}, 0, "", "D:\\tmp", 0},
     {{"TEMP=E:/temp", "TMPDIR=F:/t"}, 0, "", "E:/temp", 0},
     {{g_szTmp259, "TEMP=E:/temp"}, 0, "", "E:/temp", 0},
     {{"TMPDIR=F:/t"}, 0, "", "F:/t", 0},
     {{"TMP="}, 0, "", "C:/TEMP", 0},
-    {{"LIBC_UNIX_EAS=!c-e, g"}, 0, "", "C:/TEMP", 0},
-    {{"LIBC_UNIX_EAS=e-C;;n:,!Z"}, 0, "", "C:/TEMP", 0},
-    {{"LIBC_UNIX_EAS=CD"}, 0, "", "C:/TEMP", 0},
+    {{"LIBC_UNIX_EAS=!c-e, g"}, 0, "", "J:/TEMP", 0},
+    {{"LIBC_UNIX_EAS=e-C;;n:,!Z"}, 0, "", "J:/TEMP", 0},
+    {{"LIBC_UNIX_EAS=CD"}, 0, "", "J:/TEMP", 0},
     {{"LIBC_UNIX_EAS=1"}, 255, "", "", 0},
     {{"LIBC_UNIX_EAS=c-"}, 255, "", "", 0},
     {{"LIBC_UNIX_EAS=!"}, 255, "", "", 0},
@@ -75,8 +76,8 @@ static int child(int i)
     if (!CHECK_EQ(sz[0] == '/', g_aCases[i].fConfined))
         report("case", g_aCases[i].apszEnv[0]);
     /* The boot drive's rules, and the executable's directory. */
-    CHECK_STR(target("/@system_drive"), "C:");
-    CHECK_STR(target("/@system_root"), "C:/OS2");
+    CHECK_STR(target("/@system_drive"), "J:");
+    CHECK_STR(target("/@system_root"), "J:/OS2");
     char szExe[260];
     child_self_name(szExe, sizeof(szExe));
     *strrchr(szExe, '\\') = '\0';
