@@ -171,6 +171,30 @@ int main(int argc, char **argv)
     CHECK_EQ(utimes("/pipe/p", NULL), -1);
     CHECK_EQ(errno, ENOENT);
 
+    /* A file open with writing denied: its attributes and its link text are read through a
+       directory search instead. */
+    {
+        CHECK_EQ(make_file("J:/locked", NULL), NO_ERROR);
+        CHECK_EQ(chown("J:/locked", 11, 12), 0);
+        CHECK_EQ(symlink("made", "J:/locklink"), 0);
+        HFILE ahf[2];
+        ULONG ulAction;
+        CHECK_EQ(DosOpen("J:/locked", &ahf[0], &ulAction, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                         OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE, 0), NO_ERROR);
+        CHECK_EQ(DosOpen("J:/locklink", &ahf[1], &ulAction, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                         OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE, 0), NO_ERROR);
+        CHECK_EQ(stat("J:/locked", &st), 0);
+        CHECK_EQ(st.st_uid, 11);
+        CHECK_EQ(st.st_gid, 12);
+        char sz[260];
+        CHECK(realpath("J:/locklink", sz) == sz);
+        CHECK_STR(sz, "J:/made");
+        CHECK_EQ(stat("J:/locklink", &st), 0);
+        CHECK(S_ISDIR(st.st_mode));
+        DosClose(ahf[0]);
+        DosClose(ahf[1]);
+    }
+
     /* The per-drive overrides of LIBC_UNIX_EAS, in a child. */
     static const char *const s_apszEnv[] = {"LIBC_UNIX_EAS=!j,r", NULL};
     CHECK_EQ(run_child_env("overrides", s_apszEnv), 0);
