@@ -248,6 +248,8 @@ typedef struct _QWORD { ULONG ulLo; ULONG ulHi; } QWORD, *PQWORD;
 
 /* Semaphores. */
 #define DC_SEM_SHARED                   0x01
+/* An event whose every post releases one waiter (posts are counted). */
+#define DCE_POSTONE                     0x0800
 #define DCMW_WAIT_ANY                   0x02
 #define DCMW_WAIT_ALL                   0x04
 #define SEM_INDEFINITE_WAIT             ((ULONG)-1)
@@ -1151,6 +1153,46 @@ typedef struct _VIOMODEINFO {
 #define ORD_KBDGETSTATUS                10
 #define ORD_KBDSETSTATUS                11
 #define ORD_VIOGETMODE                  21
+
+/* Timers: post a shared event once after msec (DosAsyncTimer) or every
+   msec (DosStartTimer), until stopped. */
+typedef ULONG HTIMER, *PHTIMER;
+#define ERROR_TS_SEMHANDLE              323
+#define ERROR_TS_HANDLE                 326
+#define ERROR_TS_NOTIMER                324
+APIRET APIENTRY DosAsyncTimer(ULONG msec, ULONG hsem, PHTIMER phtimer);
+APIRET APIENTRY DosStartTimer(ULONG msec, ULONG hsem, PHTIMER phtimer);
+APIRET APIENTRY DosStopTimer(HTIMER htimer);
+
+/* Console signals as XCPT_SIGNAL on thread 1 of the process with the focus:
+   Ctrl-C (INTR), Ctrl-Break (BREAK; the host's quit key), and a console
+   kill (KILLPROC; the host's hangup and terminate signals).  One of each
+   kind is outstanding until acknowledged. */
+#define SIG_UNSETFOCUS                  0
+#define SIG_SETFOCUS                    1
+#define ERROR_SIGNAL_REFUSED            156
+#define ERROR_SIGNAL_PENDING            162
+#define ERROR_INVALID_SIGNAL_NUMBER     209
+#define ERROR_NESTING_TOO_DEEP          215
+APIRET APIENTRY DosSetSignalExceptionFocus(BOOL32 flag, PULONG pulTimes);
+APIRET APIENTRY DosSendSignalException(PID pid, ULONG exception);
+APIRET APIENTRY DosAcknowledgeSignalException(ULONG ulSignalNum);
+
+/* Process flags of the 16-bit signal interface (DosSetSigHandler and
+   DosFlagProcess, DOSCALLS ordinals 14 and 15). */
+#define SIG_PFLG_A                      5
+#define SIG_PFLG_B                      6
+#define SIG_PFLG_C                      7
+#define SIGA_KILL                       0
+#define SIGA_IGNORE                     1
+#define SIGA_ACCEPT                     2
+#define SIGA_ERROR                      3
+#define SIGA_ACKNOWLEDGE                4
+#define FLGP_SUBTREE                    0
+#define FLGP_PID                        1
+#define PFLG_A                          0
+#define PFLG_B                          1
+#define PFLG_C                          2
 
 #ifdef __cplusplus
 }

@@ -18,6 +18,8 @@ extern "C" {
 /* Writes "prefix: message\n" (only the message for a NULL or empty
    prefix) for the current errno to standard error. */
 void perror(const char *__prefix) __asm__("_std_perror");
+/* The login name (getlogin) in __buf, which holds 9 bytes, or in a buffer of its own when NULL. */
+char *cuserid(char *__buf) __asm__("_std_cuserid");
 
 /* The messages of errno values 0 to sys_nerr - 1. */
 extern const char *const sys_errlist[] __asm__("_std_sys_errlist");

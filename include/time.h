@@ -27,7 +27,10 @@ typedef long time_t;
 
 /* clock() counts hundredths of a second of wall time since the runtime
    started in the process (OS/2 keeps no processor time per process). */
+#ifndef _CLOCK_T_DECLARED
+#define _CLOCK_T_DECLARED
 typedef long clock_t;
+#endif
 #define CLOCKS_PER_SEC  100
 clock_t clock(void) __asm__("_std_clock");
 
@@ -42,6 +45,19 @@ struct tm {
     int tm_yday;    /* 0..365 */
     int tm_isdst;   /* > 0 DST, 0 standard time, < 0 unknown (gmtime) */
 };
+
+/* GMT seconds since 1970 (the clock's resolution is one millisecond). */
+time_t time(time_t *__pt) __asm__("_std_time");
+
+#include <sys/_timespec.h>
+typedef int clockid_t;
+#define CLOCK_REALTIME  0
+#define CLOCK_MONOTONIC 4           /* nanoseconds since the system started; cannot be set */
+int clock_getres(clockid_t __id, struct timespec *__pts) __asm__("_std_clock_getres");
+int clock_gettime(clockid_t __id, struct timespec *__pts) __asm__("_std_clock_gettime");
+int clock_settime(clockid_t __id, const struct timespec *__pts) __asm__("_std_clock_settime");
+/* EINVAL for a negative or malformed time; an interrupted sleep stores what is left. */
+int nanosleep(const struct timespec *__req, struct timespec *__rem) __asm__("_std_nanosleep");
 
 void tzset(void) __asm__("_std_tzset");
 extern char *tzname[2] __asm__("_std_tzname");

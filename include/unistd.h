@@ -29,6 +29,47 @@ void _exit(int __status) __asm__("_exit") __attribute__((__noreturn__));
 void *sbrk(intptr_t __incr) __asm__("_std_sbrk");
 int brk(void *__addr) __asm__("_std_brk");
 
+/* Sleeping and alarms (SIGALRM through the interval timer, 16 ms steps). */
+unsigned int sleep(unsigned int __secs) __asm__("_std_sleep");
+int usleep(unsigned int __usecs) __asm__("_std_usleep");
+unsigned int alarm(unsigned int __secs) __asm__("_std_alarm");
+unsigned int ualarm(unsigned int __usecs, unsigned int __interval) __asm__("_std_ualarm");
+int pause(void) __asm__("_std_pause");
+
+/* Process ids and credentials.  Process groups and sessions are read-only:
+   setpgid fails with ENOSYS, setsid with EPERM. */
+int getpid(void) __asm__("_std_getpid");
+int getppid(void) __asm__("_std_getppid");
+int getpgrp(void) __asm__("_std_getpgrp");
+int getpgid(int __pid) __asm__("_std_getpgid");
+int getsid(int __pid) __asm__("_std_getsid");
+int setpgid(int __pid, int __pgrp) __asm__("_std_setpgid");
+int setsid(void) __asm__("_std_setsid");
+unsigned int getuid(void) __asm__("_std_getuid");
+unsigned int geteuid(void) __asm__("_std_geteuid");
+unsigned int getgid(void) __asm__("_std_getgid");
+unsigned int getegid(void) __asm__("_std_getegid");
+int setuid(unsigned int __uid) __asm__("_std_setuid");
+int setgid(unsigned int __gid) __asm__("_std_setgid");
+int seteuid(unsigned int __euid) __asm__("_std_seteuid");
+int setegid(unsigned int __egid) __asm__("_std_setegid");
+int setruid(unsigned int __ruid) __asm__("_std_setruid");
+int setrgid(unsigned int __rgid) __asm__("_std_setrgid");
+int setreuid(unsigned int __ruid, unsigned int __euid) __asm__("_std_setreuid");
+int setregid(unsigned int __rgid, unsigned int __egid) __asm__("_std_setregid");
+int setresuid(unsigned int __ruid, unsigned int __euid, unsigned int __suid) __asm__("_std_setresuid");
+int setresgid(unsigned int __rgid, unsigned int __egid, unsigned int __sgid) __asm__("_std_setresgid");
+int getresuid(unsigned int *__ruid, unsigned int *__euid, unsigned int *__suid) __asm__("_std_getresuid");
+int getresgid(unsigned int *__rgid, unsigned int *__egid, unsigned int *__sgid) __asm__("_std_getresgid");
+/* The supplementary groups of this process (not inherited); only the
+   superuser may set them. */
+int getgroups(int __size, unsigned int *__list) __asm__("_std_getgroups");
+int setgroups(int __count, const unsigned int *__list) __asm__("_std_setgroups");
+/* LOGNAME, else USER; "root" without either only for the superuser. */
+char *getlogin(void) __asm__("_std_getlogin");
+int getlogin_r(char *__buf, int __size) __asm__("_std_getlogin_r");
+int issetugid(void) __asm__("issetugid");
+
 /* Swaps each pair of bytes; a negative count or an odd last byte is ignored. */
 void swab(const void *__from, void *__to, int __cb) __asm__("_std_swab");
 

@@ -96,12 +96,13 @@ struct LayerThread {
     size_t       cbAltStack;
     volatile int fState;                    // ThreadState
     volatile int fPoked;                    // a poke interrupted a blocking call of the thread
+    volatile int fInWait;                   // sleeps in an interruptible wait (waitOn)
     volatile uint32_t cSuspend;             // DosSuspendThread count (futex word)
     volatile uint32_t fStopped;             // sits in its suspension (futex word)
     volatile uint32_t uExitSeq;             // futex word: changes when the thread ends
     volatile int fPokeReq;                  // DosKillThread asked, not yet delivered
     ULONG        tidPoker;                  // who asked
-    volatile int iSignalReq;                // XCPT_SIGNAL_* to deliver on this thread, 0 = none
+    volatile int iSignalReq;                // bit n: XCPT_SIGNAL_* n to deliver on this thread
     void        *pvResume;                  // context the resume signal loads (xcpt.cpp)
     void        *pvDispatch;                // innermost exception dispatch running (xcpt.cpp)
     timer_t      hRetryTimer;               // re-delivers an asynchronous exception
@@ -230,6 +231,27 @@ int futexWake(volatile uint32_t *pu, int cWake, bool fShared);
 // ERROR_TIMEOUT, or ERROR_INTERRUPT when the calling thread was poked.
 APIRET waitOn(volatile uint32_t *pu, uint32_t uExpected, ULONG ulTimeoutMs, bool fShared);
 
+// Marks a blocking host call of the calling thread (a read, a write) as
+// one that a poke interrupts with ERROR_INTERRUPT, as waitOn's sleep is.
+class InterruptibleCall {
+public:
+    InterruptibleCall() : m_pThrd(haveSelf() ? self() : nullptr)
+    {
+        if (m_pThrd)
+            __atomic_store_n(&m_pThrd->fInWait, 1, __ATOMIC_SEQ_CST);
+    }
+    ~InterruptibleCall()
+    {
+        if (m_pThrd)
+            __atomic_store_n(&m_pThrd->fInWait, 0, __ATOMIC_SEQ_CST);
+    }
+    InterruptibleCall(const InterruptibleCall &) = delete;
+    InterruptibleCall &operator=(const InterruptibleCall &) = delete;
+
+private:
+    LayerThread *m_pThrd;
+};
+
 // OS/2 paths and host paths.  Drives map to host directories (knobs
 // drive.c=/dir; C: is the host root unless configured); names are found
 // without regard to case, relative ones from the process's current drive
@@ -292,6 +314,12 @@ constexpr int kSigKill = 42;         // DosKillProcess from another process
 constexpr int kSigSuspend = 43;      // DosSuspendThread: the thread stops in its handler
 constexpr int kSigResume = 44;       // self-directed: loads a continued exception's context
 constexpr int kSigPriority = 45;     // DosSetPriority from another process (priority.cpp)
+constexpr int kSigConsole = 46;      // DosSendSignalException from another process (consig.cpp)
+// Console signals (consig.cpp): raises XCPT_SIGNAL of the kind on thread 1
+// unless one of that kind is outstanding (then it waits for the
+// acknowledgement); fFocus: a key of the terminal, for the focus process only.
+void consoleSignal(ULONG ulKind, bool fFocus);
+void consoleInit();
 struct ProcEntry;
 ProcEntry *procFind(ULONG pid);       // with the system lock held
 ProcEntry *procSelfEntry();           // this process's entry, NULL before it entered the table

@@ -21,6 +21,9 @@
 // without releasing (its thread, or its whole process) is noticed: the
 // next requester becomes the owner and gets ERROR_SEM_OWNER_DIED.
 //
+// DCE_POSTONE events count their posts: each wait that returns takes one,
+// so a post releases exactly one waiter, also one that comes later.
+//
 // Pokes.  A poke (DosKillThread) interrupts a wait with ERROR_INTERRUPT
 // once the thread's exception handlers have seen it.  A poke that reaches a
 // thread inside a must-complete section is lost: DosKillThread and the
@@ -270,9 +273,10 @@ APIRET resolve(ULONG h, uint32_t enmKind, Slot &s)
     return NO_ERROR;
 }
 
-void initCore(SemCore &c, uint32_t enmKind, BOOL32 fState)
+void initCore(SemCore &c, uint32_t enmKind, BOOL32 fState, ULONG flAttr)
 {
     c.enmKind = enmKind;
+    c.fPostOne = enmKind == kSemEvent && (flAttr & DCE_POSTONE) ? 1 : 0;
     c.cPosts = enmKind == kSemEvent && fState ? 1 : 0;
     c.fOwnerDied = 0;
     bool fOwned = enmKind == kSemMutex && fState;
@@ -283,7 +287,8 @@ void initCore(SemCore &c, uint32_t enmKind, BOOL32 fState)
 
 APIRET createSem(PCSZ pszName, PULONG ph, ULONG flAttr, BOOL32 fState, uint32_t enmKind)
 {
-    if (!ph || (flAttr & ~ULONG(DC_SEM_SHARED)))
+    ULONG flAllowed = DC_SEM_SHARED | (enmKind == kSemEvent ? DCE_POSTONE : 0);
+    if (!ph || (flAttr & ~flAllowed))
         return ERROR_INVALID_PARAMETER;
     if (pszName && !validName(pszName))
         return ERROR_INVALID_NAME;
@@ -294,7 +299,7 @@ APIRET createSem(PCSZ pszName, PULONG ph, ULONG flAttr, BOOL32 fState, uint32_t 
         SemLock lock(false);
         for (PrivateSem &e : g_aPrivate)
             if (e.core.enmKind == kSemFree) {
-                initCore(e.core, enmKind, fState);
+                initCore(e.core, enmKind, fState, flAttr);
                 e.cOpens = 1;
                 e.cWaiters = 0;
                 *ph = privateHandle(e);
@@ -314,7 +319,7 @@ APIRET createSem(PCSZ pszName, PULONG ph, ULONG flAttr, BOOL32 fState, uint32_t 
     for (int iPass = 0; iPass < 2; iPass++) {
         for (SharedSem &e : t.a)
             if (e.core.enmKind == kSemFree) {
-                initCore(e.core, enmKind, fState);
+                initCore(e.core, enmKind, fState, flAttr);
                 snprintf(e.szName, sizeof(e.szName), "%s", pszName ? pszName : "");
                 memset(e.aUsers, 0, sizeof(e.aUsers));
                 e.aUsers[0] = SemUser{g_proc.pid, 1, 0};
@@ -422,8 +427,11 @@ APIRET waitEvent(HEV hev, ULONG ulTimeout)
         APIRET rc = resolve(hev, kSemEvent, s);
         if (rc != NO_ERROR)
             return rc;
-        if (s.pCore->cPosts)
+        if (s.pCore->cPosts) {
+            if (s.pCore->fPostOne)
+                s.pCore->cPosts--;
             return NO_ERROR;
+        }
         if (ulTimeout == SEM_IMMEDIATE_RETURN)
             return ERROR_TIMEOUT;
         uSeq = s.pCore->uSeq;
@@ -434,7 +442,18 @@ APIRET waitEvent(HEV hev, ULONG ulTimeout)
         ULONG ulMs = msLeft(ulTimeout, nsEnd);
         APIRET rc = ulMs ? sleepOn(*s.pCore, uSeq, ulMs, fShared) : ERROR_TIMEOUT;
         SemLock lock(fShared);
-        if (s.pCore->uSeq != uSeq)
+        if (s.pCore->fPostOne) {
+            // Another waiter may have taken the post that woke this one.
+            if (s.pCore->cPosts) {
+                s.pCore->cPosts--;
+                rcResult = NO_ERROR;
+            } else if (rc == ERROR_INTERRUPT || rc == ERROR_TIMEOUT)
+                rcResult = rc;
+            else {
+                uSeq = s.pCore->uSeq;
+                continue;
+            }
+        } else if (s.pCore->uSeq != uSeq)
             rcResult = NO_ERROR;
         else if (rc == ERROR_INTERRUPT || rc == ERROR_TIMEOUT)
             rcResult = rc;

@@ -31,6 +31,8 @@ struct ProcEntry {
     uint32_t uPrtySent;         // last priority change sent to the process (kSigPriority)
     volatile uint32_t uPrtyDone;    // futex word: the last change it carried out
     char     szName[260];
+    uint32_t uFocusSeq;         // when it took the console signal focus, 0 = it has none
+    int32_t  sidHost;           // its host session (whose terminal signals it)
 };
 
 constexpr unsigned kMaxProcs = 1024;
@@ -39,6 +41,7 @@ struct ProcTable {
     uint32_t          pidNext;  // next pid to hand out
     volatile uint32_t uEndSeq;  // futex word: changes whenever a process ends
     ProcEntry         a[kMaxProcs];
+    uint32_t          uFocusNext;   // hands out ProcEntry::uFocusSeq
 };
 
 }  // namespace layer

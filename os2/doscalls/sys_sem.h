@@ -19,6 +19,7 @@ struct SemCore {
     uint32_t          tidOwner;
     uint32_t          cRequests;    // mutex: the owner's request count
     uint32_t          fOwnerDied;   // mutex: the owner ended holding it
+    uint32_t          fPostOne;     // event (DCE_POSTONE): each post releases one waiter
 };
 
 // One process using a shared semaphore.

@@ -661,8 +661,13 @@ void onAsync(int, siginfo_t *, void *pvUc)
         armRetry(pThrd);                    // held back until the section ends
         return;
     } else {
+        // One kind at a time, the lowest first.
+        int fReq = __atomic_load_n(&pThrd->iSignalReq, __ATOMIC_ACQUIRE);
+        while (fReq && !__atomic_compare_exchange_n(&pThrd->iSignalReq, &fReq, fReq & (fReq - 1), false,
+                                                    __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+            ;
         rep.ExceptionNum = XCPT_SIGNAL;
-        rep.ExceptionInfo[0] = ULONG(__atomic_exchange_n(&pThrd->iSignalReq, 0, __ATOMIC_ACQ_REL));
+        rep.ExceptionInfo[0] = ULONG(__builtin_ctz(unsigned(fReq)));
     }
     unsigned cDepth;
     liveOuter(pThrd, uintptr_t(pg[REG_ESP]), &cDepth);
@@ -670,21 +675,12 @@ void onAsync(int, siginfo_t *, void *pvUc)
         armRetry(pThrd);
         return;
     }
-    if (fSyscall)
+    if (fSyscall && pThrd->fInWait)
         pThrd->fPoked = 1;                  // the blocking call returns ERROR_INTERRUPT
     if (pThrd->fPokeReq || pThrd->iSignalReq)
         armRetry(pThrd);
 }
 
-// Console Ctrl-C: XCPT_SIGNAL on thread 1.
-void onInterrupt(int, siginfo_t *, void *)
-{
-    LayerThread *pThrd1 = threadByTid(1);
-    if (!pThrd1)
-        return;
-    pThrd1->iSignalReq = XCPT_SIGNAL_INTR;
-    syscall(SYS_tgkill, g_proc.linuxPid, pThrd1->linuxTid, kSigPoke);
-}
 
 // Loads the context a handler continued with (see resume).
 void onResume(int, siginfo_t *pInfo, void *pvUc)
@@ -761,8 +757,7 @@ void xcptInit()
     sigaddset(&sa.sa_mask, kSigPoke);
     sa.sa_sigaction = onAsync;
     sigaction(kSigPoke, &sa, nullptr);
-    sa.sa_sigaction = onInterrupt;
-    sigaction(SIGINT, &sa, nullptr);
+    consoleInit();
 
     sigfillset(&sa.sa_mask);
     sa.sa_sigaction = onResume;

@@ -1,12 +1,8 @@
-// Stands in until the child-wait and interval-timer threads land: neither
-// thread exists yet, so there is none to tell to stop at exit.
+// Stands in until the child-wait thread lands: it does not exist yet, so
+// there is none to tell to stop at exit.
 extern "C" {
 
 void __libc_back_processWaitNotifyTerm(void)
-{
-}
-
-void __libc_back_signalTimerNotifyTerm(void)
 {
 }
 

@@ -18,11 +18,22 @@ ULONG msNow()
     return *(const volatile ULONG *)&pGis->msecs;
 }
 
-// Sleeps; true when a signal was delivered meanwhile.
+// Sleeps; true when a signal was delivered meanwhile.  A sleep cut short
+// by a poke that delivered nothing (its signals were taken already) goes
+// on for the rest of the time.
 bool sleepOnce(__LIBC_PTHREAD pThrd, ULONG cMs)
 {
     pThrd->ulSigLastTS = 0;
-    DosSleep(cMs);
+    const ULONG msStart = msNow();
+    ULONG cMsLeft = cMs;
+    while (DosSleep(cMsLeft) == ERROR_INTERRUPT && !pThrd->ulSigLastTS && cMs) {
+        if (cMs != SEM_INDEFINITE_WAIT) {
+            const ULONG cMsPassed = msNow() - msStart;
+            if (cMsPassed >= cMs)
+                break;
+            cMsLeft = cMs - cMsPassed;
+        }
+    }
     return pThrd->ulSigLastTS != 0;
 }
 

@@ -67,3 +67,16 @@ char _fngetdrive(const char *pszPath)
 }
 
 }  // extern "C"
+
+// The raw descriptor write, until descriptors land: every descriptor is a
+// plain OS/2 handle so far.
+extern "C" int __write(int fd, const void *pv, unsigned cb)
+{
+    ULONG cbDone = 0;
+    APIRET rc = DosWrite((HFILE)fd, (PVOID)pv, cb, &cbDone);
+    if (rc != NO_ERROR) {
+        _sys_set_errno(rc);
+        return -1;
+    }
+    return (int)cbDone;
+}

@@ -133,7 +133,7 @@ static const struct {
     {"exit5", 0, WHY_EXIT, 5},
     {"term", 0, WHY_SIGNAL_BASE + 15, 127},     /* the first recorded end wins */
     {"panic", 0, WHY_KILL, 127},
-    {"trap", 0, WHY_TRAP, -2},
+    {"trap", 0, WHY_SIGNAL_BASE + 11, 127},     /* the fault is SIGSEGV, whose default ends it */
     {"wait", 1, WHY_KILL, -3},                  /* DosKillProcess from the parent */
 };
 

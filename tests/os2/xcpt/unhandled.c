@@ -37,7 +37,11 @@ int main(int argc, char **argv)
     /* The argument block of the start-up code is not needed: the case is
      * the first letter of the command line's argument string. */
     PPIB ppib;
-    DosGetInfoBlocks(0, &ppib);
+    PTIB ptib;
+    DosGetInfoBlocks(&ptib, &ppib);
+    /* The system's own ending is under test: the runtime's handler, which
+     * turns faults into signals, leaves the chain. */
+    ptib->tib_pexchain = END_OF_CHAIN;
     const char *psz = ppib->pib_pchcmd;
     while (*psz)
         psz++;
