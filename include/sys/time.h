@@ -1,7 +1,6 @@
 /*
- * Times with microseconds, and setting a file's access and modification
- * times.
- * The time of day with microseconds, and the interval timers.
+ * Times with microseconds: the time of day, the interval timers, and
+ * setting a file's access and modification times.
  */
 #ifndef _SYS_TIME_H_
 #define _SYS_TIME_H_
@@ -27,6 +26,7 @@ struct timeval {
    lutimes changes a link itself. */
 int utimes(const char *__path, const struct timeval *__tv) __asm__("_std_utimes");
 int lutimes(const char *__path, const struct timeval *__tv) __asm__("_std_lutimes");
+
 /* The zone record of gettimeofday. */
 struct timezone {
     int tz_minuteswest;     /* of standard time, west of GMT */
