@@ -70,11 +70,7 @@ APIRET APIENTRY DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbAc
     // A poke (DosKillThread) ends a blocking transfer with ERROR_INTERRUPT;
     // a host signal of anything else just restarts it.
     for (;;) {
-        ssize_t cb;
-        {
-            InterruptibleCall call;
-            cb = write(int(hFile), pBuffer, cbWrite);
-        }
+        ssize_t cb = write(int(hFile), pBuffer, cbWrite);
         if (cb >= 0) {
             *pcbActual = ULONG(cb);
             return NO_ERROR;
@@ -103,11 +99,7 @@ APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActu
     if (handleKind(hFile) >= kHandlePipeClient)
         return npipeRead(hFile, pBuffer, cbRead, pcbActual);
     for (;;) {
-        ssize_t cb;
-        {
-            InterruptibleCall call;
-            cb = read(int(hFile), pBuffer, cbRead);
-        }
+        ssize_t cb = read(int(hFile), pBuffer, cbRead);
         if (cb == 0 && cbRead && brokenPipeEnd(hFile))
             return ERROR_PIPE_NOT_CONNECTED;
         if (cb >= 0) {

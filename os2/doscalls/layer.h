@@ -96,7 +96,6 @@ struct LayerThread {
     size_t       cbAltStack;
     volatile int fState;                    // ThreadState
     volatile int fPoked;                    // a poke interrupted a blocking call of the thread
-    volatile int fInWait;                   // sleeps in an interruptible wait (waitOn)
     volatile uint32_t cSuspend;             // DosSuspendThread count (futex word)
     volatile uint32_t fStopped;             // sits in its suspension (futex word)
     volatile uint32_t uExitSeq;             // futex word: changes when the thread ends
@@ -230,27 +229,6 @@ int futexWake(volatile uint32_t *pu, int cWake, bool fShared);
 // Interruptible wait: returns 0 when woken or the value changed,
 // ERROR_TIMEOUT, or ERROR_INTERRUPT when the calling thread was poked.
 APIRET waitOn(volatile uint32_t *pu, uint32_t uExpected, ULONG ulTimeoutMs, bool fShared);
-
-// Marks a blocking host call of the calling thread (a read, a write) as
-// one that a poke interrupts with ERROR_INTERRUPT, as waitOn's sleep is.
-class InterruptibleCall {
-public:
-    InterruptibleCall() : m_pThrd(haveSelf() ? self() : nullptr)
-    {
-        if (m_pThrd)
-            __atomic_store_n(&m_pThrd->fInWait, 1, __ATOMIC_SEQ_CST);
-    }
-    ~InterruptibleCall()
-    {
-        if (m_pThrd)
-            __atomic_store_n(&m_pThrd->fInWait, 0, __ATOMIC_SEQ_CST);
-    }
-    InterruptibleCall(const InterruptibleCall &) = delete;
-    InterruptibleCall &operator=(const InterruptibleCall &) = delete;
-
-private:
-    LayerThread *m_pThrd;
-};
 
 // OS/2 paths and host paths.  Drives map to host directories (knobs
 // drive.c=/dir; C: is the host root unless configured); names are found

@@ -104,13 +104,7 @@ APIRET waitOn(volatile uint32_t *pu, uint32_t uExpected, ULONG ulTimeoutMs, bool
                 return ERROR_TIMEOUT;
             nsLeft = int64_t(nsEnd - nsNow);
         }
-        // Only this sleep is interruptible: a poke that stops another
-        // system call of the layer (a lock, say) leaves no mark for later.
-        if (pThrd)
-            __atomic_store_n(&pThrd->fInWait, 1, __ATOMIC_SEQ_CST);
         int err = futexWait(pu, uExpected, nsLeft, fShared);
-        if (pThrd)
-            __atomic_store_n(&pThrd->fInWait, 0, __ATOMIC_SEQ_CST);
         if (err == 0 || err == EAGAIN)
             return NO_ERROR;
         // EINTR: a host signal, perhaps a poke; ETIMEDOUT: loop decides.

@@ -675,7 +675,7 @@ void onAsync(int, siginfo_t *, void *pvUc)
         armRetry(pThrd);
         return;
     }
-    if (fSyscall && pThrd->fInWait)
+    if (fSyscall)
         pThrd->fPoked = 1;                  // the blocking call returns ERROR_INTERRUPT
     if (pThrd->fPokeReq || pThrd->iSignalReq)
         armRetry(pThrd);
