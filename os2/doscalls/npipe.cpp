@@ -320,6 +320,12 @@ int sockType(int fd)
     return getsockopt(fd, SOL_SOCKET, SO_TYPE, &iType, &cb) == 0 ? iType : -1;
 }
 
+// Message pipes are sequenced-packet sockets; an end of this process knows its type.
+bool isMessagePipe(int fd, const PipeEnd *pEnd)
+{
+    return pEnd ? (pEnd->fsPipeMode & NP_TYPE_MESSAGE) != 0 : sockType(fd) == SOCK_SEQPACKET;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -333,7 +339,7 @@ APIRET npipeRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
     if (pEnd && pEnd->fAccess == OPEN_ACCESS_WRITEONLY)
         return ERROR_ACCESS_DENIED;
     int fd = int(hFile);
-    if (sockType(fd) == SOCK_SEQPACKET)
+    if (isMessagePipe(fd, pEnd))
         return readMessage(fd, pEnd, pBuffer, cbRead, pcbActual);
     bool fPoked = false;
     ssize_t c = recvPoked(fd, pBuffer, cbRead, 0, &fPoked);
@@ -353,7 +359,7 @@ APIRET npipeWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbActual)
     if (pEnd && pEnd->fAccess == OPEN_ACCESS_READONLY)
         return ERROR_ACCESS_DENIED;
     int fd = int(hFile);
-    bool fMessage = sockType(fd) == SOCK_SEQPACKET;
+    bool fMessage = isMessagePipe(fd, pEnd);
     // An empty message would read as the pipe's end.
     if (!cbWrite)
         return NO_ERROR;
