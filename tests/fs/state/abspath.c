@@ -76,6 +76,10 @@ int main(void)
         strcpy(szDrv + 2, s_aRel[i].pszSrc);
         expect(szDrv, szWant);
     }
+    /* A drive whose current directory cannot be read keeps its name relative. */
+    expect("Q:foo/./bar", "Q:foo/bar");
+    expect("q:..", "q:");
+
     /* As many ".." as it takes reach the drive's root and stay there. */
     szWant[0] = chDrive, szWant[1] = ':', szWant[2] = '/', szWant[3] = '\0';
     expect("../../../../../../../../../../../../../../../../../..", szWant);
