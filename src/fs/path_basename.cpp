@@ -65,6 +65,22 @@ char *resultUpTo3(char *pszBuf, const char *pszPath)
     return result(pszBuf, pszPath, unsigned(strnlen(pszPath, 3)));
 }
 
+// The answers basename and dirname share: "." for nothing, "/" for
+// separators only, a bare drive as it stands; NULL when the path has a
+// component to take apart (then lc and fDrive describe it).
+char *sharedAnswer(char *pszBuf, const char *pszPath, LastComponent &lc, bool &fDrive)
+{
+    if (!pszPath || !*pszPath)
+        return result(pszBuf, ".", 1);
+    lc = scan(pszPath);
+    if (!lc.offEnd)
+        return result(pszBuf, "/", 1);
+    fDrive = hasDrive(pszPath);
+    if (fDrive && lc.offEnd == 2)
+        return resultUpTo3(pszBuf, pszPath);
+    return nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -72,14 +88,10 @@ extern "C" {
 char *_std_basename(const char *pszPath)
 {
     static char s_szBuf[kcbResult];
-    if (!pszPath || !*pszPath)
-        return result(s_szBuf, ".", 1);
-    LastComponent lc = scan(pszPath);
-    if (!lc.offEnd)
-        return result(s_szBuf, "/", 1);
-    bool fDrive = hasDrive(pszPath);
-    if (fDrive && lc.offEnd == 2)
-        return resultUpTo3(s_szBuf, pszPath);
+    LastComponent lc;
+    bool fDrive;
+    if (char *psz = sharedAnswer(s_szBuf, pszPath, lc, fDrive))
+        return psz;
     if (fDrive && lc.offStart == 0)
         lc.offStart = 2;
     return result(s_szBuf, pszPath + lc.offStart, lc.offEnd - lc.offStart);
@@ -88,14 +100,10 @@ char *_std_basename(const char *pszPath)
 char *_std_dirname(const char *pszPath)
 {
     static char s_szBuf[kcbResult];
-    if (!pszPath || !*pszPath)
-        return result(s_szBuf, ".", 1);
-    LastComponent lc = scan(pszPath);
-    if (!lc.offEnd)
-        return result(s_szBuf, "/", 1);
-    bool fDrive = hasDrive(pszPath);
-    if (fDrive && lc.offEnd == 2)
-        return resultUpTo3(s_szBuf, pszPath);
+    LastComponent lc;
+    bool fDrive;
+    if (char *psz = sharedAnswer(s_szBuf, pszPath, lc, fDrive))
+        return psz;
     if (fDrive && lc.offStart == 0)
         return result(s_szBuf, pszPath, 2);             // C:x gives C:
     if (lc.offStart == 0)
