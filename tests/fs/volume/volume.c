@@ -1,6 +1,7 @@
 /* Volume records on drives of each kind: pathconf per kind and without a record, statfs and
    statvfs against the host's size of the drive, getfsstat and getmntinfo, _filesys, _getvol. */
 #include <errno.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -27,6 +28,8 @@ int main(void)
     for (unsigned i = 0; i < sizeof(s_aConf) / sizeof(s_aConf[0]); i++)
         if (!CHECK_EQ(pathconf(s_aConf[i].pszPath, s_aConf[i].iName), s_aConf[i].lWant))
             report("pathconf of", s_aConf[i].pszPath);
+    CHECK_EQ(pathconf("J:/", _PC_NAME_MAX), NAME_MAX);
+    CHECK_EQ(pathconf("J:/", _PC_PATH_MAX), PATH_MAX);
     errno = 0;
     CHECK_EQ(pathconf("J:/", 11), -1);
     CHECK_EQ(errno, EINVAL);
