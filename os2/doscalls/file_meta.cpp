@@ -21,16 +21,21 @@ namespace layer::fs {
 
 namespace {
 
-constexpr unsigned kMetaSlots = 1u << 13;
+// Sets of four records by device and inode; a new one takes the place
+// of the set's oldest.
+constexpr unsigned kMetaSets = 1u << 12, kMetaWays = 4;
 constexpr size_t kcbKeepValues = 2048;      // values kept when all of them are this small
 
 pthread_mutex_t g_mtx = PTHREAD_MUTEX_INITIALIZER;
-Meta *g_apMeta[kMetaSlots];                 // direct mapped by device and inode
+Meta *g_apMeta[kMetaSets][kMetaWays];
+uint8_t g_abNext[kMetaSets];                // the way the next new record takes
 
-unsigned slotOf(uint64_t dev, uint64_t ino)
+Meta **setOf(uint64_t dev, uint64_t ino)
 {
-    uint64_t u = (dev * 0x9e3779b97f4a7c15ull) ^ (ino * 0xc2b2ae3d27d4eb4full);
-    return unsigned(u >> 40) & (kMetaSlots - 1);
+    uint64_t u = ino ^ (dev << 40);
+    u = (u ^ (u >> 30)) * 0xbf58476d1ce4e5b9ull;
+    u = (u ^ (u >> 27)) * 0x94d049bb133111ebull;
+    return g_apMeta[unsigned(u ^ (u >> 31)) & (kMetaSets - 1)];
 }
 
 // Reads everything from the host into a new record; NULL when memory runs out.
@@ -213,28 +218,39 @@ MetaLock::~MetaLock()
 const Meta *metaGetLocked(const Target &t, const struct statx &stx)
 {
     uint64_t dev = devOf(stx);
-    Meta *&pSlot = g_apMeta[slotOf(dev, stx.stx_ino)];
-    if (pSlot && pSlot->dev == dev && pSlot->ino == stx.stx_ino && pSlot->fTrusted
-        && pSlot->nsCtime == nsOf(stx.stx_ctime))
-        return pSlot;
+    Meta **papSet = setOf(dev, stx.stx_ino);
+    unsigned iWay = kMetaWays;
+    for (unsigned i = 0; i < kMetaWays; i++) {
+        Meta *p = papSet[i];
+        if (p && p->dev == dev && p->ino == stx.stx_ino) {
+            if (p->fTrusted && p->nsCtime == nsOf(stx.stx_ctime))
+                return p;
+            iWay = i;                       // out of date: read again in its place
+        }
+    }
     Meta *pMeta = metaRead(t, stx);
     if (!pMeta)
         return nullptr;
-    metaFree(pSlot);
-    pSlot = pMeta;
+    if (iWay == kMetaWays) {
+        unsigned iSet = unsigned((papSet - g_apMeta[0]) / kMetaWays);
+        iWay = g_abNext[iSet];
+        g_abNext[iSet] = uint8_t((iWay + 1) % kMetaWays);
+    }
+    metaFree(papSet[iWay]);
+    papSet[iWay] = pMeta;
     return pMeta;
 }
 
 void metaForget(const struct statx &stx)
 {
     uint64_t dev = devOf(stx);
-    unsigned iSlot = slotOf(dev, stx.stx_ino);
     MutexGuard guard(&g_mtx);
-    Meta *pMeta = g_apMeta[iSlot];
-    if (pMeta && pMeta->dev == dev && pMeta->ino == stx.stx_ino) {
-        metaFree(pMeta);
-        g_apMeta[iSlot] = nullptr;
-    }
+    Meta **papSet = setOf(dev, stx.stx_ino);
+    for (unsigned i = 0; i < kMetaWays; i++)
+        if (papSet[i] && papSet[i]->dev == dev && papSet[i]->ino == stx.stx_ino) {
+            metaFree(papSet[i]);
+            papSet[i] = nullptr;
+        }
 }
 
 // ---------------------------------------------------------------------------

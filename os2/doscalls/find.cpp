@@ -35,18 +35,40 @@ struct Search {
     unsigned offNext;
     bool     fStx;                  // stx describes the first name (found by name)
     struct statx stx;
+    char     szKeyDir[kCchMaxPath]; // the directory's key in the name cache
+    size_t   cchKeyDir;
 };
 
 constexpr unsigned kMaxSearches = 4096;
 pthread_mutex_t g_mtx = PTHREAD_MUTEX_INITIALIZER;
 Search *g_apSearch[kMaxSearches];          // index = handle; 1 is HDIR_SYSTEM
 
+// One record kept back for the next search (searches by name come one
+// after the other); g_mtx guards it.
+Search *g_pSpare;
+
+// With g_mtx held.
 void searchFree(Search *ps)
 {
-    if (ps) {
-        free(ps->pachNames);
+    if (!ps)
+        return;
+    free(ps->pachNames);
+    if (!g_pSpare)
+        g_pSpare = ps;
+    else
         free(ps);
+}
+
+Search *searchAlloc()
+{
+    {
+        MutexGuard guard(&g_mtx);
+        if (Search *ps = g_pSpare) {
+            g_pSpare = nullptr;
+            return ps;
+        }
     }
+    return static_cast<Search *>(malloc(sizeof(Search)));
 }
 
 inline char upper(char ch)
@@ -212,7 +234,7 @@ size_t putEntry(const Search &s, const Layout &l, const char *pszName, const Inf
 
 // Hands out entries into the caller's buffer: ERROR_NO_MORE_FILES when
 // none is left, ERROR_BUFFER_OVERFLOW when not even one fits.
-APIRET fill(Search &s, PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames)
+APIRET fill(Search &s, PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames, bool fDrain)
 {
     Layout l;
     layoutOf(s.ulLevel, l);
@@ -231,6 +253,8 @@ APIRET fill(Search &s, PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames)
             return rc;
         offStart = sizeof(EAOP2);
     }
+    if (fDrain)
+        notifyDrain();                      // (a first call has, with the name)
     ULONG cWanted = *pcFileNames, cDone = 0;
     size_t off = offStart, offPrev = 0;
     APIRET rc = NO_ERROR;
@@ -247,7 +271,19 @@ APIRET fill(Search &s, PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames)
         memcpy(szHost + s.cchHostDir, pszName, cchName + 1);
         struct statx stx;
         Info info;
-        bool fTake = s.fStx ? (stx = s.stx, true) : hostStat(szHost, stx) == 0;
+        bool fTake;
+        if (s.fStx)
+            fTake = (stx = s.stx, true);
+        else if (isDotName(pszName) || s.cchKeyDir + 1 + cchName >= sizeof(s.szKeyDir))
+            fTake = hostStat(szHost, stx) == 0;
+        else {
+            char szKey[kCchMaxPath];
+            memcpy(szKey, s.szKeyDir, s.cchKeyDir);
+            szKey[s.cchKeyDir] = '\\';
+            for (size_t i = 0; i < cchName; i++)
+                szKey[s.cchKeyDir + 1 + i] = upper(pszName[i]);
+            fTake = statByKey(szKey, s.cchKeyDir + 1 + cchName, szHost, s.cchHostDir, s.drv.cchRoot, stx) == 0;
+        }
         s.fStx = false;
         fTake = fTake && infoGet(Target{-1, szHost}, stx, s.drv, info) == NO_ERROR;
         if (fTake) {
@@ -301,7 +337,7 @@ APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, P
     if (APIRET rc = resolve(pszFileSpec, n, kResolveWild))
         return rc;
     // (not zeroed whole: most of it is the directory's room)
-    Search *ps = static_cast<Search *>(malloc(sizeof(Search)));
+    Search *ps = searchAlloc();
     if (!ps)
         return ERROR_NOT_ENOUGH_MEMORY;
     ps->szHostDir[0] = '\0';
@@ -309,6 +345,9 @@ APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, P
     ps->pachNames = nullptr;
     ps->cNames = ps->iNext = ps->offNext = 0;
     ps->fStx = false;
+    ps->cchKeyDir = n.offName - 1;
+    for (size_t i = 0; i < ps->cchKeyDir; i++)
+        ps->szKeyDir[i] = upper(n.szOs2[i]);
     ps->ulLevel = ulInfoLevel;
     ps->flAttr = flAttribute;
     ps->drv = n.drv;
@@ -335,7 +374,7 @@ APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, P
             rc = ERROR_NOT_ENOUGH_MEMORY;
     }
     if (!rc)
-        rc = fill(*ps, pfindbuf, cbBuf, pcFileNames);
+        rc = fill(*ps, pfindbuf, cbBuf, pcFileNames, false);
     else
         *pcFileNames = 0;
 
@@ -369,7 +408,7 @@ APIRET APIENTRY DosFindNext(HDIR hDir, PVOID pfindbuf, ULONG cbBuf, PULONG pcFil
     MutexGuard guard(&g_mtx);
     if (hDir >= kMaxSearches || !g_apSearch[hDir])
         return ERROR_INVALID_HANDLE;
-    return fill(*g_apSearch[hDir], pfindbuf, cbBuf, pcFileNames);
+    return fill(*g_apSearch[hDir], pfindbuf, cbBuf, pcFileNames, true);
 }
 
 APIRET APIENTRY DosFindClose(HDIR hDir)

@@ -110,6 +110,14 @@ inline APIRET notFound(const Name &) { return ERROR_FILE_NOT_FOUND; }
 int hostStat(const char *pszHost, struct statx &stx);
 int hostStatFd(int fd, struct statx &stx);
 inline bool isDir(const struct statx &stx) { return S_ISDIR(stx.stx_mode); }
+// FNV-1a of a string: the caches' hash.
+inline uint32_t hashOf(const char *pch, size_t cch)
+{
+    uint32_t u = 2166136261u;
+    for (size_t i = 0; i < cch; i++)
+        u = (u ^ uint8_t(pch[i])) * 16777619u;
+    return u;
+}
 inline uint64_t devOf(const struct statx &stx) { return uint64_t(stx.stx_dev_major) << 32 | stx.stx_dev_minor; }
 inline int64_t nsOf(const struct statx_timestamp &ts) { return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec; }
 // Host UTC in nanoseconds.
@@ -133,11 +141,36 @@ APIRET checkShortName(const char *pch, size_t cch);
 // is checked against the host before it is used: a cached path by its
 // existence, a directory's names by the directory's modification time.
 // ---------------------------------------------------------------------------
+// What a watched directory's report says of the files in it (path_notify.cpp).
+struct Stamp {
+    uint32_t uEpoch;
+    int      wd;                    // -1: not watched
+    uint32_t uGen;
+};
+// Takes in the host's reports: before anything kept is trusted.
+void notifyDrain();
+// Watches the directory of the host path (offName: where its last
+// component starts) and those above it down to the drive's root, and
+// gives their stamp of now, to be taken before the host is asked.
+Stamp notifyStamp(const char *pszHost, size_t offName, size_t cchRoot);
+// Has nothing changed since the stamp was taken?  (With g_mtxNames held.)
+bool notifyCurrentLocked(const Stamp &stamp);
+// Guards the name caches and the watches.
+extern pthread_mutex_t g_mtxNames;
+
 // The stored host path (relative to the drive's root, "/a/b") of an OS/2
-// path given as its drive and folded components ("C:\A\B").
-bool pathCacheGet(const char *pszKey, size_t cchKey, char *pszStored, size_t cbStored);
-void pathCachePut(const char *pszKey, size_t cchKey, const char *pszStored);
+// path given as its drive and folded components ("C:\A\B"); with pstx
+// also the status kept with it, when it is current (*pfCurrent).
+bool pathCacheGet(const char *pszKey, size_t cchKey, char *pszStored, size_t cbStored, struct statx *pstx = nullptr,
+                  bool *pfCurrent = nullptr);
+// Keeps the stored names, and the status seen under the stamp when given.
+void pathCachePut(const char *pszKey, size_t cchKey, const char *pszStored, const struct statx *pstx = nullptr,
+                  const Stamp *pStamp = nullptr);
 void pathCacheDrop(const char *pszKey, size_t cchKey);
+// The host's status of a path found by its key, from the cache when
+// nothing changed since it was seen: 0 or errno.
+int statByKey(const char *pszKey, size_t cchKey, const char *pszHost, size_t offName, size_t cchRoot,
+              struct statx &stx);
 
 // Looks the name up in the directory without regard to case: 1 with the
 // name as the directory holds it, 0 when it holds none, -1 when its names

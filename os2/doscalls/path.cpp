@@ -377,11 +377,25 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
     szCur[cchCur] = '\0';
     unsigned cKnown = 0;
     struct statx stxCur;
+    notifyDrain();
     if (cLook == cComp) {
         char szStored[kCbHost];
-        if (pathCacheGet(szKey, cchKey, szStored, sizeof(szStored))) {
+        bool fCurrent;
+        if (pathCacheGet(szKey, cchKey, szStored, sizeof(szStored), &stxCur, &fCurrent)) {
             size_t cchTry = cchRoot;
-            if (append(szCur, cchTry, sizeof(szCur), szStored, strlen(szStored)) && hostStat(szCur, stxCur) == 0) {
+            if (!append(szCur, cchTry, sizeof(szCur), szStored, strlen(szStored)))
+                fCurrent = false;
+            else if (!fCurrent) {
+                // Seen before, changed since (or never watched): asked again.
+                size_t offName = cchTry;
+                while (offName > cchRoot && szCur[offName - 1] != '/')
+                    offName--;
+                Stamp stamp = notifyStamp(szCur, offName, cchRoot);
+                fCurrent = hostStat(szCur, stxCur) == 0;
+                if (fCurrent)
+                    pathCachePut(szKey, cchKey, szStored, &stxCur, &stamp);
+            }
+            if (fCurrent) {
                 cKnown = cLook;
                 cchCur = cchTry;
             } else {
@@ -390,10 +404,11 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
             }
         }
         if (!cKnown) {
+            Stamp stamp = notifyStamp(n.szHost, n.offHostName, cchRoot);
             int err = hostStat(n.szHost, n.stx);
             if (err == 0) {
                 n.fExists = true;
-                pathCachePut(szKey, cchKey, n.szHost + cchRoot);
+                pathCachePut(szKey, cchKey, n.szHost + cchRoot, &n.stx, &stamp);
                 return NO_ERROR;
             }
             if (err != ENOENT && err != ENOTDIR)
@@ -408,7 +423,7 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
             continue;
         size_t cchTry = cchRoot;
         if (append(szCur, cchTry, sizeof(szCur), szStored, strlen(szStored)) && hostStat(szCur, stxCur) == 0
-            && (k == cLook || isDir(stxCur))) {
+            && (k == cComp || isDir(stxCur))) {
             cKnown = k;
             cchCur = cchTry;
             break;

@@ -23,7 +23,11 @@ namespace layer::fs {
 
 namespace {
 
-pthread_mutex_t g_mtx = PTHREAD_MUTEX_INITIALIZER;
+}  // namespace
+
+pthread_mutex_t g_mtxNames = PTHREAD_MUTEX_INITIALIZER;
+
+namespace {
 
 inline char upper(char ch)
 {
@@ -42,35 +46,36 @@ int foldCmp(const char *p1, size_t cch1, const char *p2, size_t cch2)
 }
 
 // ---------------------------------------------------------------------------
-// Path cache: open addressing, emptied when it fills up.
+// Path cache: open addressing, emptied when it fills up.  Each entry is
+// one block: the host's status of the path when it was last seen (with
+// the watch's stamp of then), the key, the stored names.
 // ---------------------------------------------------------------------------
 constexpr unsigned kPathSlots = 1u << 16;
 constexpr unsigned kPathMax = kPathSlots / 2;
 
-struct PathSlot {
-    uint32_t uHash;
-    char    *pszKey;                // NULL: empty; kTomb: removed
-    char    *pszStored;
+struct PathEntry {
+    Stamp        stamp;
+    bool         fStx;
+    struct statx stx;
+    char        *pszStored;
+    char         szKey[1];
 };
-char g_chTomb;
-char *const kTomb = &g_chTomb;
+
+struct PathSlot {
+    uint32_t   uHash;
+    PathEntry *pEntry;              // NULL: empty; kTomb: removed
+};
+PathEntry g_tomb;
+PathEntry *const kTomb = &g_tomb;
 PathSlot *g_paPaths;
 unsigned g_cPaths, g_cPathTombs;
-
-uint32_t hashKey(const char *pch, size_t cch)
-{
-    uint32_t u = 2166136261u;
-    for (size_t i = 0; i < cch; i++)
-        u = (u ^ uint8_t(pch[i])) * 16777619u;
-    return u;
-}
 
 void pathClear()
 {
     for (unsigned i = 0; i < kPathSlots; i++) {
-        if (g_paPaths[i].pszKey && g_paPaths[i].pszKey != kTomb)
-            free(g_paPaths[i].pszKey);
-        g_paPaths[i].pszKey = nullptr;
+        if (g_paPaths[i].pEntry && g_paPaths[i].pEntry != kTomb)
+            free(g_paPaths[i].pEntry);
+        g_paPaths[i].pEntry = nullptr;
     }
     g_cPaths = g_cPathTombs = 0;
 }
@@ -82,11 +87,20 @@ PathSlot *pathFind(const char *pszKey, size_t cchKey, uint32_t uHash)
         return nullptr;
     for (unsigned i = uHash & (kPathSlots - 1);; i = (i + 1) & (kPathSlots - 1)) {
         PathSlot &s = g_paPaths[i];
-        if (!s.pszKey)
+        if (!s.pEntry)
             return nullptr;
-        if (s.pszKey != kTomb && s.uHash == uHash && !memcmp(s.pszKey, pszKey, cchKey) && !s.pszKey[cchKey])
+        if (s.pEntry != kTomb && s.uHash == uHash && !memcmp(s.pEntry->szKey, pszKey, cchKey)
+            && !s.pEntry->szKey[cchKey])
             return &s;
     }
+}
+
+void pathRemove(PathSlot *ps)
+{
+    free(ps->pEntry);
+    ps->pEntry = kTomb;
+    g_cPaths--;
+    g_cPathTombs++;
 }
 
 // ---------------------------------------------------------------------------
@@ -213,72 +227,96 @@ int64_t hostNowNs()
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-bool pathCacheGet(const char *pszKey, size_t cchKey, char *pszStored, size_t cbStored)
+bool pathCacheGet(const char *pszKey, size_t cchKey, char *pszStored, size_t cbStored, struct statx *pstx,
+                  bool *pfCurrent)
 {
-    MutexGuard guard(&g_mtx);
-    PathSlot *ps = pathFind(pszKey, cchKey, hashKey(pszKey, cchKey));
-    if (!ps || strlen(ps->pszStored) >= cbStored)
+    if (pfCurrent)
+        *pfCurrent = false;
+    MutexGuard guard(&g_mtxNames);
+    PathSlot *ps = pathFind(pszKey, cchKey, hashOf(pszKey, cchKey));
+    if (!ps || strlen(ps->pEntry->pszStored) >= cbStored)
         return false;
-    strcpy(pszStored, ps->pszStored);
+    strcpy(pszStored, ps->pEntry->pszStored);
+    if (pstx && ps->pEntry->fStx && notifyCurrentLocked(ps->pEntry->stamp)) {
+        *pstx = ps->pEntry->stx;
+        *pfCurrent = true;
+    }
     return true;
 }
 
-void pathCachePut(const char *pszKey, size_t cchKey, const char *pszStored)
+void pathCachePut(const char *pszKey, size_t cchKey, const char *pszStored, const struct statx *pstx,
+                  const Stamp *pStamp)
 {
-    MutexGuard guard(&g_mtx);
+    MutexGuard guard(&g_mtxNames);
     if (!g_paPaths) {
         g_paPaths = static_cast<PathSlot *>(calloc(kPathSlots, sizeof(PathSlot)));
         if (!g_paPaths)
             return;
     }
-    uint32_t uHash = hashKey(pszKey, cchKey);
-    if (PathSlot *ps = pathFind(pszKey, cchKey, uHash)) {
-        if (!strcmp(ps->pszStored, pszStored))
-            return;
-        free(ps->pszKey);
-        ps->pszKey = kTomb;
-        g_cPaths--;
-        g_cPathTombs++;
+    uint32_t uHash = hashOf(pszKey, cchKey);
+    PathSlot *ps = pathFind(pszKey, cchKey, uHash);
+    if (ps && strcmp(ps->pEntry->pszStored, pszStored) != 0) {
+        pathRemove(ps);
+        ps = nullptr;
     }
-    if (g_cPaths + g_cPathTombs >= kPathMax)
-        pathClear();
-    // Key and stored names in one block.
-    size_t cchStored = strlen(pszStored);
-    char *pch = static_cast<char *>(malloc(cchKey + cchStored + 2));
-    if (!pch)
-        return;
-    memcpy(pch, pszKey, cchKey);
-    pch[cchKey] = '\0';
-    memcpy(pch + cchKey + 1, pszStored, cchStored + 1);
-    for (unsigned i = uHash & (kPathSlots - 1);; i = (i + 1) & (kPathSlots - 1)) {
-        PathSlot &s = g_paPaths[i];
-        if (s.pszKey && s.pszKey != kTomb)
-            continue;
-        if (s.pszKey == kTomb)
-            g_cPathTombs--;
-        s.uHash = uHash;
-        s.pszKey = pch;
-        s.pszStored = pch + cchKey + 1;
-        g_cPaths++;
-        return;
+    if (!ps) {
+        if (g_cPaths + g_cPathTombs >= kPathMax)
+            pathClear();
+        size_t cchStored = strlen(pszStored);
+        PathEntry *pEntry = static_cast<PathEntry *>(malloc(sizeof(PathEntry) + cchKey + cchStored + 1));
+        if (!pEntry)
+            return;
+        memcpy(pEntry->szKey, pszKey, cchKey);
+        pEntry->szKey[cchKey] = '\0';
+        pEntry->pszStored = pEntry->szKey + cchKey + 1;
+        memcpy(pEntry->pszStored, pszStored, cchStored + 1);
+        for (unsigned i = uHash & (kPathSlots - 1);; i = (i + 1) & (kPathSlots - 1)) {
+            PathSlot &s = g_paPaths[i];
+            if (s.pEntry && s.pEntry != kTomb)
+                continue;
+            if (s.pEntry == kTomb)
+                g_cPathTombs--;
+            s.uHash = uHash;
+            s.pEntry = pEntry;
+            g_cPaths++;
+            ps = &s;
+            break;
+        }
+    }
+    ps->pEntry->fStx = pstx && pStamp && pStamp->wd >= 0;
+    if (ps->pEntry->fStx) {
+        ps->pEntry->stx = *pstx;
+        ps->pEntry->stamp = *pStamp;
     }
 }
 
 void pathCacheDrop(const char *pszKey, size_t cchKey)
 {
-    MutexGuard guard(&g_mtx);
-    if (PathSlot *ps = pathFind(pszKey, cchKey, hashKey(pszKey, cchKey))) {
-        free(ps->pszKey);
-        ps->pszKey = kTomb;
-        g_cPaths--;
-        g_cPathTombs++;
-    }
+    MutexGuard guard(&g_mtxNames);
+    if (PathSlot *ps = pathFind(pszKey, cchKey, hashOf(pszKey, cchKey)))
+        pathRemove(ps);
+}
+
+int statByKey(const char *pszKey, size_t cchKey, const char *pszHost, size_t offName, size_t cchRoot,
+              struct statx &stx)
+{
+    char szStored[kCbHost];
+    bool fCurrent;
+    const char *pszRel = pszHost + cchRoot;
+    if (pathCacheGet(pszKey, cchKey, szStored, sizeof(szStored), &stx, &fCurrent) && fCurrent
+        && !strcmp(szStored, pszRel))
+        return 0;
+    Stamp stamp = notifyStamp(pszHost, offName, cchRoot);
+    int err = hostStat(pszHost, stx);
+    if (!err)
+        pathCachePut(pszKey, cchKey, pszRel, &stx, &stamp);
+    return err;
 }
 
 int dirLookup(const char *pszHostDir, const struct statx &stxDir, const char *pchName, size_t cchName,
               char *pszStored, size_t cbStored, bool fRead)
 {
-    MutexGuard guard(&g_mtx);
+    MutexGuard guard(&g_mtxNames);
     DirNames *pd = dirFind(devOf(stxDir), stxDir.stx_ino);
     if (!pd || !pd->fTrusted || pd->nsMtime != nsOf(stxDir.stx_mtime)) {
         if (!fRead)
@@ -301,7 +339,7 @@ void dirChanged(const char *pszHostDir, const struct statx *pstxBefore, const ch
 {
     struct statx stx;
     bool fNow = hostStat(pszHostDir, stx) == 0;
-    MutexGuard guard(&g_mtx);
+    MutexGuard guard(&g_mtxNames);
     DirNames *pd = fNow ? dirFind(devOf(stx), stx.stx_ino) : nullptr;
     if (!pd)
         return;

@@ -107,6 +107,7 @@ bool knobApply(Knobs &k, const char *pszName, const char *pszValue)
         {"fail.open", &Knobs::uFailNthOpen},    {"short.write", &Knobs::uShortWrite},
         {"interrupt.read", &Knobs::fInterruptRead},
         {"fpu.control", &Knobs::uFpuControl},  {"fail.largelocks", &Knobs::fFailLargeLocks},
+        {"fs.nowatch", &Knobs::fNoWatch},
     };
     for (const Num &n : s_aNums)
         if (!strcmp(pszName, n.pszName)) {

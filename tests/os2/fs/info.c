@@ -37,9 +37,25 @@ static FTIME mkTime(unsigned h, unsigned m, unsigned s)
 /* The child's side: changes names under a directory its parent knows. */
 static int child(void)
 {
+    HFILE hf;
+    ULONG ulAction, cb, ulPos;
+    FILESTATUS3 fs3;
+    static unsigned char s_abEa[] = {20, 0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 0, 'T', 'A', 'G', 0, 'a', 'b', 'c'};
+    EAOP2 op = {0, (PFEA2LIST)s_abEa, 0};
     if (DosMove("J:\\Cache\\Name", "J:\\Cache\\Gone") || fs_make("J:\\Cache\\NAME2", 0) || DosCreateDir("J:\\Cache\\Sub", 0)
-        || DosDeleteDir("J:\\Cache\\Old"))
+        || DosDeleteDir("J:\\Cache\\Old") || DosMove("J:\\Cache\\Dir", "J:\\Cache\\Dir2")
+        || DosDelete("J:\\Cache\\Swap") || fs_make("J:\\Cache\\Swap", "longer now"))
         return 2;
+    if (DosOpen("J:\\Cache\\Data", &hf, &ulAction, 0, FILE_NORMAL, OLD_RW, MODE_RW, 0)
+        || DosSetFilePtr(hf, 0, FILE_END, &ulPos) || DosWrite(hf, (PVOID) "12345", 5, &cb))
+        return 3;
+    DosClose(hf);
+    if (DosQueryPathInfo("J:\\Cache\\Attr", FIL_STANDARD, &fs3, sizeof(fs3)))
+        return 4;
+    fs3.attrFile = FILE_HIDDEN;
+    if (DosSetPathInfo("J:\\Cache\\Attr", FIL_STANDARD, &fs3, sizeof(fs3), 0)
+        || DosSetPathInfo("J:\\Cache\\Ea", FIL_QUERYEASIZE, &op, sizeof(op), 0))
+        return 5;
     return 0;
 }
 
@@ -302,30 +318,59 @@ int main(void)
         CHECK_EQ(timeOf(fs3.ftimeLastWrite), 0);
     }
 
-    /* Names another process changes: this one sees them as they are now. */
+    /* Names, sizes, attributes and EAs another process changes: this one
+       sees them as they are now, whatever it kept of them. */
     CHECK_EQ(DosCreateDir("J:\\Cache", 0), NO_ERROR);
     CHECK_EQ(DosCreateDir("J:\\Cache\\Old", 0), NO_ERROR);
+    CHECK_EQ(DosCreateDir("J:\\Cache\\Dir", 0), NO_ERROR);
+    CHECK_EQ(fs_make("J:\\Cache\\Dir\\f", "f"), NO_ERROR);
     CHECK_EQ(fs_make("J:\\Cache\\Name", 0), NO_ERROR);
-    static const struct { const char *pszName; APIRET rcBefore, rcAfter; const char *pszAfter; } s_aCache[] = {
-        {"J:\\CACHE\\NAME", NO_ERROR, ERROR_FILE_NOT_FOUND, 0},
-        {"J:\\cache\\name", NO_ERROR, ERROR_FILE_NOT_FOUND, 0},
-        {"J:\\cache\\gone", ERROR_FILE_NOT_FOUND, NO_ERROR, "J:\\Cache\\Gone"},
-        {"j:\\cache\\name2", ERROR_FILE_NOT_FOUND, NO_ERROR, "J:\\Cache\\NAME2"},
-        {"J:\\CACHE\\SUB", ERROR_FILE_NOT_FOUND, NO_ERROR, "J:\\Cache\\Sub"},
-        {"J:\\cache\\old", NO_ERROR, ERROR_FILE_NOT_FOUND, 0},
+    CHECK_EQ(fs_make("J:\\Cache\\Data", "abc"), NO_ERROR);
+    CHECK_EQ(fs_make("J:\\Cache\\Attr", 0), NO_ERROR);
+    CHECK_EQ(fs_make("J:\\Cache\\Ea", 0), NO_ERROR);
+    CHECK_EQ(fs_make("J:\\Cache\\Swap", "x"), NO_ERROR);
+    static const struct {
+        const char *pszName;
+        APIRET rcBefore, rcAfter;
+        const char *pszAfter;
+        ULONG cbFile, attrFile, cbList;
+    } s_aCache[] = {
+        {"J:\\CACHE\\NAME", NO_ERROR, ERROR_FILE_NOT_FOUND, 0, 0, 0, 0},
+        {"J:\\cache\\name", NO_ERROR, ERROR_FILE_NOT_FOUND, 0, 0, 0, 0},
+        {"J:\\cache\\gone", ERROR_FILE_NOT_FOUND, NO_ERROR, "J:\\Cache\\Gone", 0, 0, 4},
+        {"j:\\cache\\name2", ERROR_FILE_NOT_FOUND, NO_ERROR, "J:\\Cache\\NAME2", 0, 0, 4},
+        {"J:\\CACHE\\SUB", ERROR_FILE_NOT_FOUND, NO_ERROR, "J:\\Cache\\Sub", 0, FILE_DIRECTORY, 4},
+        {"J:\\cache\\old", NO_ERROR, ERROR_FILE_NOT_FOUND, 0, 0, 0, 0},
+        {"J:\\Cache\\Dir\\f", NO_ERROR, ERROR_PATH_NOT_FOUND, 0, 0, 0, 0},
+        {"J:\\cache\\DIR\\F", NO_ERROR, ERROR_PATH_NOT_FOUND, 0, 0, 0, 0},
+        {"J:\\cache\\dir2\\f", ERROR_PATH_NOT_FOUND, NO_ERROR, "J:\\Cache\\Dir2\\f", 1, 0, 4},
+        {"J:\\Cache\\Data", NO_ERROR, NO_ERROR, "J:\\Cache\\Data", 8, 0, 4},
+        {"J:\\Cache\\Attr", NO_ERROR, NO_ERROR, "J:\\Cache\\Attr", 0, FILE_HIDDEN, 4},
+        {"J:\\Cache\\Ea", NO_ERROR, NO_ERROR, "J:\\Cache\\Ea", 0, 0, 4 + 16},
+        {"J:\\Cache\\swap", NO_ERROR, NO_ERROR, "J:\\Cache\\Swap", 10, 0, 4},
     };
     unsigned cCache = sizeof(s_aCache) / sizeof(s_aCache[0]);
+
     for (unsigned i = 0; i < cCache; i++)
-        if (!CHECK_EQ(DosQueryPathInfo(s_aCache[i].pszName, FIL_STANDARD, &fs3, sizeof(fs3)), s_aCache[i].rcBefore))
+        if (!CHECK_EQ(DosQueryPathInfo(s_aCache[i].pszName, FIL_QUERYEASIZE, &fs4, sizeof(fs4)), s_aCache[i].rcBefore))
             fs_case("before the child", s_aCache[i].pszName);
     CHECK_EQ(fs_child("child"), 0);
     for (unsigned i = 0; i < cCache; i++) {
-        int fOk = CHECK_EQ(DosQueryPathInfo(s_aCache[i].pszName, FIL_STANDARD, &fs3, sizeof(fs3)), s_aCache[i].rcAfter);
+        int fOk = CHECK_EQ(DosQueryPathInfo(s_aCache[i].pszName, FIL_QUERYEASIZE, &fs4, sizeof(fs4)), s_aCache[i].rcAfter);
         if (s_aCache[i].pszAfter)
-            fOk &= CHECK_EQ(DosQueryPathInfo(s_aCache[i].pszName, FIL_QUERYFULLNAME, g_szBuf, sizeof(g_szBuf)), NO_ERROR)
+            fOk &= CHECK_EQ(fs4.cbFile, s_aCache[i].cbFile) & CHECK_EQ(fs4.attrFile, s_aCache[i].attrFile)
+                   & CHECK_EQ(fs4.cbList, s_aCache[i].cbList)
+                   & CHECK_EQ(DosQueryPathInfo(s_aCache[i].pszName, FIL_QUERYFULLNAME, g_szBuf, sizeof(g_szBuf)), NO_ERROR)
                    & CHECK_STR(g_szBuf, s_aCache[i].pszAfter);
         if (!fOk)
             fs_case("after the child", s_aCache[i].pszName);
     }
+    /* A search hands out what is there now too. */
+    HDIR hdir = HDIR_CREATE;
+    ULONG c = 20;
+    static unsigned char s_abFind[4096];
+    CHECK_EQ(DosFindFirst("J:\\Cache\\Data", &hdir, 0, s_abFind, sizeof(s_abFind), &c, FIL_STANDARD), NO_ERROR);
+    CHECK_EQ(((PFILEFINDBUF3)s_abFind)->cbFile, 8);
+    DosFindClose(hdir);
     return test_done();
 }
