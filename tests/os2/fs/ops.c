@@ -44,6 +44,17 @@ int main(void)
         if (!CHECK_EQ(DosCreateDir(s_aDir[i].pszName, 0), s_aDir[i].rcCreate)
             | !CHECK_EQ(DosDeleteDir(s_aDir[i].pszName), s_aDir[i].rcDelete))
             fs_case("directory", s_aDir[i].pszName);
+    /* A directory or a drive's root is not opened as a file. */
+    static const struct { const char *pszName; ULONG fsOpenFlags; } s_aOpenDir[] = {
+        {"J:\\D", OLD_RW}, {"J:\\d", NEW_RW}, {"J:\\", OLD_RW}, {"J:", OLD_RW},
+    };
+    for (unsigned i = 0; i < sizeof(s_aOpenDir) / sizeof(s_aOpenDir[0]); i++) {
+        HFILE hf;
+        ULONG ulAction;
+        if (!CHECK_EQ(DosOpen(s_aOpenDir[i].pszName, &hf, &ulAction, 0, FILE_NORMAL, s_aOpenDir[i].fsOpenFlags, MODE_RW, 0),
+                      ERROR_ACCESS_DENIED))
+            fs_case("open of", s_aOpenDir[i].pszName);
+    }
     /* A read-only directory stays. */
     FILESTATUS3 fs3;
     CHECK_EQ(DosQueryPathInfo("J:\\E", FIL_STANDARD, &fs3, sizeof(fs3)), NO_ERROR);
