@@ -13,9 +13,10 @@ benches=(
     conv/strtolbench.c
     conv/gcvtbench.c
     malloc/mallocbench.c
+    math/mathbench.c
 )
 # Extra zcc options of a benchmark.
-declare -A zccopts=([malloc/mallocbench.c]=-Zhigh-mem)
+declare -A zccopts=([malloc/mallocbench.c]=-Zhigh-mem [math/mathbench.c]=-Zhigh-mem)
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -25,7 +26,7 @@ runs="${BENCH_RUNS:-5}"
 for src in "${benches[@]}"; do
     name="$(basename "$src" .c)"
     "$build/bin/zcc" -O2 ${zccopts[$src]:-} "$here/$src" -o "$tmp/$name.exe"
-    gcc -m32 -O2 -fshort-wchar "$here/$src" -o "$tmp/$name.host" -lpthread
+    gcc -m32 -O2 -fshort-wchar "$here/$src" -o "$tmp/$name.host" -lpthread -lm
     : > "$tmp/$name.all"
     for ((i = 0; i < runs; i++)); do
         "$build/bin/zrun" "$tmp/$name.exe" > "$tmp/$name.ours"

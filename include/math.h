@@ -189,6 +189,40 @@ double fabs(double) __asm__("_std_fabs");
 float fabsf(float) __asm__("_std_fabsf");
 long double fabsl(long double) __asm__("_std_fabsl");
 
+/* Trigonometric functions.  sin, cos and tan (double) return the x87's
+   80-bit result unrounded; beyond 2^63 they reduce the argument by the
+   x87's 2*pi.  The float functions reduce every argument exactly, and so
+   do the long double ones beyond 2^63 (the instructions below it).
+   sincos and sincosf store rounded results. */
+double sin(double) __asm__("_std_sin");
+float sinf(float) __asm__("_std_sinf");
+long double sinl(long double) __asm__("_std_sinl");
+double cos(double) __asm__("_std_cos");
+float cosf(float) __asm__("_std_cosf");
+long double cosl(long double) __asm__("_std_cosl");
+double tan(double) __asm__("_std_tan");
+float tanf(float) __asm__("_std_tanf");
+long double tanl(long double) __asm__("_std_tanl");
+void sincos(double, double *, double *) __asm__("_std_sincos");
+void sincosf(float, float *, float *) __asm__("_std_sincosf");
+void sincosl(long double, long double *, long double *) __asm__("_std_sincosl");
+
+/* Inverse trigonometric functions; acosl and asinl set errno to EDOM when
+   their result is a NaN.  atan2 (double) returns the x87's 80-bit result
+   unrounded. */
+double acos(double) __asm__("_std_acos");
+float acosf(float) __asm__("_std_acosf");
+long double acosl(long double) __asm__("_std_acosl");
+double asin(double) __asm__("_std_asin");
+float asinf(float) __asm__("_std_asinf");
+long double asinl(long double) __asm__("_std_asinl");
+double atan(double) __asm__("_std_atan");
+float atanf(float) __asm__("_std_atanf");
+long double atanl(long double) __asm__("_std_atanl");
+double atan2(double, double) __asm__("_std_atan2");
+float atan2f(float, float) __asm__("_std_atan2f");
+long double atan2l(long double, long double) __asm__("_std_atan2l");
+
 #ifdef __cplusplus
 }
 #endif
