@@ -223,6 +223,12 @@ double atan2(double, double) __asm__("_std_atan2");
 float atan2f(float, float) __asm__("_std_atan2f");
 long double atan2l(long double, long double) __asm__("_std_atan2l");
 
+/* Fused multiply-add: x*y + z rounded once, in the current rounding mode,
+   whatever the precision control. */
+double fma(double, double, double) __asm__("_std_fma");
+float fmaf(float, float, float) __asm__("_std_fmaf");
+long double fmal(long double, long double, long double) __asm__("_std_fmal");
+
 #ifdef __cplusplus
 }
 #endif

@@ -86,6 +86,10 @@ static long max_exp(void) { return s_pFmt->emax - 1; }
    dropped. */
 static void random_with_exp(mpfr_t r, int fNeg, long e)
 {
+    if (e < min_sub_exp())
+        e = min_sub_exp();
+    if (e > max_exp())
+        e = max_exp();
     make_value(r, fNeg, e, rnd64());
     if (e < min_normal_exp()) {
         long ulpExp = min_sub_exp();
@@ -215,12 +219,66 @@ static int f_rem_pio2(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x)
     return inex;
 }
 
+/* The arguments of fma's hard cases: products that are midpoints or near
+   them, exact cancellation, z at every spread around the product (the
+   limits of 53, 64, 106 and 128 bits among them), z a power of two below
+   a product of the other sign, and subnormal results. */
+static void fma_hard_args(Args a)
+{
+    int p = s_pFmt->prec;
+    long ex = (long)(rnd64() % 60) - 30, ey = (long)(rnd64() % 60) - 30;
+    int kind = (int)(rnd64() % 6);
+    if (kind == 5) {
+        ex = min_normal_exp() / 2 - (long)(rnd64() % 30);
+        ey = min_normal_exp() - ex + (long)(rnd64() % 8) - 4;
+    }
+    if (kind == 0) {
+        /* 1 + i·ulp and 1 + j·ulp: the product's low bits are i·j·ulp^2. */
+        make_value(a[0], rnd64() & 1, ex, rnd64() % 16);
+        make_value(a[1], rnd64() & 1, ey, rnd64() % 16);
+    } else {
+        random_with_exp(a[0], rnd64() & 1, ex);
+        random_with_exp(a[1], rnd64() & 1, ey);
+    }
+    mpfr_t prod;
+    mpfr_init2(prod, 256);
+    mpfr_mul(prod, a[0], a[1], MPFR_RNDN);
+    long eProd = mpfr_get_exp(prod) - 1;
+    mpfr_set_prec(a[2], p);
+    switch (kind) {
+    case 1:     /* cancellation: z = -RN(x·y), then a few ulps off */
+        mpfr_set(a[2], prod, MPFR_RNDN);
+        mpfr_neg(a[2], a[2], MPFR_RNDN);
+        for (int i = (int)(rnd64() % 3); i > 0; i--)
+            (rnd64() & 1) ? mpfr_nextabove(a[2]) : mpfr_nextbelow(a[2]);
+        break;
+    case 2: {   /* z at a spread around the limits */
+        static const int s_aSpread[] = {-130, -128, -127, -106, -105, -66, -65, -64, -63, -55, -54, -53, -52,
+                                        -30, -1, 0, 1, 30, 52, 53, 54, 63, 64, 65, 105, 106, 107, 127, 128, 129};
+        long spread = s_aSpread[rnd64() % (sizeof(s_aSpread) / sizeof(s_aSpread[0]))];
+        random_with_exp(a[2], rnd64() & 1, eProd + spread);
+        break;
+    }
+    case 3: {   /* a power of two above a product of the other sign */
+        long e = eProd + 1 + (long)(rnd64() % 140);
+        make_value(a[2], !mpfr_signbit(prod), e > max_exp() ? max_exp() : e, 0);
+        break;
+    }
+    default:    /* tiny z of either sign (midpoints), or a subnormal region */
+        random_with_exp(a[2], rnd64() & 1, kind == 5 ? min_sub_exp() + (long)(rnd64() % 80)
+                                                      : eProd - p - 1 - (long)(rnd64() % 1100));
+        break;
+    }
+    mpfr_clear(prod);
+}
+
 typedef struct {
     const char *pszName;
     int cArgs, cResults;
     RefFn pfn;
     Domain aDom[3][6];          /* per argument */
     const double *pSpecial;     /* first arguments to include, NaN-ended */
+    void (*pfnArgs)(Args a);    /* draws the random arguments instead of aDom */
 } Func;
 
 static const double s_aRoundSpecial[] = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994,
@@ -243,6 +301,7 @@ static const Func s_aFunc[] = {
     {"fmod", 2, 1, f_fmod, {{SEXP(-30, 30), ALL, DEND}, {SEXP(-30, 30), ALL, DEND}, {DEND}}, NULL},
     {"remainder", 2, 1, f_remainder, {{SEXP(-30, 30), ALL, DEND}, {SEXP(-30, 30), ALL, DEND}, {DEND}}, NULL},
     {"fma", 3, 1, f_fma, {{SEXP(-60, 60), ALL, DEND}, {SEXP(-60, 60), ALL, DEND}, {SEXP(-130, 130), ALL, DEND}}, NULL},
+    {"fma_hard", 3, 1, f_fma, {{DEND}, {DEND}, {DEND}}, NULL, fma_hard_args},
     {"sin", 1, 1, f_sin, ONE_ARG(SEXP(-30, 3), SEXP(-5, 62), SEXP(-1074, 1023)), s_aTrigSpecial},
     {"cos", 1, 1, f_cos, ONE_ARG(SEXP(-30, 3), SEXP(-5, 62), SEXP(-1074, 1023)), s_aTrigSpecial},
     {"tan", 1, 1, f_tan, ONE_ARG(SEXP(-30, 3), SEXP(-5, 62), SEXP(-1074, 1023)), s_aTrigSpecial},
@@ -368,7 +427,7 @@ int main(int argc, char **argv)
     }
     /* The boundaries of the format: the smallest subnormal, the largest
        subnormal, the smallest normal and the largest value, both signs. */
-    for (int iSign = 0; iSign < 2 && pfn->cArgs == 1; iSign++) {
+    for (int iSign = 0; iSign < 2 && pfn->cArgs == 1 && !pfn->pfnArgs; iSign++) {
         make_value(a[0], iSign, min_sub_exp(), 0);
         write_vec(pf, pfn, a);
         mpfr_set_prec(a[0], s_pFmt->prec);
@@ -382,8 +441,11 @@ int main(int argc, char **argv)
         write_vec(pf, pfn, a);
     }
     for (long n = 0; n < cRandom; n++) {
-        for (int i = 0; i < pfn->cArgs; i++)
-            draw(a[i], pfn->aDom[i]);
+        if (pfn->pfnArgs)
+            pfn->pfnArgs(a);
+        else
+            for (int i = 0; i < pfn->cArgs; i++)
+                draw(a[i], pfn->aDom[i]);
         write_vec(pf, pfn, a);
     }
     fclose(pf);
