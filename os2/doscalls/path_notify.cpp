@@ -38,6 +38,7 @@ unsigned g_cGen;
 // The directories watched since everything last aged: host path to watch
 // descriptor, open addressing.
 constexpr unsigned kSlots = 4096;
+constexpr unsigned kMaxWatches = 8192;      // watch descriptors of one instance grow from 1
 struct Watched {
     uint32_t uHash;
     int      wd;
@@ -61,24 +62,30 @@ void ageAll()
     forgetWatched();
 }
 
+// A new instance; its watches start from nothing.
+void start()
+{
+    g_fd = -1;
+    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0)
+        return;
+    // Out of the range of the program's handles.
+    g_fd = fcntl(fd, F_DUPFD_CLOEXEC, kLayerFdBase);
+    close(fd);
+    if (!g_paWatched && g_fd >= 0)
+        g_paWatched = static_cast<Watched *>(calloc(kSlots, sizeof(Watched)));
+    if (!g_paWatched && g_fd >= 0) {
+        close(g_fd);
+        g_fd = -1;
+    }
+    if (g_pauGen)
+        memset(g_pauGen, 0, g_cGen * sizeof(uint32_t));
+}
+
 bool open()
 {
-    if (g_fd == -2) {
-        g_fd = -1;
-        if (knobs().fNoWatch)
-            return false;
-        int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd < 0)
-            return false;
-        // Out of the range of the program's handles.
-        g_fd = fcntl(fd, F_DUPFD_CLOEXEC, kLayerFdBase);
-        close(fd);
-        g_paWatched = g_fd >= 0 ? static_cast<Watched *>(calloc(kSlots, sizeof(Watched))) : nullptr;
-        if (!g_paWatched && g_fd >= 0) {
-            close(g_fd);
-            g_fd = -1;
-        }
-    }
+    if (g_fd == -2 && !knobs().fNoWatch)
+        start();
     return g_fd >= 0;
 }
 
@@ -118,6 +125,14 @@ int watchLocked(const char *pszDir, size_t cchDir)
     memcpy(szDir, pszDir, cchDir);
     szDir[cchDir] = '\0';
     int wd = inotify_add_watch(g_fd, cchDir ? szDir : "/", kfEvents);
+    if (wd >= int(kMaxWatches)) {
+        // The host's watches are shared by all its programs: after this
+        // many, the process starts again with none.
+        close(g_fd);
+        ageAll();
+        start();
+        return -1;
+    }
     if (wd < 0)
         return -1;
     if (unsigned(wd) >= g_cGen) {
