@@ -80,11 +80,17 @@ void pathClear()
     g_cPaths = g_cPathTombs = 0;
 }
 
-// The slot holding the key, or NULL.
+// The slot holding the key, or NULL.  Paths kept under another drive table
+// are forgotten.
 PathSlot *pathFind(const char *pszKey, size_t cchKey, uint32_t uHash)
 {
     if (!g_paPaths)
         return nullptr;
+    static uint32_t s_uDriveGen;
+    if (knobs().uDriveGen != s_uDriveGen) {
+        pathClear();
+        s_uDriveGen = knobs().uDriveGen;
+    }
     for (unsigned i = uHash & (kPathSlots - 1);; i = (i + 1) & (kPathSlots - 1)) {
         PathSlot &s = g_paPaths[i];
         if (!s.pEntry)

@@ -58,6 +58,7 @@ bool driveKnobApply(Knobs &k, char chDrive, const char *pszField, const char *ps
         return false;
     DriveKnob &d = k.aDrive[iDrive];
     size_t cch = strlen(pszValue);
+    k.uDriveGen++;
     if (!*pszField) {
         if (cch >= sizeof(d.szDir))
             return false;
