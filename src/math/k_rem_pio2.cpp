@@ -45,7 +45,7 @@ int kernelRemPio2(const T *x, T *y, int e0, int nx, int prec, const int *ipio2)
     constexpr T kTwoB = T(1 << B), kTwoMinusB = T(1) / T(1 << B);
     constexpr int kMax = 20;
     int iq[kMax];
-    T f[kMax], fq[kMax], q[kMax];
+    T f[kMax], fq[kMax] = {}, q[kMax];
 
     const int jk = P::kInitJk[prec];
     const int jp = jk < P::kPio2Count - 1 ? jk : P::kPio2Count - 1;

@@ -28,7 +28,6 @@ inline double fromWords(unsigned uHigh, unsigned uLow)
 {
     return __builtin_bit_cast(double, (unsigned long long)uHigh << 32 | uLow);
 }
-inline double withHighWord(double x, unsigned uHigh) { return fromWords(uHigh, lowWord(x)); }
 inline double withLowWord(double x, unsigned uLow) { return fromWords(highWord(x), uLow); }
 inline unsigned floatBits(float x) { return __builtin_bit_cast(unsigned, x); }
 inline float fromFloatBits(unsigned u) { return __builtin_bit_cast(float, u); }
@@ -183,16 +182,6 @@ template <typename T>
 class PrecisionGuard {
 public:
     PrecisionGuard() : guard_(Precision<T>::kBits, x87::kPrecisionMask) {}
-
-private:
-    x87::ControlGuard guard_;
-};
-
-// The precision of T and rounding to nearest (the exact steps of fma).
-template <typename T>
-class NearestGuard {
-public:
-    NearestGuard() : guard_(Precision<T>::kBits | x87::kRoundNearest, x87::kPrecisionMask | x87::kRoundMask) {}
 
 private:
     x87::ControlGuard guard_;

@@ -34,6 +34,7 @@ typedef struct {
 
 static int g_i;
 static double g_d1;
+static long double g_al[2];
 
 static const AbiCase s_aCases[] = {
     /* scalbn leaves the scaled value beyond double's range in st(0). */
@@ -60,6 +61,17 @@ static const AbiCase s_aCases[] = {
     {"fmaxl", (void *)fmaxl, "ll", {-1.0L, 2.0L}, R_ST0, 2.0L, 0},
     {"copysignf", (void *)copysignf, "ff", {3.0, -1.0}, R_ST0, -3.0L, 0},
     {"fabs", (void *)fabs, "d", {-7.0}, R_ST0, 7.0L, 0},
+    {"fma", (void *)fma, "ddd", {3.0, 1 + 3 * 0x1p-52, 0x1p-200}, R_ST0, 0x1.8000000000005p+1L, 0},
+    {"fmaf", (void *)fmaf, "fff", {1 + 0x1p-12, 1 + 0x1p-12, 0x1p-80}, R_ST0, 0x1.002002p+0L, 0},
+    {"fmal", (void *)fmal, "lll", {2.0L, 3.0L, 1.0L}, R_ST0, 7.0L, 0},
+    {"sinl", (void *)sinl, "l", {0.0L}, R_ST0, 0.0L, 0},
+    {"cosf", (void *)cosf, "f", {0.0}, R_ST0, 1.0L, 0},
+    {"tanl", (void *)tanl, "l", {-0.0L}, R_ST0, -0.0L, 0},
+    {"atan2l", (void *)atan2l, "ll", {1.0L, 1.0L}, R_ST0, 0xc.90fdaa22168c235p-4L, 0},
+    {"atan2f", (void *)atan2f, "ff", {0.0, -1.0}, R_ST0, 0x1.921fb6p+1L, 0},
+    {"acos", (void *)acos, "d", {-1.0}, R_ST0, 0x1.921fb54442d18p+1L, 0},
+    {"sincos", (void *)sincos, "dpp", {0.0}, R_NONE, 0, 0},
+    {"sincosl", (void *)sincosl, "lpp", {0.0L}, R_NONE, 0, 0},
     {"ilogbl", (void *)ilogbl, "l", {0x1p-16400L}, R_EAX, 0, -16400},
     {"lrintf", (void *)lrintf, "f", {-3.5}, R_EAX, 0, -4},
     {"lroundl", (void *)lroundl, "l", {-3.5L}, R_EAX, 0, -4},
@@ -78,8 +90,11 @@ static unsigned build_args(const AbiCase *pc, unsigned char *pb)
         case 'l': { long double l = pc->a[i]; __builtin_memcpy(pb + cb, &l, 12); cb += 12; break; }
         case 'i': { int n = (int)pc->a[i]; __builtin_memcpy(pb + cb, &n, 4); cb += 4; break; }
         default: {
-            /* frexp and remquo write an int, modf a double. */
+            /* frexp and remquo write an int, modf a double, sincos two
+               values of up to 12 bytes. */
             void *pv = pc->pfn == (void *)modf ? (void *)&g_d1 : (void *)&g_i;
+            if (pc->pfn == (void *)sincos || pc->pfn == (void *)sincosl)
+                pv = i == 1 ? (void *)&g_al[0] : (void *)&g_al[1];
             __builtin_memcpy(pb + cb, &pv, 4);
             cb += 4;
             break;
@@ -89,8 +104,35 @@ static unsigned build_args(const AbiCase *pc, unsigned char *pb)
     return cb;
 }
 
+/* sin, cos, tan and atan2 leave the instruction's 80-bit result in st(0). */
+static void check_x87_results(void)
+{
+    static const double s_ax[] = {1.0, -0.3, 100.0};
+    for (unsigned i = 0; i < sizeof(s_ax) / sizeof(s_ax[0]); i++) {
+        double x = s_ax[i], y = 0.7;
+        long double want[4];
+        __asm__("fldl %1\n\tfsin" : "=t"(want[0]) : "m"(x));
+        __asm__("fldl %1\n\tfcos" : "=t"(want[1]) : "m"(x));
+        __asm__("fldl %1\n\tfptan\n\tfstp %%st(0)" : "=t"(want[2]) : "m"(x));
+        __asm__("fldl %1\n\tfldl %2\n\tfpatan" : "=t"(want[3]) : "m"(x), "m"(y));
+        void *apfn[4] = {(void *)sin, (void *)cos, (void *)tan, (void *)atan2};
+        unsigned char ab[16];
+        __builtin_memcpy(ab, &x, 8);
+        __builtin_memcpy(ab + 8, &y, 8);
+        for (int k = 0; k < 4; k++) {
+            AbiResult r;
+            abi_call(apfn[k], ab, k == 3 ? 16 : 8, &r);
+            long double got;
+            __builtin_memcpy(&got, r.abSt0, 10);
+            CHECK_EQ(r.cDepth, 1);
+            CHECK(same_value(got, want[k], 'l', 0));
+        }
+    }
+}
+
 int main(void)
 {
+    check_x87_results();
     for (unsigned i = 0; i < sizeof(s_aCases) / sizeof(s_aCases[0]); i++) {
         const AbiCase *pc = &s_aCases[i];
         unsigned char ab[40];

@@ -101,19 +101,7 @@ static void check_sweeps(void)
                     cVec++;
                     if (!same_value(got, v->rnd[0][m], s_a[i].ch, 0) && cBad++ < 3) {
                         fpu_set(FE_TONEAREST, PC64);
-                        test_write("    ");
-                        test_write(s_a[i].psz);
-                        test_write("(");
-                        for (int k = 0; k < 3; k++) {
-                            put_bits(v->x[k], s_a[i].ch);
-                            test_write(k < 2 ? ", " : ") ");
-                        }
-                        test_write(g_apszMode[m]);
-                        test_write(p ? " 53-bit: got " : " 64-bit: got ");
-                        put_bits(got, s_a[i].ch);
-                        test_write(", expected ");
-                        put_bits(v->rnd[0][m], s_a[i].ch);
-                        test_write("\n");
+                        sweep_case(s_a[i].psz, v, 3, s_a[i].ch, g_apszMode[m], got, v->rnd[0][m]);
                         fpu_set(g_aMode[m], p ? PC53 : PC64);
                     }
                 }

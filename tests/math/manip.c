@@ -263,34 +263,10 @@ static void check_sweeps(void)
                 else
                     got = ch == 'f' ? remquof((float)v->x[0], (float)v->x[1], &q)
                         : ch == 'd' ? remquo((double)v->x[0], (double)v->x[1], &q) : remquol(v->x[0], v->x[1], &q);
-                if (s_a[i].fRem && !is_nan_l(got) && got != 0 && q != qWant) {
-                    if (cBad++ == 0) {
-                        test_write("    quotient bits of ");
-                        test_write(s_a[i].psz);
-                        test_write(" of ");
-                        put_bits(v->x[0], ch);
-                        test_write(", ");
-                        put_bits(v->x[1], ch);
-                        test_write(": got ");
-                        test_write_num((unsigned long long)(long long)q, 1, 10);
-                        test_write(", expected ");
-                        test_write_num((unsigned long long)(long long)qWant, 1, 10);
-                        test_write("\n");
-                    }
-                }
-                if (!same_value(got, v->rnd[0][0], ch, 0) && cBad++ == 0) {
-                    test_write("    ");
-                    test_write(s_a[i].psz);
-                    test_write(" of ");
-                    put_bits(v->x[0], ch);
-                    test_write(", ");
-                    put_bits(v->x[1], ch);
-                    test_write(": got ");
-                    put_bits(got, ch);
-                    test_write(", expected ");
-                    put_bits(v->rnd[0][0], ch);
-                    test_write("\n");
-                }
+                if (s_a[i].fRem && !is_nan_l(got) && got != 0 && q != qWant && cBad++ == 0)
+                    sweep_case("quotient bits of remquo", v, 2, ch, 0, q, qWant);
+                if (!same_value(got, v->rnd[0][0], ch, 0) && cBad++ == 0)
+                    sweep_case(s_a[i].psz, v, 2, ch, 0, got, v->rnd[0][0]);
             }
         }
         CHECK_EQ(cBad, 0);

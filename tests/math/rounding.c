@@ -183,19 +183,8 @@ static void check_sweeps(void)
                 fpu_set(g_aMode[m], p ? PC53 : PC64);
                 for (const MathVec *v = ps->pBegin; v < ps->pEnd; v++) {
                     long double got = call1(ps, v->x[0]);
-                    if (!same_value(got, v->rnd[0][m], ps->chType, 0) && cBad++ == 0) {
-                        test_write("    ");
-                        test_write(ps->pszName);
-                        test_write(" of ");
-                        put_bits(v->x[0], ps->chType);
-                        test_write(" in mode ");
-                        test_write(g_apszMode[m]);
-                        test_write(": got ");
-                        put_bits(got, ps->chType);
-                        test_write(", expected ");
-                        put_bits(v->rnd[0][m], ps->chType);
-                        test_write("\n");
-                    }
+                    if (!same_value(got, v->rnd[0][m], ps->chType, 0) && cBad++ == 0)
+                        sweep_case(ps->pszName, v, 1, ps->chType, g_apszMode[m], got, v->rnd[0][m]);
                 }
             }
         CHECK_EQ(cBad, 0);
