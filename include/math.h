@@ -58,6 +58,20 @@ int __signbitf(float);
 int __signbit(double);
 int __signbitl(long double);
 
+/* The quiet NaN that strtod, strtof and strtold give for "NAN(tag)"
+   ("NAN" for a null tag): a payload of hexadecimal digits, else the
+   default NaN.  Calls go through other names, so that the compiler does
+   not fold them with its own reading of the tag. */
+double nan(const char *__tag) __asm__("_std_nan");
+float nanf(const char *__tag) __asm__("_std_nanf");
+long double nanl(const char *__tag) __asm__("_std_nanl");
+double __nan_tag(const char *__tag) __asm__("_std_nan");
+float __nanf_tag(const char *__tag) __asm__("_std_nanf");
+long double __nanl_tag(const char *__tag) __asm__("_std_nanl");
+#define nan(__tag)  __nan_tag(__tag)
+#define nanf(__tag) __nanf_tag(__tag)
+#define nanl(__tag) __nanl_tag(__tag)
+
 int finite(double) __asm__("_std_finite");
 int finitef(float) __asm__("_std_finitef");
 

@@ -46,6 +46,16 @@ int atoi(const char *__s) __asm__("_std_atoi");
 long atol(const char *__s) __asm__("_std_atol");
 __extension__ long long atoll(const char *__s) __asm__("_std_atoll");
 
+/* Decimal or hexadecimal text, "inf", "infinity" and "nan", "nan(...)"
+   to the nearest value.  strtod follows the current rounding mode for
+   decimal text; strtof, strtold and hexadecimal text round to nearest.
+   ERANGE on overflow; strtod also when decimal text underflows to zero. */
+double strtod(const char *__s, char **__endp) __asm__("_std_strtod");
+float strtof(const char *__s, char **__endp) __asm__("_std_strtof");
+long double strtold(const char *__s, char **__endp) __asm__("_std_strtold");
+double atof(const char *__s) __asm__("_std_atof");
+long double atofl(const char *__s) __asm__("_std_atofl");
+
 /* Integer to text in radix 2 to 36 (a sign only in radix 10); buf holds at
    least 33 bytes (65 for the long long forms).  A bad radix gives "". */
 char *ltoa(long __value, char *__buf, int __radix) __asm__("_std_ltoa");

@@ -74,6 +74,22 @@ __extension__ long long wcstoll(const wchar_t *__s, wchar_t **__endp, int __base
 unsigned long wcstoul(const wchar_t *__s, wchar_t **__endp, int __base) __asm__("_std_wcstoul");
 __extension__ unsigned long long wcstoull(const wchar_t *__s, wchar_t **__endp, int __base) __asm__("_std_wcstoull");
 
+/* ---- Wide text to floating point --------------------------------------------
+   As strtod, strtof and strtold on the same characters; the end pointer
+   counts wide characters. */
+double wcstod(const wchar_t *__s, wchar_t **__endp) __asm__("_std_wcstod");
+float wcstof(const wchar_t *__s, wchar_t **__endp) __asm__("_std_wcstof");
+long double wcstold(const wchar_t *__s, wchar_t **__endp) __asm__("_std_wcstold");
+
+/* ---- Multibyte conversion by the current locale -------------------------------
+   (size_t)-1 is an error with errno (EILSEQ), (size_t)-2 an incomplete
+   character; a NULL state is the function's own. */
+int mbsinit(const mbstate_t *__ps) __asm__("_std_mbsinit");
+size_t mbrtowc(wchar_t *__pwc, const char *__s, size_t __n, mbstate_t *__ps) __asm__("_std_mbrtowc");
+size_t wcrtomb(char *__s, wchar_t __wc, mbstate_t *__ps) __asm__("_std_wcrtomb");
+size_t wcsrtombs(char *__dst, const wchar_t **__src, size_t __len, mbstate_t *__ps) __asm__("_std_wcsrtombs");
+wint_t btowc(int __c) __asm__("_std_btowc");
+
 #ifdef __cplusplus
 }
 #endif
