@@ -12,6 +12,7 @@ benches=(
     sort/qsortbench.c
     conv/strtolbench.c
     conv/gcvtbench.c
+    conv/strtodbench.c
     malloc/mallocbench.c
     math/mathbench.c
 )
