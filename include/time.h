@@ -99,6 +99,30 @@ extern const short _year_day[161] __asm__("_year_day");
 extern const unsigned short _month_day_leap[13] __asm__("_month_day_leap");
 extern const unsigned short _month_day_non_leap[13] __asm__("_month_day_non_leap");
 
+/* ---- Text ------------------------------------------------------------------ */
+
+/* "Www Mmm dd hh:mm:ss yyyy\n" in 26 bytes with the NUL; each two-digit
+   field shows its value modulo 100, the year modulo 10000, and a weekday
+   or month outside its range shows as "???".  asctime and ctime use a
+   buffer of the calling thread; ctime is NULL when the time cannot be
+   converted to local time. */
+char *asctime(const struct tm *__ptm) __asm__("_std_asctime");
+char *asctime_r(const struct tm *__ptm, char *__buf) __asm__("_std_asctime_r");
+char *ctime(const time_t *__pt) __asm__("_std_ctime");
+char *ctime_r(const time_t *__pt, char *__buf) __asm__("_std_ctime_r");
+/* Conversions a A b h B c x X C d D e F H I j m M n t p r S T U W w y Y Z %,
+   after the modifiers E and O; the flag 1 (%1d) leaves leading zeros out.
+   Other conversions print nothing.  A number needs room for all its
+   digits, a name one byte to spare; the length without the NUL, or 0 when
+   the text and its NUL do not fit. */
+size_t strftime(char *__buf, size_t __size, const char *__fmt, const struct tm *__ptm) __asm__("_std_strftime");
+/* The conversions of strftime (without Z) and k l P R; %y 69-99 are
+   1969-1999, 00-68 2000-2068.  Fields the format does not set stay as they
+   are; the day of the year, month, day and weekday are derived from what
+   was read.  The position behind the text read, or NULL. */
+char *strptime(const char *__s, const char *__fmt, struct tm *__ptm) __asm__("_std_strptime");
+double difftime(time_t __t1, time_t __t0) __asm__("_std_difftime");
+
 #ifdef __cplusplus
 }
 #endif
