@@ -243,6 +243,42 @@ double fma(double, double, double) __asm__("_std_fma");
 float fmaf(float, float, float) __asm__("_std_fmaf");
 long double fmal(long double, long double, long double) __asm__("_std_fmal");
 
+/* Exponentials and logarithms.  exp, exp10 and exp10f, and the logarithms
+   of double and float, return their result in the x87 register with 64
+   bits (exp and exp10 compute at 64-bit precision whatever the caller's
+   precision control); exp, exp10 and exp10f round to their type where the
+   result may overflow or underflow it.  Only expl sets errno (ERANGE, for
+   an infinite result). */
+double exp(double) __asm__("_std_exp");
+float expf(float) __asm__("_std_expf");
+long double expl(long double) __asm__("_std_expl");
+double exp2(double) __asm__("_std_exp2");
+float exp2f(float) __asm__("_std_exp2f");
+long double exp2l(long double) __asm__("_std_exp2l");
+double exp10(double) __asm__("_std_exp10");
+float exp10f(float) __asm__("_std_exp10f");
+long double exp10l(long double) __asm__("_std_exp10l");
+double expm1(double) __asm__("_std_expm1");
+float expm1f(float) __asm__("_std_expm1f");
+long double expm1l(long double) __asm__("_std_expm1l");
+double log(double) __asm__("_std_log");
+float logf(float) __asm__("_std_logf");
+long double logl(long double) __asm__("_std_logl");
+double log10(double) __asm__("_std_log10");
+float log10f(float) __asm__("_std_log10f");
+long double log10l(long double) __asm__("_std_log10l");
+double log2(double) __asm__("_std_log2");
+float log2f(float) __asm__("_std_log2f");
+long double log2l(long double) __asm__("_std_log2l");
+double log1p(double) __asm__("_std_log1p");
+float log1pf(float) __asm__("_std_log1pf");
+long double log1pl(long double) __asm__("_std_log1pl");
+
+/* Square roots: FSQRT at the caller's precision, returned as it stands. */
+double sqrt(double) __asm__("_std_sqrt");
+float sqrtf(float) __asm__("_std_sqrtf");
+long double sqrtl(long double) __asm__("_std_sqrtl");
+
 #ifdef __cplusplus
 }
 #endif

@@ -17,6 +17,15 @@ V3(asin);
 V3(acos);
 V3(atan);
 V3(atan2);
+V3(exp);
+V3(exp2);
+V3(exp10);
+V3(expm1);
+V3(log);
+V3(log2);
+V3(log10);
+V3(log1p);
+V3(sqrt);
 
 typedef struct {
     const char *pszName;
@@ -37,10 +46,21 @@ FAM1(atan)
 F2(atan2, double)
 F2(atan2f, float)
 F2(atan2l, long double)
+FAM1(exp)
+FAM1(exp2)
+FAM1(exp10)
+FAM1(expm1)
+FAM1(log)
+FAM1(log2)
+FAM1(log10)
+FAM1(log1p)
+FAM1(sqrt)
 
 #define R3(n) {#n, 'd', v_##n##_d, v_##n##_d_end, h_##n}, {#n "f", 'f', v_##n##_f, v_##n##_f_end, h_##n##f}, \
     {#n "l", 'l', v_##n##_l, v_##n##_l_end, h_##n##l}
-static const Row s_a[] = {R3(sin), R3(cos), R3(tan), R3(asin), R3(acos), R3(atan), R3(atan2)};
+static const Row s_a[] = {R3(sin), R3(cos), R3(tan), R3(asin), R3(acos), R3(atan), R3(atan2),
+                          R3(exp), R3(exp2), R3(exp10), R3(expm1), R3(log), R3(log2), R3(log10), R3(log1p),
+                          R3(sqrt)};
 
 int main(void)
 {

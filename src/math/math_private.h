@@ -28,6 +28,7 @@ inline double fromWords(unsigned uHigh, unsigned uLow)
 {
     return __builtin_bit_cast(double, (unsigned long long)uHigh << 32 | uLow);
 }
+inline double withHighWord(double x, unsigned uHigh) { return fromWords(uHigh, lowWord(x)); }
 inline double withLowWord(double x, unsigned uLow) { return fromWords(highWord(x), uLow); }
 inline unsigned floatBits(float x) { return __builtin_bit_cast(unsigned, x); }
 inline float fromFloatBits(unsigned u) { return __builtin_bit_cast(float, u); }
@@ -54,6 +55,27 @@ inline long double fromLongParts(unsigned long long ullMan, unsigned usSignExp)
     u.bits.junk = 0;
     return u.e;
 }
+
+// The top 32-bit word of a double (its high word) or float (its bits): the
+// sign, the exponent and the top of the significand, which the published
+// double and float algorithms test against the same kind of thresholds.
+// TopWord<T>::kShift is the exponent's position in it, kOne the word of 1.
+template <typename T>
+struct TopWord;
+template <>
+struct TopWord<double> {
+    static constexpr int kShift = 20;
+    static constexpr unsigned kOne = 0x3ff00000, kInf = 0x7ff00000, kBias = 0x3ff;
+};
+template <>
+struct TopWord<float> {
+    static constexpr int kShift = 23;
+    static constexpr unsigned kOne = 0x3f800000, kInf = 0x7f800000, kBias = 0x7f;
+};
+inline unsigned topWord(double x) { return highWord(x); }
+inline unsigned topWord(float x) { return floatBits(x); }
+inline double withTopWord(double x, unsigned u) { return withHighWord(x, u); }
+inline float withTopWord(float, unsigned u) { return fromFloatBits(u); }
 
 // ---- The fields of each type, for the families written once as a template --
 // kManBits is the number of significand bits below the integer bit (63 for
@@ -194,6 +216,60 @@ inline long double sqrtRaw(long double x)
     return x;
 }
 
+// ---- The x87's transcendental instructions -------------------------------------
+// As the instructions compute them; FRNDINT rounds in the caller's mode,
+// frndintDown toward -infinity (the field is set for the one instruction).
+inline long double f2xm1(long double x)
+{
+    __asm__("f2xm1" : "+t"(x));
+    return x;
+}
+inline long double fscale(long double x, long double n)
+{
+    __asm__("fscale" : "+t"(x) : "u"(n));
+    return x;
+}
+inline long double frndint(long double x)
+{
+    __asm__("frndint" : "+t"(x));
+    return x;
+}
+inline long double frndintDown(long double x)
+{
+    unsigned short cw = x87::controlWord();
+    unsigned short cwDown = (unsigned short)((cw & ~x87::kRoundMask) | 0x0400);
+    __asm__("fldcw %1\n\tfrndint\n\tfldcw %2" : "+t"(x) : "m"(cwDown), "m"(cw));
+    return x;
+}
+// y log2(x) and y log2(1 + x) (|x| < 1 - sqrt(2)/2).
+inline long double fyl2x(long double x, long double y)
+{
+    long double r;
+    __asm__("fyl2x" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
+    return r;
+}
+inline long double fyl2xp1(long double x, long double y)
+{
+    long double r;
+    __asm__("fyl2xp1" : "=t"(r) : "0"(x), "u"(y) : "st(1)");
+    return r;
+}
+inline long double ln2Raw()
+{
+    long double r;
+    __asm__("fldln2" : "=t"(r));
+    return r;
+}
+
+// e^x as 2^i (1 + p), for finite x with |x| < 2^14: t = x log2 e with the
+// product's rounding error carried into p, i = t rounded down (fDown) or
+// in the caller's mode, p from F2XM1(t - i) (expl.cpp); the 80-bit
+// exponentials and hyperbolic functions are built on it.
+struct ExpParts {
+    long double p, i;
+};
+ExpParts expParts(long double x, bool fDown);
+
 }  // namespace math
 
 // ---- Routines of the library that other families call -------------------------
@@ -226,4 +302,28 @@ double __kernel_tan(double x, double y, int k);
 float __kernel_sinf(float x, float y, int iy);
 float __kernel_cosf(float x, float y);
 float __kernel_tanf(float x, float y, int k);
+}
+
+// ---- The exponentials, logarithms, roots and powers other families call ------
+// The x87 ones of double and float leave their result unrounded in st(0);
+// assigning it to a variable rounds it.
+extern "C" {
+double _std_exp(double);
+float _std_expf(float);
+long double _std_expl(long double);
+double _std_expm1(double);
+float _std_expm1f(float);
+long double _std_expm1l(long double);
+double _std_log(double);
+float _std_logf(float);
+long double _std_logl(long double);
+double _std_log1p(double);
+float _std_log1pf(float);
+long double _std_log1pl(long double);
+double _std_sqrt(double);
+float _std_sqrtf(float);
+long double _std_sqrtl(long double);
+double _std_pow(double, double);
+float _std_powf(float, float);
+long double _std_powl(long double, long double);
 }

@@ -72,6 +72,15 @@ static const AbiCase s_aCases[] = {
     {"acos", (void *)acos, "d", {-1.0}, R_ST0, 0x1.921fb54442d18p+1L, 0},
     {"sincos", (void *)sincos, "dpp", {0.0}, R_NONE, 0, 0},
     {"sincosl", (void *)sincosl, "lpp", {0.0L}, R_NONE, 0, 0},
+    /* sqrt leaves FSQRT's 64 bits; exp rounds a result beyond double's
+       range itself. */
+    {"sqrt", (void *)sqrt, "d", {2.0}, R_ST0, 0xb504f333f9de6484p-63L, 0},
+    {"exp", (void *)exp, "d", {-800.0}, R_ST0, 0.0L, 0},
+    {"exp10f", (void *)exp10f, "f", {50.0}, R_ST0, __builtin_infl(), 0},
+    {"exp2l", (void *)exp2l, "l", {3.0L}, R_ST0, 8.0L, 0},
+    {"expm1l", (void *)expm1l, "l", {0.0L}, R_ST0, 0.0L, 0},
+    {"log2f", (void *)log2f, "f", {0.25}, R_ST0, -2.0L, 0},
+    {"log1pl", (void *)log1pl, "l", {-0.0L}, R_ST0, -0.0L, 0},
     {"ilogbl", (void *)ilogbl, "l", {0x1p-16400L}, R_EAX, 0, -16400},
     {"lrintf", (void *)lrintf, "f", {-3.5}, R_EAX, 0, -4},
     {"lroundl", (void *)lroundl, "l", {-3.5L}, R_EAX, 0, -4},

@@ -66,7 +66,7 @@ static int same_value(long double got, long double want, char chType, int fNanSi
 typedef struct {
     long double x[3];
     long double ref[2];         /* the exact result rounded to 64 bits */
-    double lo[2];               /* exact - ref */
+    double lo[2];               /* exact - ref (divided by 2^(e+1), ref in [2^e, 2^(e+1)), when fFlags has 2 << k) */
     long double rnd[2][4];      /* correctly rounded to the type: nearest, down, up, toward zero */
     int aux;
     int fFlags;
@@ -120,7 +120,10 @@ static double acc_ulps(long double got, const MathVec *v, int k, char chType)
     if (e < type_min_exp(chType))
         e = type_min_exp(chType);
     long double ulp = pow2_l(e - type_digits(chType) + 1);
-    long double d = (got - ref) - (long double)v->lo[k];
+    long double lo = v->lo[k];
+    if (v->fFlags & (2 << k))
+        lo = lo * pow2_l(exp_of_l(ref)) * 2;
+    long double d = (got - ref) - lo;
     if (d < 0)
         d = -d;
     return (double)(d / ulp);

@@ -171,6 +171,8 @@ static char sig_arg_type(Sig s)
 
 #define I_CHECK     0x100       /* the row's flags include the inexact decision */
 #define W_NANSIGN   0x200       /* a NaN result must have the expected sign */
+#define W_PC64      0x400       /* the result is compared under 64-bit precision only (an
+                                   inexact long double result rounds to 53 bits there) */
 #define MODES_ALL   0xf         /* compared in every rounding mode */
 #define M_RN 1
 #define M_RD 2
@@ -352,29 +354,31 @@ static void spec_run(const SpecRow *paRows, unsigned cRows)
                     spec_fail(r, m, s_aPrec[p], "control word, MXCSR or register stack changed");
                 if (!fCompare)
                     continue;
-                int fOk;
-                if (fInt)
-                    fOk = CHECK_EQ((long long)got, (long long)r->want);
-                else
-                    fOk = CHECK(same_value(got, r->want, chType, (r->fFlags & W_NANSIGN) != 0));
-                if (!fOk) {
-                    spec_fail(r, m, s_aPrec[p], "result");
-                    test_write("      got ");
-                    put_bits(got, fInt ? 'l' : chType);
-                    test_write(", expected ");
-                    put_bits(r->want, fInt ? 'l' : chType);
-                    test_write("\n");
-                }
-                if (chType2 == 'i') {
-                    if (!CHECK_EQ((long long)got2, (long long)r->want2))
-                        spec_fail(r, m, s_aPrec[p], "integer result");
-                } else if (chType2 != '-' && !CHECK(same_value(got2, r->want2, chType2, 0))) {
-                    spec_fail(r, m, s_aPrec[p], "second result");
-                    test_write("      got ");
-                    put_bits(got2, chType2);
-                    test_write(", expected ");
-                    put_bits(r->want2, chType2);
-                    test_write("\n");
+                if (!(r->fFlags & W_PC64) || s_aPrec[p] != PC53) {
+                    int fOk;
+                    if (fInt)
+                        fOk = CHECK_EQ((long long)got, (long long)r->want);
+                    else
+                        fOk = CHECK(same_value(got, r->want, chType, (r->fFlags & W_NANSIGN) != 0));
+                    if (!fOk) {
+                        spec_fail(r, m, s_aPrec[p], "result");
+                        test_write("      got ");
+                        put_bits(got, fInt ? 'l' : chType);
+                        test_write(", expected ");
+                        put_bits(r->want, fInt ? 'l' : chType);
+                        test_write("\n");
+                    }
+                    if (chType2 == 'i') {
+                        if (!CHECK_EQ((long long)got2, (long long)r->want2))
+                            spec_fail(r, m, s_aPrec[p], "integer result");
+                    } else if (chType2 != '-' && !CHECK(same_value(got2, r->want2, chType2, 0))) {
+                        spec_fail(r, m, s_aPrec[p], "second result");
+                        test_write("      got ");
+                        put_bits(got2, chType2);
+                        test_write(", expected ");
+                        put_bits(r->want2, chType2);
+                        test_write("\n");
+                    }
                 }
                 unsigned fMask = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW;
                 if (r->fFlags & I_CHECK)
@@ -447,6 +451,42 @@ static void acc_report(const char *pszName, char chType, unsigned short usPrec, 
         test_write("    bound ");
         put_fixed(dBound);
         test_write(" exceeded\n");
+    }
+}
+
+/* Calls pfn, a function of cArgs (1 or 2) arguments of type chType, and
+   stores its result in that type (a result left unrounded in st(0) is
+   rounded as a caller that stores it would). */
+static long double acc_call(void *pfn, char chType, int cArgs, const long double *x)
+{
+    if (chType == 'f') {
+        volatile float v = cArgs == 1 ? ((float (*)(float))pfn)((float)x[0])
+                                      : ((float (*)(float, float))pfn)((float)x[0], (float)x[1]);
+        return v;
+    }
+    if (chType == 'd') {
+        volatile double v = cArgs == 1 ? ((double (*)(double))pfn)((double)x[0])
+                                       : ((double (*)(double, double))pfn)((double)x[0], (double)x[1]);
+        return v;
+    }
+    return cArgs == 1 ? ((long double (*)(long double))pfn)(x[0])
+                      : ((long double (*)(long double, long double))pfn)(x[0], x[1]);
+}
+
+/* The error of pfn over the vectors [pBegin, pEnd) to nearest, under 64-
+   and 53-bit precision, reported and checked against dBound64 and dBound53
+   (below 0: only measured). */
+static void acc_sweep(const char *pszName, void *pfn, char chType, int cArgs, const MathVec *pBegin,
+                      const MathVec *pEnd, double dBound64, double dBound53)
+{
+    for (int p = 0; p < 2; p++) {
+        unsigned short usPrec = p ? PC53 : PC64;
+        AccStat st = {0, {0, 0, 0}, 0};
+        fpu_set(FE_TONEAREST, usPrec);
+        for (const MathVec *v = pBegin; v < pEnd; v++)
+            acc_note(&st, acc_ulps(acc_call(pfn, chType, cArgs, v->x), v, 0, chType), v);
+        fpu_set(FE_TONEAREST, PC64);
+        acc_report(pszName, chType, usPrec, &st, p ? dBound53 : dBound64);
     }
 }
 

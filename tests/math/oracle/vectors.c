@@ -12,7 +12,9 @@
  * of TYPE.  For each vector the file holds, for up to two results (sincos
  * and modf have two):
  *   ref   the exact result rounded to 64 bits (to nearest, unbounded
- *         exponent), and lo, the rest (exact - ref) as a double, so that
+ *         exponent), and lo, the rest (exact - ref) as a double (divided
+ *         by 2^E, ref = m 2^E with 1/2 <= |m| < 1, where ref lies beyond
+ *         2^+-900, flag 2 for result 0 and 4 for result 1), so that
  *         the test measures errors far below an ulp of any type;
  *   rnd   the exact result correctly rounded to TYPE in each rounding mode
  *         (to nearest, downward, upward, toward zero), subnormals and
@@ -107,12 +109,13 @@ static void random_with_exp(mpfr_t r, int fNeg, long e)
 
 /* ---- Domains of the arguments --------------------------------------------- */
 
-enum { D_EXP, D_LIN, D_INT, D_ALL, D_END };
+enum { D_EXP, D_LIN, D_INT, D_ALL, D_ONE, D_END };
 
 typedef struct {
     int kind;
-    double a, b;        /* D_EXP: exponents; D_LIN: bounds; D_INT: bounds */
-    int fSigned;        /* D_EXP: random sign */
+    double a, b;        /* D_EXP: exponents; D_LIN: bounds; D_INT: bounds; D_ONE: exponents */
+    int fSigned;        /* D_EXP, D_ONE: random sign */
+    const char *pszTypes;   /* the types it is drawn for (NULL: all) */
 } Domain;
 
 #define EXP(lo, hi)     {D_EXP, lo, hi, 0}
@@ -121,13 +124,20 @@ typedef struct {
 #define INT(lo, hi)     {D_INT, lo, hi, 0}
 #define ALL             {D_ALL, 0, 0, 1}
 #define DEND            {D_END, 0, 0, 0}
+/* LIN for the types named only (for ranges that scale with the type). */
+#define LINT(lo, hi, t) {D_LIN, lo, hi, 0, t}
+/* 1 + d, d with a random sign and its exponent in lo..hi, rounded to the
+   type (arguments of logarithms and powers near 1). */
+#define ONE(lo, hi)     {D_ONE, lo, hi, 1}
 
 static void draw(mpfr_t r, const Domain *pDom)
 {
+    const Domain *apUse[8];
     int c = 0;
-    while (pDom[c].kind != D_END)
-        c++;
-    const Domain *d = &pDom[rnd64() % (uint64_t)c];
+    for (; pDom->kind != D_END; pDom++)
+        if (!pDom->pszTypes || strchr(pDom->pszTypes, s_chType))
+            apUse[c++] = pDom;
+    const Domain *d = apUse[rnd64() % (uint64_t)c];
     switch (d->kind) {
     case D_EXP: {
         long lo = (long)d->a, hi = (long)d->b;
@@ -155,6 +165,16 @@ static void draw(mpfr_t r, const Domain *pDom)
         long lo = (long)d->a, hi = (long)d->b;
         mpfr_set_prec(r, s_pFmt->prec);
         mpfr_set_si(r, lo + (long)(rnd64() % (uint64_t)(hi - lo + 1)), MPFR_RNDN);
+        break;
+    }
+    case D_ONE: {
+        mpfr_t t;
+        mpfr_init2(t, 128);
+        random_with_exp(t, d->fSigned && (rnd64() & 1), (long)d->a + (long)(rnd64() % (uint64_t)(d->b - d->a + 1)));
+        mpfr_add_ui(t, t, 1, MPFR_RNDN);
+        mpfr_set_prec(r, s_pFmt->prec);
+        mpfr_set(r, t, MPFR_RNDN);
+        mpfr_clear(t);
         break;
     }
     default: {
@@ -191,6 +211,16 @@ static int f_asin(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_
 static int f_acos(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_acos(r, a[0], m); }
 static int f_atan(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_atan(r, a[0], m); }
 static int f_atan2(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_atan2(r, a[0], a[1], m); }
+
+static int f_exp(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_exp(r, a[0], m); }
+static int f_exp2(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_exp2(r, a[0], m); }
+static int f_exp10(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_exp10(r, a[0], m); }
+static int f_expm1(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_expm1(r, a[0], m); }
+static int f_log(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_log(r, a[0], m); }
+static int f_log2(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_log2(r, a[0], m); }
+static int f_log10(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_log10(r, a[0], m); }
+static int f_log1p(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_log1p(r, a[0], m); }
+static int f_sqrt(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_sqrt(r, a[0], m); }
 
 /* The reduction modulo pi/2: x - n*pi/2 with n the nearest integer to
    x*2/pi, and n mod 8 (in 0..7) as the integer result. */
@@ -276,7 +306,7 @@ typedef struct {
     const char *pszName;
     int cArgs, cResults;
     RefFn pfn;
-    Domain aDom[3][6];          /* per argument */
+    Domain aDom[3][8];          /* per argument */
     const double *pSpecial;     /* first arguments to include, NaN-ended */
     void (*pfnArgs)(Args a);    /* draws the random arguments instead of aDom */
 } Func;
@@ -290,6 +320,26 @@ static const double s_aTrigSpecial[] = {0.0, -0.0, 0.78539816339744828, 1.570796
                                         0x16ac5b262ca1ffp+797, __builtin_nan("")};
 static const double s_aInvSpecial[] = {0.0, -0.0, 1.0, -1.0, 0.5, -0.5, 0.975, -0.975, 1e-310,
                                        0.4375, 1.1875, 2.4375, 1e20, -1e20, __builtin_nan("")};
+
+/* Thresholds of the exponentials (overflow, underflow, the ends of their
+   reduction ranges) and of the logarithms (near 1, the extremes). */
+static const double s_aExpSpecial[] = {0.0, -0.0, 1.0, -1.0, 0.34657359027997264, 0.5, 1.0397207708399179,
+                                       709.782712893384, 709.7827128933841, -708.3964185322641, -745.1332191019411,
+                                       -745.1332191019412, 88.72283935546875, 88.7216796875, -87.33654022216797,
+                                       -103.97208404541016, 11356.523406294143, -11355.137111933024, -11399.498531488,
+                                       38.81624, 1e-20, -1e-20, 3e-300, 56.0, -56.0, 22.0, __builtin_nan("")};
+static const double s_aExp2Special[] = {0.0, -0.0, 0.5, -0.5, 1023.9999999999999, 1024.0, -1022.0, -1074.0,
+                                        -1074.5, -1075.0, 127.99999, 128.0, -126.0, -149.0, -150.0, 16383.9999,
+                                        -16382.5, -16445.0, 1e-20, 0.001953125, -0.001953125, __builtin_nan("")};
+static const double s_aExp10Special[] = {0.0, -0.0, 1.0, 2.0, -1.0, 22.0, 308.2547155599167, -307.6526555685888,
+                                         -323.3062153431158, 38.53183944498959, -37.92977945366163, -44.85, 4932.0,
+                                         -4931.0, 1e-20, __builtin_nan("")};
+static const double s_aLogSpecial[] = {1.0, 2.0, 0.5, 0.70710678118654757, 1.4142135623730951, 1.29, 0.71, 1.3,
+                                       1.0000000000000002, 0.99999999999999989, 10.0, 1e300, 1e-300, 5e-324,
+                                       1.7976931348623157e308, 1.25, 1.5, 3.0, __builtin_nan("")};
+static const double s_aLog1pSpecial[] = {0.0, -0.0, 1e-20, -1e-20, 0.29, 0.3, -0.29, -0.3, 0.41421356237309503,
+                                         -0.29289321881345254, -0.5, -0.999, 1.0, 1e300, 2.2e-308, 5e-324,
+                                         __builtin_nan("")};
 
 #define ONE_ARG(...)    {{__VA_ARGS__, DEND}, {DEND}, {DEND}}
 static const Func s_aFunc[] = {
@@ -310,6 +360,20 @@ static const Func s_aFunc[] = {
     {"asin", 1, 1, f_asin, ONE_ARG(LIN(-1, 1), SEXP(-70, -1)), s_aInvSpecial},
     {"acos", 1, 1, f_acos, ONE_ARG(LIN(-1, 1), SEXP(-70, -1)), s_aInvSpecial},
     {"atan", 1, 1, f_atan, ONE_ARG(SEXP(-40, 3), SEXP(-3, 70), ALL), s_aInvSpecial},
+    {"exp", 1, 1, f_exp, ONE_ARG(SEXP(-70, 3), LINT(-104, 89, "f"), LINT(-746, 710, "d"), LINT(-11400, 11357, "l")),
+     s_aExpSpecial},
+    {"exp2", 1, 1, f_exp2, ONE_ARG(SEXP(-70, 3), LINT(-151, 129, "f"), LINT(-1076, 1025, "d"),
+                                   LINT(-16446, 16385, "l")), s_aExp2Special},
+    {"exp10", 1, 1, f_exp10, ONE_ARG(SEXP(-70, 3), LINT(-46, 39, "f"), LINT(-324, 309, "d"), LINT(-4951, 4933, "l")),
+     s_aExp10Special},
+    {"expm1", 1, 1, f_expm1, ONE_ARG(SEXP(-70, 0), SEXP(-5, 6), LINT(-104, 89, "f"), LINT(-746, 710, "d"),
+                                     LINT(-11400, 11357, "l")), s_aExpSpecial},
+    {"log", 1, 1, f_log, ONE_ARG(EXP(-16445, 16383), ONE(-70, -1), LIN(0.5, 2)), s_aLogSpecial},
+    {"log2", 1, 1, f_log2, ONE_ARG(EXP(-16445, 16383), ONE(-70, -1), LIN(0.5, 2)), s_aLogSpecial},
+    {"log10", 1, 1, f_log10, ONE_ARG(EXP(-16445, 16383), ONE(-70, -1), LIN(0.5, 2)), s_aLogSpecial},
+    {"log1p", 1, 1, f_log1p, ONE_ARG(SEXP(-70, 0), EXP(-16445, 16383), LIN(-1, 0), LIN(-0.3, 0.42)),
+     s_aLog1pSpecial},
+    {"sqrt", 1, 1, f_sqrt, ONE_ARG(EXP(-16445, 16383), LIN(0.5, 4)), s_aLogSpecial},
     {"atan2", 2, 1, f_atan2, {{SEXP(-40, 40), ALL, DEND}, {SEXP(-40, 40), ALL, DEND}, {DEND}}, NULL},
 };
 
@@ -345,7 +409,8 @@ typedef struct {
     double lo[2];
     unsigned char rnd[2][4][12];
     int32_t aux;
-    int32_t fFlags;             /* 1: the exact result of 0 is finite and exact in 64 bits */
+    int32_t fFlags;             /* 1: the exact result of 0 is finite and exact in 64 bits;
+                                   2, 4: lo of result 0, 1 is relative to 2^E */
 } MathVec;
 #pragma pack(pop)
 
@@ -370,6 +435,10 @@ static void write_vec(FILE *pf, const Func *pfn, Args a)
             mpfr_set_prec(exact, WORK_PREC);
             pfn->pfn(exact, k, a, MPFR_RNDN, &aux);
             mpfr_sub(exact, exact, r, MPFR_RNDN);
+            if (!mpfr_zero_p(r) && (mpfr_get_exp(r) > 900 || mpfr_get_exp(r) < -900)) {
+                mpfr_div_2si(exact, exact, mpfr_get_exp(r), MPFR_RNDN);
+                v.fFlags |= 2 << k;
+            }
             v.lo[k] = mpfr_get_d(exact, MPFR_RNDN);
             if (k == 0)
                 v.fFlags |= 1;
