@@ -83,7 +83,7 @@ Bigint *fromU64(ULLong ull);
 int cmpSum(const Bigint *a, const Bigint *b, const Bigint *c);
 int cmpScaled(const Bigint *a, const Bigint *b, ULong m);
 
-// ---- The decimal syntax (scan.cpp) ----------------------------------------
+// ---- The syntax (fp_scan.cpp, fp_hex.cpp) ------------------------------------
 // What the text holds, as far as the syntax goes.
 enum class Text { None, Zero, Number, Hex, Infinity, NaN };
 
@@ -115,12 +115,12 @@ int scanNaN(const char **ppsz, int nbits, ULong *x);
 // the '('; *ppchClose receives the end after the ')', or NULL.
 int nanPayload(const char *pch, int nbits, ULong *x, const char **ppchClose);
 
-// ---- The exact conversion (round.cpp) -------------------------------------
-// Rounds digits * 10^e10 (digits > 0) to the format with the magnitude
-// rule: *pExp receives the exponent of the lowest significand bit, bits
-// the significand (wordsOf(nbits) words).  Returns the kind and flags
-// (without kNeg).  The exponent must be sensible for the format: the
-// callers catch what overflows or underflows by far first.
+// ---- Rounding to a format (fp_round.cpp) --------------------------------------
+// Each of these fills *pExp with the exponent of the lowest significand
+// bit and bits with the significand (wordsOf(nbits) words), and returns
+// the kind and flags (without kNeg) of the value rounded by the magnitude
+// rule.
+//
 // What the quick path learnt when it could not decide: the truncated
 // significand sig at exponent e of an estimate lying next to the
 // representable value sig (Below), sig + 1 (Above) or their midpoint.
@@ -130,10 +130,15 @@ struct Guess {
     ULLong sig;
     long e;
 };
+// The exact path for the text's value (digits > 0): one comparison with
+// the boundary a guess lies beside, else digits * 5^e or the quotient of
+// the digits by 5^p.  The decimal exponent must be sensible for the
+// format: decimalOutOfRange catches what overflows or underflows by far.
 int roundDecimal(const Decimal &dec, const FPI &fpi, Round rule, long *pExp, ULong *bits, const Guess &guess);
 // The quick path for formats of up to 53 bits: the first 19 digits times
 // a 64-bit power of ten, kept only when the rounding is certain and the
-// result is normal.  Returns -1 when undecided, else the code.
+// result is normal.  Returns -1 when undecided, with a guess when the
+// estimate lay beside a boundary, else the code.
 int roundDecimalQuick(const Decimal &dec, const FPI &fpi, Round rule, long *pExp, ULong *bits, Guess *pGuess);
 // Overflow and underflow of decimal text by far: -1 when neither applies,
 // else the code with bits and exponent filled.
