@@ -79,8 +79,8 @@ int bitLength(const Bigint *b);
 Bigint *divide(Bigint *N, Bigint *S, bool *pfRest);
 // A Bigint holding the 64-bit value ull.
 Bigint *fromU64(ULLong ull);
-// The sign of a + b - c, and of a - m * b, with nothing allocated.
-int cmpSum(const Bigint *a, const Bigint *b, const Bigint *c);
+// The sign of a + m * b - c, and of a - m * b, with nothing allocated.
+int cmpSum(const Bigint *a, const Bigint *b, ULong m, const Bigint *c);
 int cmpScaled(const Bigint *a, const Bigint *b, ULong m);
 
 // ---- The syntax (fp_scan.cpp, fp_hex.cpp) ------------------------------------

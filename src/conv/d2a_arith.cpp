@@ -201,24 +201,24 @@ Bigint *divide(Bigint *N, Bigint *S, bool *pfRest)
     return Q;
 }
 
-// The sign of a + b - c, and of a - m * b, without a block for the
+// The sign of a + m * b - c, and of a - m * b, without a block for the
 // result: the words are combined from the bottom with a signed carry.
-int cmpSum(const Bigint *a, const Bigint *b, const Bigint *c)
+int cmpSum(const Bigint *a, const Bigint *b, ULong m, const Bigint *c)
 {
     int n = a->wds > b->wds ? a->wds : b->wds;
     if (c->wds > n)
         n = c->wds;
     // Mostly the top words decide.
-    ULLong at = a->wds == n ? a->x[n - 1] : 0, bt = b->wds == n ? b->x[n - 1] : 0,
+    ULLong at = a->wds == n ? a->x[n - 1] : 0, bt = b->wds == n ? (ULLong)b->x[n - 1] * m : 0,
            ct = c->wds == n ? c->x[n - 1] : 0;
-    if (n > 1 && at + bt + 2 <= ct)
+    if (n > 1 && at + bt + m + 1 <= ct)
         return -1;
     if (at + bt >= ct + 1)
         return 1;
     long long carry = 0;
     bool fNonzero = false;
     for (int i = 0; i < n; i++) {
-        long long t = carry + (i < a->wds ? a->x[i] : 0) + (long long)(i < b->wds ? b->x[i] : 0) -
+        long long t = carry + (i < a->wds ? a->x[i] : 0) + (long long)(i < b->wds ? b->x[i] : 0) * m -
                       (i < c->wds ? c->x[i] : 0);
         fNonzero |= (ULong)t != 0;
         carry = t >> 32;

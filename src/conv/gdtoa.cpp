@@ -58,13 +58,11 @@ inline bool isZero(const Bigint *b)
     return b->wds == 0 || (b->wds == 1 && b->x[0] == 0);
 }
 
-void freeAll(Bigint *a, Bigint *b, Bigint *c, Bigint *d)
+void freeAll(Bigint *a, Bigint *b, Bigint *c)
 {
     __Bfree_D2A(a);
     __Bfree_D2A(b);
     __Bfree_D2A(c);
-    if (d != c)
-        __Bfree_D2A(d);
 }
 
 }  // namespace
@@ -110,32 +108,31 @@ char *digits(Bigint *m, int e, int nbits, int emin, Round rule, int mode, int nd
         k--;
 
     // Margins in units of 2^(eUlp - 2): half a unit to nearest, a whole
-    // one in the directed modes; the gap below a power of two is halved.
-    int mloBase = rule == Round::Nearest ? (fHalfLow ? 1 : 2) : (fHalfLow ? 2 : 4);
-    int mhiBase = rule == Round::Nearest ? 2 : 4;
+    // one in the directed modes, below the value MLO, above it nHi times
+    // the lower one (twice it below a power of two, whose lower gap is
+    // halved).
+    const int mloBase = rule == Round::Nearest ? (fHalfLow ? 1 : 2) : (fHalfLow ? 2 : 4);
+    const ULong nHi = fHalfLow ? 2 : 1;
 
-    Bigint *R = nullptr, *S = nullptr, *MLO = nullptr, *MHI = nullptr;
-    for (;;) {
-        int p2 = eUlp - 2;
-        int b2 = e - eUlp + 2 + (p2 > 0 ? p2 : 0), s2 = p2 < 0 ? -p2 : 0, m2 = p2 > 0 ? p2 : 0;
-        int b5 = 0, s5 = 0;
-        if (k >= 0) {
-            s5 = k;
-            s2 += k;
-        } else {
-            b5 = -k;
-            b2 -= k;
-            m2 -= k;
-        }
-        int i = b2 < s2 ? b2 : s2;
-        if (fShortest && m2 < i)
-            i = m2;
-        b2 -= i;
-        s2 -= i;
-        m2 -= i;
-        S = __pow5mult_D2A(__i2b_D2A(1), s5);
-        if (!S)
-            break;
+    int p2 = eUlp - 2;
+    int b2 = e - eUlp + 2 + (p2 > 0 ? p2 : 0), s2 = p2 < 0 ? -p2 : 0, m2 = p2 > 0 ? p2 : 0;
+    int b5 = 0, s5 = 0;
+    if (k >= 0) {
+        s5 = k;
+        s2 += k;
+    } else {
+        b5 = -k;
+        b2 -= k;
+        m2 -= k;
+    }
+    int i = b2 < s2 ? b2 : s2;
+    if (fShortest && m2 < i)
+        i = m2;
+    b2 -= i;
+    s2 -= i;
+    m2 -= i;
+    Bigint *S = __pow5mult_D2A(__i2b_D2A(1), s5), *R = nullptr, *MLO = nullptr;
+    if (S) {
         // The divisor's top word between 2^27 and 2^28, for the quotient
         // estimates of __quorem_D2A.
         int sh = (28 - (bitLength(S) + s2)) & 31;
@@ -143,39 +140,31 @@ char *digits(Bigint *m, int e, int nbits, int emin, Round rule, int mode, int nd
         s2 += sh;
         m2 += sh;
         S = __lshift_D2A(S, s2);
-        Bigint *mc = __Balloc_D2A(m->k);
-        if (mc) {
-            mc->wds = m->wds;
-            __builtin_memcpy(mc->x, m->x, sizeof(ULong) * m->wds);
-        }
-        R = __lshift_D2A(__pow5mult_D2A(mc, b5), b2);
-        if (fShortest) {
-            MLO = __lshift_D2A(__pow5mult_D2A(__i2b_D2A(mloBase), b5), m2);
-            MHI = mhiBase == mloBase ? MLO : __lshift_D2A(__pow5mult_D2A(__i2b_D2A(mhiBase), b5), m2);
-            if (!MLO || !MHI)
-                break;
-        }
-        if (!R || !S)
-            break;
+    }
+    R = __lshift_D2A(__pow5mult_D2A(m, b5), b2);
+    m = nullptr;
+    if (fShortest)
+        MLO = __lshift_D2A(__pow5mult_D2A(__i2b_D2A(mloBase), b5), m2);
+    if (R && S && (MLO || !fShortest)) {
         if (__cmp_D2A(R, S) < 0) {
             k--;
             R = __multadd_D2A(R, 10, 0);
-            if (fShortest) {
+            if (fShortest)
                 MLO = __multadd_D2A(MLO, 10, 0);
-                MHI = mhiBase == mloBase ? MLO : __multadd_D2A(MHI, 10, 0);
-            }
-            break;
+        } else if (bitLength(R) >= bitLength(S) + 3 && cmpScaled(R, S, 10) >= 0) {
+            // The estimate was low: one more power of ten in S, which is
+            // then shifted back into the quotient estimates' range.
+            k++;
+            S = __multadd_D2A(S, 10, 0);
+            int sh = S ? (28 - bitLength(S)) & 31 : 0;
+            S = __lshift_D2A(S, sh);
+            R = __lshift_D2A(R, sh);
+            if (fShortest)
+                MLO = __lshift_D2A(MLO, sh);
         }
-        if (bitLength(R) < bitLength(S) + 3 || cmpScaled(R, S, 10) < 0)
-            break;
-        // The estimate was low: start again one higher.
-        freeAll(R, S, MLO, MHI);
-        R = S = MLO = MHI = nullptr;
-        k++;
     }
-    if (!R || !S || (fShortest && (!MLO || !MHI))) {
-        freeAll(R, S, MLO, MHI);
-        __Bfree_D2A(m);
+    if (!R || !S || (fShortest && !MLO)) {
+        freeAll(R, S, MLO);
         return nullptr;
     }
 
@@ -196,11 +185,9 @@ char *digits(Bigint *m, int e, int nbits, int emin, Round rule, int mode, int nd
     out.buf = __rv_alloc_D2A(cBuf + 1);
     out.k = k;
     if (!out.buf) {
-        freeAll(R, S, MLO, MHI);
-        __Bfree_D2A(m);
+        freeAll(R, S, MLO);
         return nullptr;
     }
-    __Bfree_D2A(m);
 
     if ((mode == 3 || mode == 5) && ilim <= 0) {
         // Nothing at or above the last requested place but the rounding:
@@ -212,7 +199,7 @@ char *digits(Bigint *m, int e, int nbits, int emin, Round rule, int mode, int nd
             S = __multadd_D2A(S, 5, 0);
             fOne = S && __cmp_D2A(R, S) > 0;
         }
-        freeAll(R, S, MLO, MHI);
+        freeAll(R, S, MLO);
         out.k = -1 - ndigits;
         if (fOne) {
             out.put(1);
@@ -233,7 +220,7 @@ char *digits(Bigint *m, int e, int nbits, int emin, Round rule, int mode, int nd
         for (int i = 1;; i++) {
             int dig = __quorem_D2A(R, S);
             if (rule == Round::Nearest) {
-                int jlo = __cmp_D2A(R, MLO), jhi = cmpSum(R, MHI, S);
+                int jlo = __cmp_D2A(R, MLO), jhi = cmpSum(R, MLO, nHi, S);
                 bool fLow = fInclusive ? jlo <= 0 : jlo < 0;
                 bool fHigh = fInclusive ? jhi >= 0 : jhi > 0;
                 if (fLow && fHigh) {
@@ -264,7 +251,7 @@ char *digits(Bigint *m, int e, int nbits, int emin, Round rule, int mode, int nd
                     out.put(dig);
                     break;
                 }
-                if (cmpSum(R, MHI, S) > 0) {
+                if (cmpSum(R, MLO, nHi, S) > 0) {
                     out.putUp(dig);
                     *pfInex = kInexhi;
                     break;
@@ -281,8 +268,7 @@ char *digits(Bigint *m, int e, int nbits, int emin, Round rule, int mode, int nd
             }
             R = __multadd_D2A(R, 10, 0);
             MLO = __multadd_D2A(MLO, 10, 0);
-            MHI = mhiBase == mloBase ? MLO : __multadd_D2A(MHI, 10, 0);
-            if (!R || !MLO || !MHI) {
+            if (!R || !MLO) {
                 fFailed = true;
                 break;
             }
@@ -315,7 +301,7 @@ char *digits(Bigint *m, int e, int nbits, int emin, Round rule, int mode, int nd
             out.roundUp();
         *pfInex = fUp ? kInexhi : kInexlo;
     }
-    freeAll(R, S, MLO, MHI);
+    freeAll(R, S, MLO);
     if (fFailed) {
         __freedtoa(out.buf);
         return nullptr;
