@@ -33,6 +33,7 @@ fixture() {
     printf '#include <string.h>\nstatic char name[16];\nint bump(const char *s) { return (int)strlen(strcpy(name, s)); }\nchar *where(void) { return name; }\n' > mod.c
     printf 'int main(void) { return }\n' > bad.c
     printf '#include <string.h>\n#include <stdlib.h>\nint main(void) { return (int)strlen(getenv("NOSUCHVAR") ? "x" : "fives"); }\n' > uses.c
+    printf 'int main(int argc, char **argv) { (void)argv; volatile long long n = 600000000000LL * argc; return (int)(n / 100000000000LL + n %% 7); }\n' > div64.c
     printf 'unsigned strlen(const char *);\nint main(int argc, char **argv) { (void)argc; return (int)strlen(argv[0]); }\n' > plain.c
     cp b.c sub/b.c
     "$zcc" -c b.c -o libs/b.o && ar rc libs/libb.a libs/b.o
@@ -85,6 +86,7 @@ a response file inside a response file | 0 | printf '%s\n' '-DNAME=1 @r2.rsp' > 
 a program, a.exe without -o | 0 | "$zcc" main.c b.c | "$zrun" a.exe x; [ $? -eq 14 ]
 -lc -lm -lpthread -lrt -ldl are the toolchain | 0 | "$zcc" main.c b.c -lc -lm -lpthread -lrt -ldl -o p.exe | "$zrun" p.exe; [ $? -eq 13 ] && image p.exe > p.elf && [ "$(needed p.elf)" = "DOSCALLS.dll zarvo6.dll " ]
 a program linked with -lm -lpthread imports only the toolchain's modules | 0 | "$zcc" uses.c -lm -lpthread -o u.exe | "$zrun" u.exe; [ $? -eq 5 ] && image u.exe > u.elf && imports_only_toolchain u.elf
+-lgcc and -lgcc_s are the toolchain's runtime library | 0 | "$zcc" div64.c -lgcc -lgcc_s -o d.exe | "$zrun" d.exe; [ $? -eq 8 ] && image d.exe > d.elf && [ "$(needed d.elf)" = "DOSCALLS.dll zarvo6.dll " ] && nm -D --undefined-only d.elf | grep -q __divdi3 && imports_only_toolchain d.elf
 -Wl,-lm and -Xlinker -lpthread are the toolchain too | 0 | "$zcc" main.c b.c -Wl,-lm -Xlinker -lpthread -o p.exe | image p.exe > p.elf && [ "$(needed p.elf)" = "DOSCALLS.dll zarvo6.dll " ]
 -l with a separate argument is the toolchain too | 0 | "$zcc" main.c b.c -l m -l pthread -o p.exe | "$zrun" p.exe; [ $? -eq 13 ]
 a host function reached through the layer's needs does not link | 1 | "$zcc" -fno-builtin plain.c -Wl,--copy-dt-needed-entries -o p.exe | grep -q "undefined reference to symbol 'strlen" err && [ ! -e p.exe ]
