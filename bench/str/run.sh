@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Builds the string benchmark against this library and against the host's
 # C library, runs both several times in turn, and prints per function and
-# size the median times and their ratio (ours / host: below 1.00 is faster
-# than the host).  Single runs move a lot on a shared
-# machine; the medians are what counts.
-#   bench/str/run.sh [build-dir] [runs]
+# size the median times and the median of the ratios of the runs (ours /
+# host: below 1.00 is faster than the host).  Single runs move a lot on a
+# shared machine, the clock with the load of the other processors: the two
+# builds of a run are timed right after each other, so their ratio holds
+# where the times themselves do not.
+#   bench/str/run.sh [build-dir] [runs] [function [bytes]]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-$here/../../build}"
 runs="${2:-5}"
+only=("${@:3}")
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 "$build/bin/zcc" -O2 -fno-builtin "$here/strbench.c" -o "$tmp/ours.exe"
@@ -19,10 +22,19 @@ pin=()
 if command -v taskset >/dev/null; then
     pin=(taskset -c "$(awk '/^Cpus_allowed_list/ { n = split($2, a, /[-,]/); print a[n] }' /proc/self/status)")
 fi
+# Each function is timed by both builds in turn, several times, so that
+# the two meet the same load on a shared machine.
+if ((${#only[@]})); then
+    fns=("${only[0]}")
+else
+    mapfile -t fns < <("$tmp/host" -l)
+fi
 for ((i = 0; i < runs; i++)); do
-    "${pin[@]}" "$build/bin/zrun" "$tmp/ours.exe" > "$tmp/ours.$i"
-    "${pin[@]}" "$tmp/host" > "$tmp/host.$i"
-    paste "$tmp/ours.$i" "$tmp/host.$i" | awk '{ print $1, $2, $3, $6 }' >> "$tmp/all"
+    for fn in "${fns[@]}"; do
+        "${pin[@]}" "$build/bin/zrun" "$tmp/ours.exe" "$fn" "${only[@]:1}" > "$tmp/ours"
+        "${pin[@]}" "$tmp/host" "$fn" "${only[@]:1}" > "$tmp/host.out"
+        paste "$tmp/ours" "$tmp/host.out" | awk '{ print $1, $2, $3, $6 }' >> "$tmp/all"
+    done
 done
 printf '%-12s %8s %12s %12s %7s   (median of %d runs)\n' function bytes "ours ns" "host ns" ratio "$runs"
 awk '
@@ -35,11 +47,12 @@ function median(s,    a, n, i, j, t) {
     k = $1 " " $2
     if (!(k in ours)) order[++n] = k
     ours[k] = ours[k] " " $3; host[k] = host[k] " " $4
+    if ($4 > 0) ratio[k] = ratio[k] " " $3 / $4
 }
 END {
     for (i = 1; i <= n; i++) {
         k = order[i]; split(k, f, " ")
         o = median(ours[k]); h = median(host[k])
-        printf "%-12s %8s %12.2f %12.2f %7.2f\n", f[1], f[2], o / 100, h / 100, (h > 0 ? o / h : 0)
+        printf "%-12s %8s %12.2f %12.2f %7.2f\n", f[1], f[2], o / 100, h / 100, median(ratio[k])
     }
 }' "$tmp/all"

@@ -1,7 +1,10 @@
 /* Times the string and memory primitives at sizes from 8 bytes to 1 MB.
    Built against this library (zcc) and against the host's C library
    (gcc -m32); prints one line per function and size: name, bytes, and
-   nanoseconds per call. */
+   nanoseconds per call, the best of several rounds.  Arguments, when
+   given, name the one function and the one size to time; -l lists the
+   functions:
+     strbench [function [bytes]] | -l */
 #include <string.h>
 #include "../bench.h"
 
@@ -40,22 +43,43 @@ static void run(int iFn, size_t cb, unsigned long cIter)
     g_ulSink += ul;
 }
 
-int main(void)
+static unsigned long parseUnsigned(const char *psz)
+{
+    unsigned long ul = 0;
+    while (*psz >= '0' && *psz <= '9')
+        ul = ul * 10 + (unsigned long)(*psz++ - '0');
+    return ul;
+}
+
+int main(int argc, char **argv)
 {
     static const size_t s_acb[] = {8, 64, 256, 1024, 4096, 16384, 65536, 262144, 1048576};
+    const char *pszOnly = argc > 1 ? argv[1] : 0;
+    size_t cbOnly = argc > 2 ? parseUnsigned(argv[2]) : 0;
+    if (pszOnly && !strcmp(pszOnly, "-l")) {
+        for (int iFn = 0; iFn < F_COUNT; iFn++) {
+            out_str(g_apszNames[iFn]);
+            out_nl();
+        }
+        return 0;
+    }
     for (int iFn = 0; iFn < F_COUNT; iFn++)
         for (unsigned iSize = 0; iSize < sizeof(s_acb) / sizeof(s_acb[0]); iSize++) {
             size_t cb = s_acb[iSize];
+            if ((pszOnly && strcmp(pszOnly, g_apszNames[iFn])) || (cbOnly && cb != cbOnly))
+                continue;
             /* Strings of cb - 1 equal bytes: the whole length is scanned. */
             memset(g_achA, 'a', cb + 1);
             memset(g_achB, 'a', cb + 1);
             g_achA[cb - 1] = g_achB[cb - 1] = '\0';
-            unsigned long cIter = (unsigned long)((iFn == F_STRSTR_HARD ? 4u : 64u) * 1024 * 1024 / cb);
-            if (cIter > 2000000)
-                cIter = 2000000;
-            run(iFn, cb, cIter / 10);   /* warm up */
+            /* Short rounds, so that the best of them is likely to have run
+               undisturbed on a shared machine. */
+            unsigned long cIter = (unsigned long)((iFn == F_STRSTR_HARD ? 2u : 32u) * 1024 * 1024 / cb);
+            if (cIter > 1000000)
+                cIter = 1000000;
+            run(iFn, cb, cIter / 5);   /* warm up */
             double dBest = 1e300;
-            for (int iRound = 0; iRound < 3; iRound++) {
+            for (int iRound = 0; iRound < 6; iRound++) {
                 double d0 = bench_now_ns();
                 run(iFn, cb, cIter);
                 double d = (bench_now_ns() - d0) / (double)cIter;
