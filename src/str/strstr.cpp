@@ -69,7 +69,23 @@ extern "C" {
 
 char *_std_strstr(const char *psz, const char *pszFind)
 {
-    return (char *)str::search::find<Narrow>(psz, str::search::kcchUnbounded, pszFind, _std_strlen(pszFind));
+    // The common cases in short, before the general search: a needle of
+    // two bytes or fewer, and a text shorter than the needle.  No
+    // occurrence starts before the first pair of the needle's first two
+    // bytes.
+    if (!pszFind[0])
+        return (char *)psz;
+    if (!pszFind[1])
+        return _std_strchr(psz, (unsigned char)pszFind[0]);
+    if (!pszFind[2])
+        return (char *)Narrow::pair(psz, (unsigned char)pszFind[0], (unsigned char)pszFind[1]);
+    size_t m = _std_strlen(pszFind);
+    if (__strnlen(psz, m) < m)
+        return nullptr;
+    const char *p = Narrow::pair(psz, (unsigned char)pszFind[0], (unsigned char)pszFind[1]);
+    if (!p)
+        return nullptr;
+    return (char *)str::search::find<Narrow>(p, str::search::kcchUnbounded, pszFind, m);
 }
 
 // Only the first cch bytes of psz, up to its NUL, are searched.
