@@ -1,66 +1,7 @@
-// The block-copy loops behind memcpy, memmove and their relatives.
+// The word loops behind memcpy and memmove on processors without SSE2.
 #include "copy_engine.h"
 
-using namespace str::simd;
-
 namespace str {
-
-STR_SSE2 void copyForwardSse2(uint8_t *pbDst, const uint8_t *pbSrc, size_t cb)
-{
-    V16 vHead = loadu(pbSrc);
-    V16 vTail = loadu(pbSrc + cb - 16);
-    if (cb > 32) {
-        // Aligned stores from the first 16-byte boundary above pbDst; the
-        // head and tail stores cover what the loop leaves at either end.
-        size_t off = 16 - ((uintptr_t)pbDst & 15);
-        uint8_t *pd = pbDst + off;
-        const uint8_t *ps = pbSrc + off;
-        uint8_t *pdEnd = pbDst + cb - 16;
-        while (pdEnd - pd >= 64) {
-            V16 a = loadu(ps), b = loadu(ps + 16), c = loadu(ps + 32), d = loadu(ps + 48);
-            store(pd, a);
-            store(pd + 16, b);
-            store(pd + 32, c);
-            store(pd + 48, d);
-            pd += 64;
-            ps += 64;
-        }
-        while (pd < pdEnd) {
-            store(pd, loadu(ps));
-            pd += 16;
-            ps += 16;
-        }
-    }
-    storeu(pbDst + cb - 16, vTail);
-    storeu(pbDst, vHead);
-}
-
-STR_SSE2 void copyBackwardSse2(uint8_t *pbDst, const uint8_t *pbSrc, size_t cb)
-{
-    V16 vHead = loadu(pbSrc);
-    V16 vTail = loadu(pbSrc + cb - 16);
-    if (cb > 32) {
-        // Aligned stores from the last 16-byte boundary at or below the end.
-        uint8_t *pe = (uint8_t *)((uintptr_t)(pbDst + cb) & ~(uintptr_t)15);
-        ptrdiff_t delta = pbSrc - pbDst;
-        uint8_t *pdStop = pbDst + 16;
-        while (pe - pdStop >= 64) {
-            const uint8_t *ps = pe - 64 + delta;
-            V16 a = loadu(ps), b = loadu(ps + 16), c = loadu(ps + 32), d = loadu(ps + 48);
-            store(pe - 16, d);
-            store(pe - 32, c);
-            store(pe - 48, b);
-            store(pe - 64, a);
-            pe -= 64;
-        }
-        while (pe > pdStop) {
-            store(pe - 16, loadu(pe - 16 + delta));
-            pe -= 16;
-        }
-    }
-    storeu(pbDst, vHead);
-    storeu(pbDst + cb - 16, vTail);
-}
 
 void copyForwardWords(uint8_t *pbDst, const uint8_t *pbSrc, size_t cb)
 {

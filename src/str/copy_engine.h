@@ -1,13 +1,11 @@
-// The block-copy loops behind memcpy, memmove and their relatives.
+// The word loops behind memcpy and memmove on processors without SSE2.
 //
-// Every loop loads what it is about to store before storing it, and the
-// first and last 16 bytes are loaded before anything is stored: a forward
+// Every loop loads what it is about to store before storing it: a forward
 // copy is therefore also right when the destination lies below an
 // overlapping source, and a backward copy when it lies above.
 #pragma once
 
 #include "str.h"
-#include "simd.h"
 
 namespace str {
 
@@ -38,14 +36,7 @@ static inline void copyUpTo16(uint8_t *pbDst, const uint8_t *pbSrc, size_t cb)
     }
 }
 
-void copyForwardSse2(uint8_t *pbDst, const uint8_t *pbSrc, size_t cb);   // cb > 16
-void copyBackwardSse2(uint8_t *pbDst, const uint8_t *pbSrc, size_t cb);  // cb > 16
 void copyForwardWords(uint8_t *pbDst, const uint8_t *pbSrc, size_t cb);
 void copyBackwardWords(uint8_t *pbDst, const uint8_t *pbSrc, size_t cb);
-
-static inline void copyRepMovsb(uint8_t *pbDst, const uint8_t *pbSrc, size_t cb)
-{
-    __asm__ __volatile__("rep movsb" : "+D"(pbDst), "+S"(pbSrc), "+c"(cb) : : "memory");
-}
 
 }  // namespace str

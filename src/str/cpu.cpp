@@ -22,6 +22,7 @@ CpuId cpuid(unsigned uLeaf)
 constexpr unsigned kfLeaf1Mmx  = 1u << 23;   // EDX
 constexpr unsigned kfLeaf1Sse  = 1u << 25;
 constexpr unsigned kfLeaf1Sse2 = 1u << 26;
+constexpr unsigned kfLeaf1Ssse3 = 1u << 9;   // ECX
 constexpr unsigned kfLeaf7Erms = 1u << 9;    // EBX
 
 }  // namespace
@@ -31,13 +32,16 @@ unsigned str::cpuDetect()
     unsigned f = kCpuKnown;
     unsigned uMaxLeaf = cpuid(0).eax;
     if (uMaxLeaf >= 1) {
-        unsigned uEdx = cpuid(1).edx;
+        CpuId leaf1 = cpuid(1);
+        unsigned uEdx = leaf1.edx;
         if (uEdx & kfLeaf1Mmx)
             f |= kCpuMmx;
         if (uEdx & kfLeaf1Sse)
             f |= kCpuSse;
         if (uEdx & kfLeaf1Sse2)
             f |= kCpuSse2;
+        if (leaf1.ecx & kfLeaf1Ssse3)
+            f |= kCpuSsse3;
     }
     if (uMaxLeaf >= 7 && (cpuid(7).ebx & kfLeaf7Erms))
         f |= kCpuErms;

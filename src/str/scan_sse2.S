@@ -1,13 +1,62 @@
-// The entry points of strlen, strchr and memchr on processors with SSE2.
+// strlen, strchr, strchrnul and memchr on processors with SSE2.
 //
-// Most strings and areas searched are short: their first 64 bytes are
-// looked at here with unaligned loads, when those lie in the page of the
-// first byte (so they cannot fault), without setting up a frame.  The rest,
-// and every start near a page end, go to the aligned loops of strlen.cpp
-// and strchr.cpp, which read only aligned blocks holding a byte of the
-// string or area.
+// Most strings and areas searched are short, so the entry points set up no
+// frame.  The first 64 bytes are looked at with unaligned loads when they
+// lie in the page of the first byte (so they cannot fault); the rest, and
+// every start near a page end, in aligned blocks: single ones up to a
+// 64-byte boundary, then groups of four.  An aligned block or group that
+// holds a byte of the string or area lies in that byte's page, so no read
+// ever touches a page the caller did not hand over, wherever the string or
+// the area ends.
+
+#include "sse2_asm.h"
 
 	.text
+
+// The place in \reg of the first hit among the 64 bytes at \base
+// (aligned or not), which hold one: blocks 0 and 1 are looked at together,
+// then blocks 2 and 3.  \hits turns the block in \x into one that is 0
+// exactly at its hits; \zero is all zeros.
+.macro	LOCATE base, reg, tmp, x, y, zero, hits
+	movdqu	(\base), \x
+	\hits	\x
+	pcmpeqb	\zero, \x
+	pmovmskb \x, \reg
+	movdqu	16(\base), \y
+	\hits	\y
+	pcmpeqb	\zero, \y
+	pmovmskb \y, \tmp
+	shll	$16, \tmp
+	orl	\tmp, \reg
+	bsfl	\reg, \reg
+	jnz	1f
+	movdqu	32(\base), \x
+	\hits	\x
+	pcmpeqb	\zero, \x
+	pmovmskb \x, \reg
+	movdqu	48(\base), \y
+	\hits	\y
+	pcmpeqb	\zero, \y
+	pmovmskb \y, \tmp
+	shll	$16, \tmp
+	orl	\tmp, \reg
+	bsfl	\reg, \reg
+	addl	$32, \reg
+1:
+.endm
+
+// The low byte of the argument at \arg in every byte of xmm7.
+.macro	BROADCAST arg
+	movd	\arg, %xmm7
+	punpcklbw %xmm7, %xmm7
+	punpcklwd %xmm7, %xmm7
+	pshufd	$0, %xmm7, %xmm7
+.endm
+
+// ---- strlen --------------------------------------------------------------
+// A byte is a hit when it is 0: the block itself, compared with zeros.
+.macro	NUL_HITS x
+.endm
 
 // size_t __libc_str_strlenSse2(const char *psz)
 	.p2align 4
@@ -16,218 +65,358 @@
 	.type	__libc_str_strlenSse2, @function
 __libc_str_strlenSse2:
 	movl	4(%esp), %eax
-	movl	%eax, %edx
-	andl	$4095, %edx
-	cmpl	$4096 - 64, %edx
-	ja	.Lsl_aligned
-	pxor	%xmm4, %xmm4
-	movdqu	(%eax), %xmm0
-	pcmpeqb	%xmm4, %xmm0
-	pmovmskb %xmm0, %edx
+	pxor	%xmm0, %xmm0
+	movl	%eax, %ecx
+	andl	$4095, %ecx
+	cmpl	$4096 - 64, %ecx
+	ja	.Lsl_page_end
+	movdqu	(%eax), %xmm1
+	pcmpeqb	%xmm0, %xmm1
+	pmovmskb %xmm1, %edx
 	bsfl	%edx, %eax
 	jnz	.Lsl_ret
 	movl	4(%esp), %eax
 	movdqu	16(%eax), %xmm1
 	movdqu	32(%eax), %xmm2
 	movdqu	48(%eax), %xmm3
-	movdqa	%xmm1, %xmm0
-	pminub	%xmm2, %xmm0
-	pminub	%xmm3, %xmm0
-	pcmpeqb	%xmm4, %xmm0
-	pmovmskb %xmm0, %edx
-	testl	%edx, %edx
-	jz	.Lsl_more
-	pcmpeqb	%xmm4, %xmm1
+	pcmpeqb	%xmm0, %xmm1
+	pcmpeqb	%xmm0, %xmm2
+	pcmpeqb	%xmm0, %xmm3
+	INDEX48	%edx, %ecx, .Lsl_place
+	// On in groups from the first 64-byte boundary above.
+	addl	$64, %eax
+	andl	$-64, %eax
+	.p2align 6
+.Lsl_group:
+	movdqa	(%eax), %xmm1
+	pminub	16(%eax), %xmm1
+	movdqa	32(%eax), %xmm2
+	pminub	48(%eax), %xmm2
+	pminub	%xmm2, %xmm1
+	pcmpeqb	%xmm0, %xmm1
 	pmovmskb %xmm1, %edx
-	bsfl	%edx, %eax
-	jnz	.Lsl_16
-	pcmpeqb	%xmm4, %xmm2
-	pmovmskb %xmm2, %edx
-	bsfl	%edx, %eax
-	jnz	.Lsl_32
-	pcmpeqb	%xmm4, %xmm3
-	pmovmskb %xmm3, %edx
-	bsfl	%edx, %eax
-	addl	$48, %eax
-	ret
-.Lsl_32:
-	addl	$32, %eax
-	ret
-.Lsl_16:
-	addl	$16, %eax
+	addl	$64, %eax
+	testl	%edx, %edx
+	jz	.Lsl_group
+	subl	$64, %eax
+.Lsl_found:
+	// In the 64 bytes at EAX.
+	LOCATE	%eax, %edx, %ecx, %xmm1, %xmm2, %xmm0, NUL_HITS
+	addl	%edx, %eax
+	subl	4(%esp), %eax
 .Lsl_ret:
 	ret
-.Lsl_more:
-	// No terminator in the first 64 bytes.
-	addl	$64, %eax
-	pushl	%eax
-	call	__libc_str_strlenAligned
-	addl	$4, %esp
-	addl	$64, %eax
+.Lsl_place:
+	movl	%edx, %eax
 	ret
-.Lsl_aligned:
-	jmp	__libc_str_strlenAligned
+.Lsl_page_end:
+	// The aligned block holding the first byte, its bytes before the
+	// string shifted out, then single blocks up to the page end.
+	movl	%eax, %ecx
+	andl	$-16, %eax
+	movdqa	(%eax), %xmm1
+	pcmpeqb	%xmm0, %xmm1
+	pmovmskb %xmm1, %edx
+	andl	$15, %ecx
+	shrl	%cl, %edx
+	bsfl	%edx, %eax
+	jnz	.Lsl_ret
+	movl	4(%esp), %eax
+	andl	$-16, %eax
+.Lsl_block:
+	addl	$16, %eax
+	testl	$63, %eax
+	jz	.Lsl_group
+	movdqa	(%eax), %xmm1
+	pcmpeqb	%xmm0, %xmm1
+	pmovmskb %xmm1, %edx
+	bsfl	%edx, %edx
+	jz	.Lsl_block
+	addl	%edx, %eax
+	subl	4(%esp), %eax
+	ret
 	.size	__libc_str_strlenSse2, . - __libc_str_strlenSse2
 
-// char *__libc_str_strchrSse2(const char *psz, int ch) and
-// char *__libc_str_strchrnulSse2(const char *psz, int ch): the first byte
-// that is ch or the terminator (for strchr NULL unless it is ch).  A byte x
-// is one when min(x, x ^ ch) is 0.  ECX tells the two apart.
-	.p2align 4
-	.globl	__libc_str_strchrSse2
-	.hidden	__libc_str_strchrSse2
-	.type	__libc_str_strchrSse2, @function
-__libc_str_strchrSse2:
-	movl	$1, %ecx
-	jmp	.Lsc_start
-	.size	__libc_str_strchrSse2, . - __libc_str_strchrSse2
+// ---- strchr and strchrnul --------------------------------------------------
+// A byte x is a hit when it is ch or 0, that is when min(x, x ^ ch) is 0;
+// xmm7 holds ch in every byte.
+.macro	CHR_HITS x
+	movdqa	\x, %xmm6
+	pxor	%xmm7, %xmm6
+	pminub	%xmm6, \x
+.endm
 
+// The body of both: EAX ends at the first hit.  strchr then answers NULL
+// unless the hit is ch.
+.macro	STRCHR name, fNul
 	.p2align 4
-	.globl	__libc_str_strchrnulSse2
-	.hidden	__libc_str_strchrnulSse2
-	.type	__libc_str_strchrnulSse2, @function
-__libc_str_strchrnulSse2:
-	xorl	%ecx, %ecx
-.Lsc_start:
+	.globl	\name
+	.hidden	\name
+	.type	\name, @function
+\name:
 	movl	4(%esp), %eax
-	movl	%eax, %edx
-	andl	$4095, %edx
-	cmpl	$4096 - 64, %edx
-	ja	.Lsc_aligned
-	movzbl	8(%esp), %edx
-	imull	$0x01010101, %edx, %edx
-	movd	%edx, %xmm5
-	pshufd	$0, %xmm5, %xmm5
-	pxor	%xmm4, %xmm4
-	movdqu	(%eax), %xmm0
-	movdqa	%xmm0, %xmm6
-	pxor	%xmm5, %xmm6
-	pminub	%xmm6, %xmm0
-	pcmpeqb	%xmm4, %xmm0
-	pmovmskb %xmm0, %edx
+	BROADCAST 8(%esp)
+	pxor	%xmm0, %xmm0
+	movl	%eax, %ecx
+	andl	$4095, %ecx
+	cmpl	$4096 - 64, %ecx
+	ja	.Lsc_page_end\@
+	movdqu	(%eax), %xmm1
+	CHR_HITS %xmm1
+	pcmpeqb	%xmm0, %xmm1
+	pmovmskb %xmm1, %edx
 	bsfl	%edx, %edx
-	jnz	.Lsc_at
+	jnz	.Lsc_at\@
 	movdqu	16(%eax), %xmm1
 	movdqu	32(%eax), %xmm2
 	movdqu	48(%eax), %xmm3
-	movdqa	%xmm1, %xmm6
-	pxor	%xmm5, %xmm6
-	pminub	%xmm6, %xmm1
-	movdqa	%xmm2, %xmm6
-	pxor	%xmm5, %xmm6
-	pminub	%xmm6, %xmm2
-	movdqa	%xmm3, %xmm6
-	pxor	%xmm5, %xmm6
-	pminub	%xmm6, %xmm3
-	movdqa	%xmm1, %xmm0
-	pminub	%xmm2, %xmm0
-	pminub	%xmm3, %xmm0
-	pcmpeqb	%xmm4, %xmm0
-	pmovmskb %xmm0, %edx
-	testl	%edx, %edx
-	jz	.Lsc_more
-	pcmpeqb	%xmm4, %xmm1
+	CHR_HITS %xmm1
+	CHR_HITS %xmm2
+	CHR_HITS %xmm3
+	pcmpeqb	%xmm0, %xmm1
+	pcmpeqb	%xmm0, %xmm2
+	pcmpeqb	%xmm0, %xmm3
+	INDEX48	%edx, %ecx, .Lsc_at\@
+	addl	$64, %eax
+	andl	$-64, %eax
+	.p2align 6
+.Lsc_group\@:
+	movdqa	(%eax), %xmm1
+	movdqa	16(%eax), %xmm2
+	movdqa	32(%eax), %xmm3
+	movdqa	48(%eax), %xmm4
+	CHR_HITS %xmm1
+	CHR_HITS %xmm2
+	CHR_HITS %xmm3
+	CHR_HITS %xmm4
+	pminub	%xmm2, %xmm1
+	pminub	%xmm4, %xmm3
+	pminub	%xmm3, %xmm1
+	pcmpeqb	%xmm0, %xmm1
 	pmovmskb %xmm1, %edx
-	bsfl	%edx, %edx
-	jnz	.Lsc_16
-	pcmpeqb	%xmm4, %xmm2
-	pmovmskb %xmm2, %edx
-	bsfl	%edx, %edx
-	jnz	.Lsc_32
-	pcmpeqb	%xmm4, %xmm3
-	pmovmskb %xmm3, %edx
-	bsfl	%edx, %edx
-	addl	$16, %eax
-.Lsc_32:
-	addl	$16, %eax
-.Lsc_16:
-	addl	$16, %eax
-.Lsc_at:
+	addl	$64, %eax
+	testl	%edx, %edx
+	jz	.Lsc_group\@
+	subl	$64, %eax
+.Lsc_found\@:
+	LOCATE	%eax, %edx, %ecx, %xmm1, %xmm2, %xmm0, CHR_HITS
+.Lsc_at\@:
 	addl	%edx, %eax
-	testl	%ecx, %ecx
-	jz	.Lsc_ret
+.if !\fNul
 	movzbl	(%eax), %edx
 	cmpb	8(%esp), %dl
-	je	.Lsc_ret
+	je	.Lsc_ret\@
 	xorl	%eax, %eax
-.Lsc_ret:
+.endif
+.Lsc_ret\@:
 	ret
-.Lsc_more:
-	// Neither in the first 64 bytes: on from there (the argument slot is
-	// this function's to change).
-	addl	$64, 4(%esp)
-.Lsc_aligned:
-	testl	%ecx, %ecx
-	jnz	__libc_str_strchrAligned
-	jmp	__libc_str_strchrnulAligned
-	.size	__libc_str_strchrnulSse2, . - __libc_str_strchrnulSse2
+.Lsc_page_end\@:
+	movl	%eax, %ecx
+	andl	$-16, %eax
+	movdqa	(%eax), %xmm1
+	CHR_HITS %xmm1
+	pcmpeqb	%xmm0, %xmm1
+	pmovmskb %xmm1, %edx
+	andl	$15, %ecx
+	shrl	%cl, %edx
+	bsfl	%edx, %edx
+	jz	.Lsc_next\@
+	movl	4(%esp), %eax
+	jmp	.Lsc_at\@
+.Lsc_next\@:
+	addl	$16, %eax
+	testl	$63, %eax
+	jz	.Lsc_group\@
+	movdqa	(%eax), %xmm1
+	CHR_HITS %xmm1
+	pcmpeqb	%xmm0, %xmm1
+	pmovmskb %xmm1, %edx
+	bsfl	%edx, %edx
+	jz	.Lsc_next\@
+	jmp	.Lsc_at\@
+	.size	\name, . - \name
+.endm
+
+// char *__libc_str_strchrSse2(const char *psz, int ch)
+	STRCHR	__libc_str_strchrSse2, 0
+// char *__libc_str_strchrnulSse2(const char *psz, int ch)
+	STRCHR	__libc_str_strchrnulSse2, 1
+
+// ---- memchr --------------------------------------------------------------
+// A byte is a hit when it is ch (xmm7 holds ch in every byte).  The loops
+// take the mask of the comparison with ch itself; for LOCATE that
+// comparison is inverted by one with zeros.
+.macro	MEM_HITS x
+	pcmpeqb	%xmm7, \x
+	pcmpeqb	%xmm0, \x
+.endm
+
+// EDX the count, from the second block on the end of the area: a count
+// beyond the address space ends at its top (a count may be larger than the
+// area when the byte is known to be there).
+.macro	END_OF_AREA
+	addl	%eax, %edx
+	sbbl	%ecx, %ecx
+	orl	%ecx, %edx
+.endm
 
 // void *__libc_str_memchrSse2(const void *pv, int ch, size_t cb)
+// A hit at or past the end of the area is none.
 	.p2align 4
 	.globl	__libc_str_memchrSse2
 	.hidden	__libc_str_memchrSse2
 	.type	__libc_str_memchrSse2, @function
 __libc_str_memchrSse2:
 	movl	4(%esp), %eax
-	movl	12(%esp), %ecx
-	testl	%ecx, %ecx
+	movl	12(%esp), %edx
+	// No byte of an empty area may be read: it may start a page that is
+	// not there.
+	testl	%edx, %edx
 	jz	.Lmc_null
-	movl	%eax, %edx
-	andl	$4095, %edx
-	cmpl	$4096 - 64, %edx
-	ja	.Lmc_aligned
-	movzbl	8(%esp), %edx
-	imull	$0x01010101, %edx, %edx
-	movd	%edx, %xmm5
-	pshufd	$0, %xmm5, %xmm5
-	movdqu	(%eax), %xmm0
-	pcmpeqb	%xmm5, %xmm0
-	pmovmskb %xmm0, %edx
-	bsfl	%edx, %edx
-	jnz	.Lmc_check
-	cmpl	$16, %ecx
+	BROADCAST 8(%esp)
+	movl	%eax, %ecx
+	andl	$4095, %ecx
+	cmpl	$4096 - 64, %ecx
+	ja	.Lmc_page_end
+	movdqu	(%eax), %xmm1
+	pcmpeqb	%xmm7, %xmm1
+	pmovmskb %xmm1, %ecx
+	bsfl	%ecx, %ecx
+	jz	.Lmc_past16
+	// A hit at or past the count is none.
+	cmpl	%edx, %ecx
+	jae	.Lmc_null
+	addl	%ecx, %eax
+	ret
+.Lmc_past16:
+	cmpl	$16, %edx
 	jbe	.Lmc_null
+	END_OF_AREA
 	movdqu	16(%eax), %xmm1
 	movdqu	32(%eax), %xmm2
 	movdqu	48(%eax), %xmm3
-	pcmpeqb	%xmm5, %xmm1
-	pcmpeqb	%xmm5, %xmm2
-	pcmpeqb	%xmm5, %xmm3
-	movdqa	%xmm1, %xmm0
-	por	%xmm2, %xmm0
-	por	%xmm3, %xmm0
-	pmovmskb %xmm0, %edx
-	testl	%edx, %edx
-	jz	.Lmc_more
-	pmovmskb %xmm1, %edx
-	bsfl	%edx, %edx
-	jnz	.Lmc_16
-	pmovmskb %xmm2, %edx
-	bsfl	%edx, %edx
-	jnz	.Lmc_32
-	pmovmskb %xmm3, %edx
-	bsfl	%edx, %edx
-	addl	$16, %edx
-.Lmc_32:
-	addl	$16, %edx
-.Lmc_16:
-	addl	$16, %edx
-.Lmc_check:
-	// A match beyond the area is none.
-	cmpl	%ecx, %edx
+	pcmpeqb	%xmm7, %xmm1
+	pcmpeqb	%xmm7, %xmm2
+	pcmpeqb	%xmm7, %xmm3
+	movl	%edx, 12(%esp)
+	INDEX48	%ecx, %edx, .Lmc_at, 12(%esp)
+	addl	$64, %eax
+	cmpl	%edx, %eax
 	jae	.Lmc_null
-	addl	%edx, %eax
-	ret
+	andl	$-64, %eax
+	// Groups of 64 bytes at EAX (below the end) up to a 128-byte boundary,
+	// then two at a time: both lie in the page of the first.
+.Lmc_group:
+	testl	$64, %eax
+	jz	.Lmc_pair
+	movdqa	(%eax), %xmm1
+	movdqa	16(%eax), %xmm2
+	movdqa	32(%eax), %xmm3
+	movdqa	48(%eax), %xmm4
+	pcmpeqb	%xmm7, %xmm1
+	pcmpeqb	%xmm7, %xmm2
+	pcmpeqb	%xmm7, %xmm3
+	pcmpeqb	%xmm7, %xmm4
+	por	%xmm2, %xmm1
+	por	%xmm4, %xmm3
+	por	%xmm3, %xmm1
+	pmovmskb %xmm1, %ecx
+	testl	%ecx, %ecx
+	jnz	.Lmc_found
+	addl	$64, %eax
+	cmpl	%edx, %eax
+	jae	.Lmc_null
+	.p2align 6
+.Lmc_pair:
+	movdqa	(%eax), %xmm1
+	movdqa	16(%eax), %xmm2
+	movdqa	32(%eax), %xmm3
+	movdqa	48(%eax), %xmm4
+	pcmpeqb	%xmm7, %xmm1
+	pcmpeqb	%xmm7, %xmm2
+	pcmpeqb	%xmm7, %xmm3
+	pcmpeqb	%xmm7, %xmm4
+	por	%xmm2, %xmm1
+	por	%xmm4, %xmm3
+	movdqa	64(%eax), %xmm2
+	movdqa	80(%eax), %xmm4
+	movdqa	96(%eax), %xmm5
+	movdqa	112(%eax), %xmm6
+	pcmpeqb	%xmm7, %xmm2
+	pcmpeqb	%xmm7, %xmm4
+	pcmpeqb	%xmm7, %xmm5
+	pcmpeqb	%xmm7, %xmm6
+	por	%xmm2, %xmm1
+	por	%xmm4, %xmm3
+	por	%xmm5, %xmm1
+	por	%xmm6, %xmm3
+	por	%xmm3, %xmm1
+	pmovmskb %xmm1, %ecx
+	testl	%ecx, %ecx
+	jnz	.Lmc_pair_found
+	subl	$-128, %eax
+	cmpl	%edx, %eax
+	jb	.Lmc_pair
 .Lmc_null:
 	xorl	%eax, %eax
 	ret
-.Lmc_more:
-	cmpl	$64, %ecx
-	jbe	.Lmc_null
-	addl	$64, 4(%esp)
-	subl	$64, 12(%esp)
-.Lmc_aligned:
-	jmp	__libc_str_memchrAligned
+.Lmc_pair_found:
+	// In the first group or else in the second.
+	movdqa	(%eax), %xmm1
+	movdqa	16(%eax), %xmm2
+	movdqa	32(%eax), %xmm3
+	movdqa	48(%eax), %xmm4
+	pcmpeqb	%xmm7, %xmm1
+	pcmpeqb	%xmm7, %xmm2
+	pcmpeqb	%xmm7, %xmm3
+	pcmpeqb	%xmm7, %xmm4
+	por	%xmm2, %xmm1
+	por	%xmm4, %xmm3
+	por	%xmm3, %xmm1
+	pmovmskb %xmm1, %ecx
+	testl	%ecx, %ecx
+	jnz	.Lmc_found
+	addl	$64, %eax
+.Lmc_found:
+	// In the 64 bytes at EAX; the end is needed again after the search,
+	// and EDX is its register.
+	pxor	%xmm0, %xmm0
+	movl	%edx, 12(%esp)
+	LOCATE	%eax, %ecx, %edx, %xmm1, %xmm2, %xmm0, MEM_HITS
+	movl	12(%esp), %edx
+.Lmc_at:
+	addl	%ecx, %eax
+	cmpl	%edx, %eax
+	jae	.Lmc_null
+	ret
+.Lmc_page_end:
+	END_OF_AREA
+	movl	%edx, 12(%esp)
+	movl	%eax, %ecx
+	andl	$-16, %eax
+	movdqa	(%eax), %xmm1
+	pcmpeqb	%xmm7, %xmm1
+	pmovmskb %xmm1, %edx
+	andl	$15, %ecx
+	shrl	%cl, %edx
+	movl	%edx, %ecx
+	movl	12(%esp), %edx
+	bsfl	%ecx, %ecx
+	jz	.Lmc_next
+	movl	4(%esp), %eax
+	jmp	.Lmc_at
+.Lmc_next:
+	addl	$16, %eax
+	cmpl	%edx, %eax
+	jae	.Lmc_null
+	testl	$63, %eax
+	jz	.Lmc_group
+	movdqa	(%eax), %xmm1
+	pcmpeqb	%xmm7, %xmm1
+	pmovmskb %xmm1, %ecx
+	bsfl	%ecx, %ecx
+	jz	.Lmc_next
+	jmp	.Lmc_at
 	.size	__libc_str_memchrSse2, . - __libc_str_memchrSse2
 
 	.section .note.GNU-stack, "", @progbits

@@ -8,6 +8,7 @@
 
 #include "libc.h"
 #include "str_types.h"
+#include "thresholds.h"
 
 namespace str {
 
@@ -20,6 +21,7 @@ enum : unsigned {
     kCpuErms  = 0x04,   // fast rep movsb / rep stosb
     kCpuMmx   = 0x08,
     kCpuSse   = 0x10,   // prefetchnta, movntq, sfence
+    kCpuSsse3 = 0x20,   // palignr
 };
 extern "C" __attribute__((visibility("hidden"))) unsigned __libc_str_gfCpu;
 unsigned cpuDetect();
@@ -42,18 +44,38 @@ static inline unsigned cpu()
         return (::str::cpuDetect() & ::str::kCpuSse2) ? sse2 : generic;          \
     }                                                                           \
     }
+// STR_RESOLVE_ERMS adds a version for processors with fast string moves.
+#define STR_RESOLVE_ERMS(name, erms, sse2, generic)                             \
+    extern "C" {                                                                \
+    static __typeof__(name) *name##_resolve()                                   \
+    {                                                                           \
+        unsigned f = ::str::cpuDetect();                                        \
+        if (!(f & ::str::kCpuSse2))                                             \
+            return generic;                                                     \
+        return (f & ::str::kCpuErms) ? erms : sse2;                             \
+    }                                                                           \
+    }
 #define STR_BOUND(name) __attribute__((ifunc(#name "_resolve")))
 
-// The SSE2 entry points of scan_sse2.S and the loops they go on with.
+// The SSE2 versions in the assembly files (copy_sse2.S, fill_sse2.S,
+// compare_sse2.S, scan_sse2.S).
 extern "C" {
+__attribute__((visibility("hidden"))) void *__libc_str_memcpySse2(void *pvDst, const void *pvSrc, size_t cb);
+__attribute__((visibility("hidden"))) void *__libc_str_memcpyErms(void *pvDst, const void *pvSrc, size_t cb);
+__attribute__((visibility("hidden"))) void *__libc_str_memmoveSse2(void *pvDst, const void *pvSrc, size_t cb);
+__attribute__((visibility("hidden"))) void *__libc_str_memmoveErms(void *pvDst, const void *pvSrc, size_t cb);
+__attribute__((visibility("hidden"))) void *__libc_str_memmoveSsse3(void *pvDst, const void *pvSrc, size_t cb);
+__attribute__((visibility("hidden"))) void *__libc_str_memmoveSsse3Erms(void *pvDst, const void *pvSrc, size_t cb);
+__attribute__((visibility("hidden"))) void *__libc_str_memsetSse2(void *pv, int ch, size_t cb);
+__attribute__((visibility("hidden"))) void *__libc_str_memsetErms(void *pv, int ch, size_t cb);
+__attribute__((visibility("hidden"))) int __libc_str_memcmpSse2(const void *pv1, const void *pv2, size_t cb);
+__attribute__((visibility("hidden"))) int __libc_str_strcmpSse2(const char *psz1, const char *psz2);
+__attribute__((visibility("hidden"))) int __libc_str_strcmpFrom(const char *psz1, const char *psz2);
+__attribute__((visibility("hidden"))) int __libc_str_strcmpAfter64(const char *psz1, const char *psz2);
 __attribute__((visibility("hidden"))) size_t __libc_str_strlenSse2(const char *psz);
 __attribute__((visibility("hidden"))) char *__libc_str_strchrSse2(const char *psz, int ch);
 __attribute__((visibility("hidden"))) char *__libc_str_strchrnulSse2(const char *psz, int ch);
 __attribute__((visibility("hidden"))) void *__libc_str_memchrSse2(const void *pv, int ch, size_t cb);
-__attribute__((visibility("hidden"))) size_t __libc_str_strlenAligned(const char *psz);
-__attribute__((visibility("hidden"))) char *__libc_str_strchrAligned(const char *psz, int ch);
-__attribute__((visibility("hidden"))) char *__libc_str_strchrnulAligned(const char *psz, int ch);
-__attribute__((visibility("hidden"))) void *__libc_str_memchrAligned(const void *pv, int ch, size_t cb);
 }
 
 // Does a 16-byte load at p stay inside p's page?
@@ -62,9 +84,7 @@ static inline bool fitsInPage16(const void *p)
     return ((uintptr_t)p & 4095) <= 4096 - 16;
 }
 
-// Above this many bytes a copy or fill is left to the string instructions
-// when the processor says they are fast.
-constexpr size_t kcbRepThreshold = 2048;
+constexpr size_t kcbRepThreshold = STR_CB_REP_THRESHOLD;
 
 // Word helpers of the generic (pre-SSE2) loops.
 constexpr uint32_t kOnes  = 0x01010101u;

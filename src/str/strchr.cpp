@@ -1,51 +1,10 @@
 // strchr, index, strchrnul, strrchr and rindex.
+//
+// The SSE2 versions of strchr and strchrnul are those of scan_sse2.S; the
+// word loops here serve processors without SSE2.
 #include "str.h"
-#include "simd.h"
 
 using namespace str;
-using namespace str::simd;
-
-namespace {
-
-STR_SSE2 inline V16 hits(V16 v, V16 vCh) { return minu(v, v ^ vCh); }
-
-}  // namespace
-
-// First byte that is ch or the terminator; aligned blocks only, so the
-// scan never reads into a page behind the string.  A byte x is a hit when
-// min(x, x ^ ch) is 0.  The loops behind the entry points of scan_sse2.S.
-extern "C" STR_SSE2 char *__libc_str_strchrnulAligned(const char *psz, int ich)
-{
-    const char ch = (char)ich;
-    const V16 vCh = splat(ch), vZero{};
-    const char *p = (const char *)((uintptr_t)psz & ~(uintptr_t)15);
-    unsigned m = maskEq(hits(load(p), vCh), vZero) >> (psz - p);
-    if (m)
-        return (char *)psz + __builtin_ctz(m);
-    p += 16;
-    while ((uintptr_t)p & 63) {
-        m = maskEq(hits(load(p), vCh), vZero);
-        if (m)
-            return (char *)p + __builtin_ctz(m);
-        p += 16;
-    }
-    for (;; p += 64) {
-        V16 a = hits(load(p), vCh), b = hits(load(p + 16), vCh), c = hits(load(p + 32), vCh), d = hits(load(p + 48), vCh);
-        if (maskEq(minu(minu(a, b), minu(c, d)), vZero))
-            break;
-    }
-    for (;; p += 16) {
-        m = maskEq(hits(load(p), vCh), vZero);
-        if (m)
-            return (char *)p + __builtin_ctz(m);
-    }
-}
-
-extern "C" STR_SSE2 char *__libc_str_strchrAligned(const char *psz, int ch)
-{
-    char *p = __libc_str_strchrnulAligned(psz, ch);
-    return *p == (char)ch ? p : nullptr;
-}
 
 namespace {
 

@@ -1,4 +1,7 @@
 // strcmp and strncmp.
+//
+// The SSE2 version of strcmp starts in compare_sse2.S, with the first 64
+// bytes, and goes on here.
 #include "str.h"
 #include "simd.h"
 
@@ -13,13 +16,10 @@ STR_SSE2 inline V16 stop(V16 x, V16 y) { return minu(x, (V16)(x == y)); }
 // The first string is read in aligned blocks; the second in unaligned
 // ones only while the 16 bytes lie in the page already being read, and a
 // byte at a time across each page boundary, so neither scan can run into
-// an unmapped page behind its string.
-STR_SSE2 __attribute__((noinline)) int compareSse2(const uint8_t *pb1, const uint8_t *pb2)
+// an unmapped page behind its string.  pb1 is 16-byte aligned.
+STR_SSE2 inline int compareAligned(const uint8_t *pb1, const uint8_t *pb2)
 {
     const V16 vZero{};
-    for (; (uintptr_t)pb1 & 15; pb1++, pb2++)
-        if (*pb1 != *pb2 || !*pb1)
-            return (int)*pb1 - (int)*pb2;
     for (;;) {
         // Blocks both scans can read without leaving their pages: the
         // aligned first string may not run into its next page either, as a
@@ -63,20 +63,28 @@ int compareBytes(const uint8_t *pb1, const uint8_t *pb2)
     return (int)*pb1 - (int)*pb2;
 }
 
-// The first 16 bytes of both with one load each when they lie in their
-// pages; the rest in the loop.
-STR_SSE2 int strcmpSse2(const char *psz1, const char *psz2)
+}  // namespace
+
+// The loops behind the entry of compare_sse2.S: from the start of two
+// strings near a page end, and after a first 64 bytes found equal and not
+// NUL, which lets the first string's scan start at the 64-byte boundary
+// below.
+extern "C" STR_SSE2 int __libc_str_strcmpFrom(const char *psz1, const char *psz2)
 {
     const uint8_t *pb1 = (const uint8_t *)psz1, *pb2 = (const uint8_t *)psz2;
-    if (!fitsInPage16(pb1) || !fitsInPage16(pb2))
-        return compareSse2(pb1, pb2);
-    unsigned m = maskEq(stop(loadu(pb1), loadu(pb2)), V16{});
-    if (m) {
-        unsigned i = __builtin_ctz(m);
-        return (int)pb1[i] - (int)pb2[i];
-    }
-    return compareSse2(pb1 + 16, pb2 + 16);
+    for (; (uintptr_t)pb1 & 15; pb1++, pb2++)
+        if (*pb1 != *pb2 || !*pb1)
+            return (int)*pb1 - (int)*pb2;
+    return compareAligned(pb1, pb2);
 }
+
+extern "C" STR_SSE2 int __libc_str_strcmpAfter64(const char *psz1, const char *psz2)
+{
+    size_t cbBack = (uintptr_t)psz1 & 63;
+    return compareAligned((const uint8_t *)psz1 - cbBack, (const uint8_t *)psz2 - cbBack);
+}
+
+namespace {
 
 int strcmpBytes(const char *psz1, const char *psz2)
 {
@@ -85,7 +93,7 @@ int strcmpBytes(const char *psz1, const char *psz2)
 
 }  // namespace
 
-STR_RESOLVE(_std_strcmp, strcmpSse2, strcmpBytes)
+STR_RESOLVE(_std_strcmp, __libc_str_strcmpSse2, strcmpBytes)
 
 extern "C" {
 

@@ -112,6 +112,16 @@ int main(void)
         if (_memcpy_amd(pbEnd2, pbA, n) != pbEnd2 || !ref_all(pbEnd2, 'b', n))
             SWEEP_FAIL(cBad, "_memcpy_amd to the page end", n, 0, 0);
     }
+    /* Empty areas right behind the committed page: nothing is read there. */
+    unsigned char *pbPast = pbA + CB_PAGE;
+    CHECK(memchr(pbPast, 'a', 0) == NULL);
+    CHECK(memrchr(pbPast, 'a', 0) == NULL);
+    CHECK_EQ(memcmp(pbPast, pbB + CB_PAGE, 0), 0);
+    CHECK(memcpy(pbPast, pbB, 0) == pbPast);
+    CHECK(memcpy(pbA, pbPast, 0) == pbA);
+    CHECK(memmove(pbPast, pbA, 0) == pbPast);
+    CHECK(memset(pbPast, 'b', 0) == pbPast);
+    CHECK_EQ(strnlen((char *)pbPast, 0), 0);
     CHECK_EQ(cBad, 0);
     return test_done();
 }

@@ -71,6 +71,27 @@ static void test_moves(void)
     CHECK_EQ(cBad, 0);
 }
 
+/* Long overlapping moves at every distance up to three blocks of 16 bytes
+   and every alignment of the destination: the long moves build their
+   blocks differently for each place of the source within 16 bytes. */
+static void test_move_distances(void)
+{
+    static const unsigned s_acb[] = {129, 511, 512, 513, 1000, 2048, 4097};
+    unsigned cBad = 0;
+    for (unsigned iLen = 0; iLen < sizeof(s_acb) / sizeof(s_acb[0]); iLen++)
+        for (int d = -48; d <= 48; d++)
+            for (unsigned a = 0; a < 16; a++) {
+                unsigned n = s_acb[iLen], so = 4200 + a, dO = (unsigned)((int)so + d);
+                test_fill_random(g_abDst, CB_BUF);
+                memcpy(g_abRef, g_abDst, CB_BUF);
+                for (unsigned k = 0; k < n; k++)
+                    g_abRef[dO + k] = g_abDst[so + k];
+                if (memmove(g_abDst + dO, g_abDst + so, n) != g_abDst + dO || !ref_equal(g_abDst, g_abRef, CB_BUF))
+                    SWEEP_FAIL(cBad, "memmove (a=distance + 48, b=align)", n, (unsigned)(d + 48), a);
+            }
+    CHECK_EQ(cBad, 0);
+}
+
 static void test_fills(void)
 {
     static const int s_aiValues[] = {0, 'A', 0x80, 0xff, -1, 0x1234};
@@ -126,6 +147,18 @@ static void test_compares(void)
                         p1[k] = bSave1;
                         p2[k] = bSave1;
                     }
+                /* The first of two differences decides, each in any block
+                   of the comparison. */
+                for (unsigned k1 = 0; k1 + 1 < n && k1 < 80; k1 += 7)
+                    for (unsigned k2 = k1 + 1; k2 < n; k2 += k2 < 80 ? 5 : 61) {
+                        unsigned char b1 = p1[k1], b2 = p1[k2];
+                        p2[k1] = (unsigned char)(b1 + 1);
+                        p2[k2] = (unsigned char)(b2 - 1);
+                        if (test_sign(memcmp(p1, p2, n)) != (b1 == 0xff ? 1 : -1))
+                            SWEEP_FAIL(cBad, "memcmp of two differences (a=first, b=second)", n, k1, k2);
+                        p2[k1] = b1;
+                        p2[k2] = b2;
+                    }
             }
     }
     CHECK_EQ(cBad, 0);
@@ -161,8 +194,41 @@ static void test_searches(void)
                 SWEEP_FAIL(cBad, "memrchr last", n, a, 0);
         }
     }
+    /* A count larger than what is left of the address space ends there. */
+    memset(g_abSrc, 'x', 300);
+    g_abSrc[200] = 'z';
+    CHECK(memchr(g_abSrc + 3, 'z', ~(size_t)0) == g_abSrc + 200);
+    CHECK(memchr(g_abSrc + 3, 'z', ~(size_t)0 - 100) == g_abSrc + 200);
     CHECK(memchr(g_abSrc, 'x', 0) == NULL);
     CHECK(memrchr(g_abSrc, 'x', 0) == NULL);
+    CHECK_EQ(cBad, 0);
+}
+
+/* Every start around a page boundary (the last 64 bytes of a page are
+   searched in aligned blocks), every count up to a few groups of 64 bytes
+   and every place of the byte looked for, with the same byte right behind
+   the area. */
+static void test_search_places(void)
+{
+    static unsigned char s_abPages[3 * CB_PAGE];
+    unsigned char *pbPage =
+        (unsigned char *)(((unsigned long)s_abPages + CB_PAGE - 1) & ~(unsigned long)(CB_PAGE - 1));
+    unsigned cBad = 0;
+    for (unsigned a = 0; a < 128; a++) {
+        unsigned char *p = pbPage + CB_PAGE - 64 + a;
+        for (unsigned n = 0; n <= 200; n++) {
+            memset(p, 'x', n);
+            p[n] = 'y';
+            if (memchr(p, 'y', n))
+                SWEEP_FAIL(cBad, "memchr past the area (a=start)", n, a, 0);
+            for (unsigned k = 0; k < n; k++) {
+                p[k] = 'y';
+                if (memchr(p, 'y', n) != p + k || rawmemchr(p, 'y') != p + k || memchr(p, 'y', k))
+                    SWEEP_FAIL(cBad, "memchr (a=start, b=place)", n, a, k);
+                p[k] = 'x';
+            }
+        }
+    }
     CHECK_EQ(cBad, 0);
 }
 
@@ -196,9 +262,11 @@ int main(void)
 {
     test_copies();
     test_moves();
+    test_move_distances();
     test_fills();
     test_compares();
     test_searches();
+    test_search_places();
     test_memccpy();
     return test_done();
 }

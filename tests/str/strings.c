@@ -57,6 +57,73 @@ static void test_length_and_search(void)
     CHECK_EQ(cBad, 0);
 }
 
+/* Every start around a page boundary (the last 64 bytes of a page are
+   scanned in aligned blocks, the others first with loads that may cross a
+   64-byte boundary), every length up to a few groups of 64 bytes and every
+   place of the byte looked for. */
+static void test_scan_places(void)
+{
+    static char s_achPages[3 * CB_PAGE];
+    char *pchPage = (char *)(((unsigned long)s_achPages + CB_PAGE - 1) & ~(unsigned long)(CB_PAGE - 1));
+    unsigned cBad = 0;
+    for (unsigned a = 0; a < 128; a++) {
+        char *psz = pchPage + CB_PAGE - 64 + a;
+        for (unsigned n = 0; n <= 200; n++) {
+            memset(psz, 'x', n);
+            psz[n] = '\0';
+            psz[n + 1] = 'y';
+            if (strlen(psz) != n || strchr(psz, 'y') || strchrnul(psz, 'y') != psz + n || strchr(psz, 0) != psz + n)
+                SWEEP_FAIL(cBad, "scan to the end (a=start)", n, a, 0);
+            for (unsigned k = 0; k < n; k++) {
+                psz[k] = 'y';
+                if (strchr(psz, 'y') != psz + k || strchrnul(psz, 'y') != psz + k || strlen(psz) != n)
+                    SWEEP_FAIL(cBad, "scan to a byte (a=start, b=place)", n, a, k);
+                psz[k] = '\0';
+                if (strlen(psz) != k || strchr(psz, 'y') || strchrnul(psz, 'y') != psz + k)
+                    SWEEP_FAIL(cBad, "scan to an early end (a=start, b=place)", n, a, k);
+                psz[k] = 'x';
+            }
+        }
+    }
+    CHECK_EQ(cBad, 0);
+}
+
+/* strcmp at starts around page boundaries for both strings (near a page
+   end the first 64 bytes are not read at once), each place of a difference
+   or an early end, lengths up to a few groups of 64 bytes. */
+static void test_compare_places(void)
+{
+    static const unsigned s_acb[] = {0, 1, 15, 16, 17, 31, 47, 63, 64, 65, 66, 80, 127, 128, 129, 150, 200, 300};
+    static const unsigned s_aOff2[] = {0, 1, 15, 16, 17, 63, 64, 65, 100, 127};
+    static char s_achPages1[3 * CB_PAGE], s_achPages2[3 * CB_PAGE];
+    char *pchPage1 = (char *)(((unsigned long)s_achPages1 + CB_PAGE - 1) & ~(unsigned long)(CB_PAGE - 1));
+    char *pchPage2 = (char *)(((unsigned long)s_achPages2 + CB_PAGE - 1) & ~(unsigned long)(CB_PAGE - 1));
+    unsigned cBad = 0;
+    for (unsigned a1 = 0; a1 < 128; a1++)
+        for (unsigned i2 = 0; i2 < sizeof(s_aOff2) / sizeof(s_aOff2[0]); i2++)
+            for (unsigned iLen = 0; iLen < sizeof(s_acb) / sizeof(s_acb[0]); iLen++) {
+                unsigned n = s_acb[iLen];
+                char *psz1 = pchPage1 + CB_PAGE - 64 + a1, *psz2 = pchPage2 + CB_PAGE - 64 + s_aOff2[i2];
+                memset(psz1, 'x', n);
+                memset(psz2, 'x', n);
+                psz1[n] = psz2[n] = '\0';
+                psz1[n + 1] = 'a';
+                psz2[n + 1] = 'b';
+                if (strcmp(psz1, psz2))
+                    SWEEP_FAIL(cBad, "strcmp equal (a=first start, b=second start)", n, a1, s_aOff2[i2]);
+                for (unsigned k = 0; k < n; k++) {
+                    psz2[k] = 'y';
+                    if (strcmp(psz1, psz2) >= 0 || strcmp(psz2, psz1) <= 0)
+                        SWEEP_FAIL(cBad, "strcmp differing (a=first start, b=place)", n, a1, k);
+                    psz2[k] = '\0';
+                    if (strcmp(psz1, psz2) <= 0 || strcmp(psz2, psz1) >= 0)
+                        SWEEP_FAIL(cBad, "strcmp early end (a=first start, b=place)", n, a1, k);
+                    psz2[k] = 'x';
+                }
+            }
+    CHECK_EQ(cBad, 0);
+}
+
 static void test_compare_sweep(void)
 {
     unsigned cBad = 0;
@@ -328,6 +395,8 @@ static void test_ffs(void)
 int main(void)
 {
     test_length_and_search();
+    test_scan_places();
+    test_compare_places();
     test_compare_sweep();
     test_copy_functions();
     test_fill_functions();

@@ -1,0 +1,29 @@
+// Assembler macros shared by the SSE2 files of the area.
+#pragma once
+
+// With the hits of the bytes 16 to 63 of a string or area marked in xmm1 to
+// xmm3 (all ones): on to \found with the place of the first of them (16 to
+// 63) in \reg, or on with the next instruction when there is none.  \tmp is
+// changed, unless \reload gives where it is kept.
+.macro	INDEX48 reg, tmp, found, reload
+	pmovmskb %xmm1, \reg
+	pmovmskb %xmm2, \tmp
+	shll	$16, \tmp
+	orl	\tmp, \reg
+	pmovmskb %xmm3, \tmp
+	bsfl	\reg, \reg
+	jnz	2f
+	bsfl	\tmp, \reg
+	jz	3f
+	addl	$32, \reg
+2:
+.ifnb \reload
+	movl	\reload, \tmp
+.endif
+	addl	$16, \reg
+	jmp	\found
+3:
+.ifnb \reload
+	movl	\reload, \tmp
+.endif
+.endm
