@@ -16,7 +16,7 @@
 
 	.text
 
-#include "thresholds.h"
+#include "sse2_asm.h"
 
 // From this many bytes on a move downwards goes through the palignr turns.
 #define CB_ALIGNR 512

@@ -7,7 +7,7 @@
 // four at the end.  The version for processors with fast string stores
 // leaves fills of STR_CB_REP_THRESHOLD bytes and more to rep stosb.
 
-#include "thresholds.h"
+#include "sse2_asm.h"
 
 	.text
 

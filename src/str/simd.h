@@ -8,7 +8,6 @@ namespace str::simd {
 
 typedef char     V16  __attribute__((vector_size(16)));
 typedef char     V16U __attribute__((vector_size(16), aligned(1)));
-typedef long long V2Q __attribute__((vector_size(16)));
 
 #define STR_SSE2 __attribute__((target("sse2")))
 
@@ -21,6 +20,5 @@ STR_SSE2 static inline V16 splat(char ch) { return V16{} + ch; }
 STR_SSE2 static inline unsigned mask(V16 v) { return (unsigned)__builtin_ia32_pmovmskb128(v); }
 STR_SSE2 static inline unsigned maskEq(V16 a, V16 b) { return mask(a == b); }
 STR_SSE2 static inline V16 minu(V16 a, V16 b) { return (V16)__builtin_ia32_pminub128((V16)a, (V16)b); }
-STR_SSE2 static inline void streamStore(void *pv, V16 v) { __builtin_ia32_movntdq((V2Q *)pv, (V2Q)v); }
 
 }  // namespace str::simd

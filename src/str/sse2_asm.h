@@ -1,5 +1,9 @@
-// Assembler macros shared by the SSE2 files of the area.
+// Constants and assembler macros shared by the SSE2 files of the area.
 #pragma once
+
+// From this many bytes on a copy or fill between areas that lie apart is
+// left to the string instructions when the processor says they are fast.
+#define STR_CB_REP_THRESHOLD 2048
 
 // With the hits of the bytes 16 to 63 of a string or area marked in xmm1 to
 // xmm3 (all ones): on to \found with the place of the first of them (16 to

@@ -8,7 +8,6 @@
 
 #include "libc.h"
 #include "str_types.h"
-#include "thresholds.h"
 
 namespace str {
 
@@ -78,13 +77,6 @@ __attribute__((visibility("hidden"))) char *__libc_str_strchrnulSse2(const char 
 __attribute__((visibility("hidden"))) void *__libc_str_memchrSse2(const void *pv, int ch, size_t cb);
 }
 
-// Does a 16-byte load at p stay inside p's page?
-static inline bool fitsInPage16(const void *p)
-{
-    return ((uintptr_t)p & 4095) <= 4096 - 16;
-}
-
-constexpr size_t kcbRepThreshold = STR_CB_REP_THRESHOLD;
 
 // Word helpers of the generic (pre-SSE2) loops.
 constexpr uint32_t kOnes  = 0x01010101u;
