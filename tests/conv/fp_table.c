@@ -115,6 +115,11 @@ static const struct CodeCase g_aCodes[] = {
     {"0x1.8p-1075", 1, _FPC_DENORMAL | _FPC_INEXHI | _FPC_UNDERFLOW, -1074, {1, 0}, 0},
     {"1e-99999", 1, _FPC_ZERO | _FPC_INEXLO | _FPC_UNDERFLOW, -1074, {0, 0}, 0},
     {"0x1.fffffffffffff8p0", 7, _FPC_NORMAL | _FPC_INEXHI, -51, {0, 0x100000}, 0},
+    /* Exponents beyond an int saturate: they overflow or underflow. */
+    {"0x1p99999999999999999999", 1, _FPC_INFINITE | _FPC_INEXHI | _FPC_OVERFLOW, 972, {0, 0}, ERANGE},
+    {"0x1p-99999999999999999999", 1, _FPC_ZERO | _FPC_INEXLO | _FPC_UNDERFLOW, -1074, {0, 0}, 0},
+    {"1e-99999999999999999999", 1, _FPC_ZERO | _FPC_INEXLO | _FPC_UNDERFLOW, -1074, {0, 0}, 0},
+    {"1e99999999999999999999", 1, _FPC_INFINITE | _FPC_INEXHI | _FPC_OVERFLOW, 972, {0, 0}, ERANGE},
 };
 
 static void test_codes(void)
@@ -131,6 +136,15 @@ static void test_codes(void)
         CHECK_EQ(lExp, p->lExp);
         CHECK_EQ(au[0], p->auBits[0]);
         CHECK_EQ(au[1], p->auBits[1]);
+    }
+    /* A format without gradual underflow flushes what would be subnormal. */
+    {
+        FPI fpi = {53, -1074, 971, 1, 1};
+        unsigned int au[2];
+        long lExp;
+        CHECK_EQ(__strtodg("0x1p-1074", 0, &fpi, &lExp, au), _FPC_ZERO | _FPC_INEXLO | _FPC_UNDERFLOW);
+        CHECK(au[0] == 0 && au[1] == 0);
+        CHECK_EQ(__strtodg("0x1p-1022", 0, &fpi, &lExp, au), _FPC_NORMAL);
     }
     /* The hexadecimal reader's significand as a Bigint and its code. */
     {
