@@ -279,6 +279,35 @@ double sqrt(double) __asm__("_std_sqrt");
 float sqrtf(float) __asm__("_std_sqrtf");
 long double sqrtl(long double) __asm__("_std_sqrtl");
 
+/* Hyperbolic functions and their inverses, cube roots and the hypotenuse.
+   coshl, sinhl and hypotl set errno to ERANGE when their result is
+   infinite (hypotl also for an infinite argument); an infinity wins over a
+   NaN in hypot, hypotf and hypotl. */
+double cosh(double) __asm__("_std_cosh");
+float coshf(float) __asm__("_std_coshf");
+long double coshl(long double) __asm__("_std_coshl");
+double sinh(double) __asm__("_std_sinh");
+float sinhf(float) __asm__("_std_sinhf");
+long double sinhl(long double) __asm__("_std_sinhl");
+double tanh(double) __asm__("_std_tanh");
+float tanhf(float) __asm__("_std_tanhf");
+long double tanhl(long double) __asm__("_std_tanhl");
+double acosh(double) __asm__("_std_acosh");
+float acoshf(float) __asm__("_std_acoshf");
+long double acoshl(long double) __asm__("_std_acoshl");
+double asinh(double) __asm__("_std_asinh");
+float asinhf(float) __asm__("_std_asinhf");
+long double asinhl(long double) __asm__("_std_asinhl");
+double atanh(double) __asm__("_std_atanh");
+float atanhf(float) __asm__("_std_atanhf");
+long double atanhl(long double) __asm__("_std_atanhl");
+double cbrt(double) __asm__("_std_cbrt");
+float cbrtf(float) __asm__("_std_cbrtf");
+long double cbrtl(long double) __asm__("_std_cbrtl");
+double hypot(double, double) __asm__("_std_hypot");
+float hypotf(float, float) __asm__("_std_hypotf");
+long double hypotl(long double, long double) __asm__("_std_hypotl");
+
 #ifdef __cplusplus
 }
 #endif

@@ -26,6 +26,14 @@ V3(log2);
 V3(log10);
 V3(log1p);
 V3(sqrt);
+V3(cosh);
+V3(sinh);
+V3(tanh);
+V3(acosh);
+V3(asinh);
+V3(atanh);
+V3(cbrt);
+V3(hypot);
 
 typedef struct {
     const char *pszName;
@@ -55,12 +63,23 @@ FAM1(log2)
 FAM1(log10)
 FAM1(log1p)
 FAM1(sqrt)
+FAM1(cosh)
+FAM1(sinh)
+FAM1(tanh)
+FAM1(acosh)
+FAM1(asinh)
+FAM1(atanh)
+FAM1(cbrt)
+F2(hypot, double)
+F2(hypotf, float)
+F2(hypotl, long double)
 
 #define R3(n) {#n, 'd', v_##n##_d, v_##n##_d_end, h_##n}, {#n "f", 'f', v_##n##_f, v_##n##_f_end, h_##n##f}, \
     {#n "l", 'l', v_##n##_l, v_##n##_l_end, h_##n##l}
 static const Row s_a[] = {R3(sin), R3(cos), R3(tan), R3(asin), R3(acos), R3(atan), R3(atan2),
                           R3(exp), R3(exp2), R3(exp10), R3(expm1), R3(log), R3(log2), R3(log10), R3(log1p),
-                          R3(sqrt)};
+                          R3(sqrt), R3(cosh), R3(sinh), R3(tanh), R3(acosh), R3(asinh), R3(atanh), R3(cbrt),
+                          R3(hypot)};
 
 int main(void)
 {

@@ -296,15 +296,10 @@ inline constexpr float kOvtF = 0x1.715476p-25f;
 // The cube root's rational step t (G + F/(s + E + D/s)), s = C + t^3/x:
 // the [2/2] Pade approximant of u^(-1/3) at u = 1.
 inline constexpr double kCbrtC = 0x1.15f15f15f15f1p-1;
-inline constexpr float kCbrtCF = 0x1.15f16p-1f;
 inline constexpr double kCbrtD = -0x1.691de2532c834p-1;
-inline constexpr float kCbrtDF = -0x1.691de2p-1f;
 inline constexpr double kCbrtE = 0x1.6a0ea0ea0ea0fp+0;
-inline constexpr float kCbrtEF = 0x1.6a0eap+0f;
 inline constexpr double kCbrtF = 0x1.9b6db6db6db6ep+0;
-inline constexpr float kCbrtFF = 0x1.9b6db6p+0f;
 inline constexpr double kCbrtG = 0x1.6db6db6db6db7p-2;
-inline constexpr float kCbrtGF = 0x1.6db6dcp-2f;
 // The first estimate: high word (float: bits) of |x|, divided by 3, plus
 // B1; for a subnormal x scaled by 2^54 (float: 2^24), plus B2.
 inline constexpr unsigned kCbrtB1 = 715093542, kCbrtB2 = 696219174;

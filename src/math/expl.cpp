@@ -22,13 +22,6 @@ struct Log2Of {
 constexpr Log2Of kLog2e = {coeffs::kLog2eL, coeffs::kLog2eHiL, coeffs::kLog2eLoL};
 constexpr Log2Of kLog2Ten = {coeffs::kLog2TenL, coeffs::kLog2TenHiL, coeffs::kLog2TenLoL};
 
-// x with the low 32 bits of its significand cleared.
-inline long double high32(long double x)
-{
-    LongParts p = longParts(x);
-    return fromLongParts(p.ullMan & ~0xffffffffull, p.usSignExp);
-}
-
 // How i is found from t: rounded down, in the caller's mode, or 0 (for
 // |t| <= 1, which F2XM1 takes as it is).
 enum class Round { kDown, kCaller, kZero };

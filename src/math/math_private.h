@@ -77,6 +77,14 @@ inline unsigned topWord(float x) { return floatBits(x); }
 inline double withTopWord(double x, unsigned u) { return withHighWord(x, u); }
 inline float withTopWord(float, unsigned u) { return fromFloatBits(u); }
 
+// x with the low 32 bits of its significand cleared: the products of two
+// such heads are exact in 64 bits (the splits of exact products and sums).
+inline long double high32(long double x)
+{
+    LongParts p = longParts(x);
+    return fromLongParts(p.ullMan & ~0xffffffffull, p.usSignExp);
+}
+
 // ---- The fields of each type, for the families written once as a template --
 // kManBits is the number of significand bits below the integer bit (63 for
 // long double, whose integer bit is explicit); kMinExp the exponent of the
@@ -323,7 +331,65 @@ long double _std_log1pl(long double);
 double _std_sqrt(double);
 float _std_sqrtf(float);
 long double _std_sqrtl(long double);
+double _std_cbrt(double);
+long double _std_logbl(long double);
 double _std_pow(double, double);
 float _std_powf(float, float);
 long double _std_powl(long double, long double);
 }
+
+namespace math {
+
+// The functions above by type, for the templates over float and double:
+// Calls<T>::exp(x) and so on.
+template <typename T>
+struct Calls;
+template <>
+struct Calls<double> {
+    static double exp(double x) { return _std_exp(x); }
+    static double expm1(double x) { return _std_expm1(x); }
+    static double log(double x) { return _std_log(x); }
+    static double log1p(double x) { return _std_log1p(x); }
+    static double sqrt(double x) { return _std_sqrt(x); }
+};
+template <>
+struct Calls<long double> {
+    static long double exp(long double x) { return _std_expl(x); }
+    static long double expm1(long double x) { return _std_expm1l(x); }
+    static long double log(long double x) { return _std_logl(x); }
+    static long double log1p(long double x) { return _std_log1pl(x); }
+    static long double sqrt(long double x) { return sqrtRaw(x); }
+};
+template <>
+struct Calls<float> {
+    static float exp(float x) { return _std_expf(x); }
+    static float expm1(float x) { return _std_expm1f(x); }
+    static float log(float x) { return _std_logf(x); }
+    static float log1p(float x) { return _std_log1pf(x); }
+    static float sqrt(float x) { return _std_sqrtf(x); }
+};
+
+// The next wider type, in which some float and double functions evaluate
+// their published formulas so that the one rounding at the end is what
+// their error amounts to.
+template <typename T>
+struct Wider;
+template <>
+struct Wider<float> {
+    using Type = double;
+};
+template <>
+struct Wider<double> {
+    using Type = long double;
+};
+
+// The precision the wider type needs for its lifetime: 64 bits for long
+// double; double needs nothing (its variables are rounded to it).
+template <typename T>
+struct WiderGuard {};
+template <>
+struct WiderGuard<double> {
+    PrecisionGuard<long double> guard;
+};
+
+}  // namespace math

@@ -235,22 +235,16 @@ MATH_VECTORS(v_sqrt_l, "sqrt_l.bin");
 /* The bounds: 1 ulp for double and float, 2 for long double at 64 bits,
    measured only at 53 bits; the square root is correctly rounded at 64
    bits and rounded again by the store (half an ulp and a little). */
-#define SW3(fn, v, b)                                                                  \
-    {#fn, (void *)fn, 'd', v##_d, v##_d_end, b, b}, {#fn "f", (void *)fn##f, 'f', v##_f, v##_f_end, b, b}, \
-    {#fn "l", (void *)fn##l, 'l', v##_l, v##_l_end, 2.0, -1}
+#define SW3(fn, v, b)                                                                     \
+    {#fn, (void *)fn, 'd', 1, v##_d, v##_d_end, b, b}, {#fn "f", (void *)fn##f, 'f', 1, v##_f, v##_f_end, b, b}, \
+    {#fn "l", (void *)fn##l, 'l', 1, v##_l, v##_l_end, 2.0, -1}
 
-static const struct {
-    const char *psz;
-    void *pfn;
-    char ch;
-    const MathVec *p, *e;
-    double d64, d53;
-} s_aSweeps[] = {
+static const AccSweep s_aSweeps[] = {
     SW3(exp, v_exp, 1.0), SW3(exp2, v_exp2, 1.0), SW3(exp10, v_exp10, 1.0), SW3(expm1, v_expm1, 1.0),
     SW3(log, v_log, 1.0), SW3(log2, v_log2, 1.0), SW3(log10, v_log10, 1.0), SW3(log1p, v_log1p, 1.0),
-    {"sqrt", (void *)sqrt, 'd', v_sqrt_d, v_sqrt_d_end, 0.5005, 0.5},
-    {"sqrtf", (void *)sqrtf, 'f', v_sqrt_f, v_sqrt_f_end, 0.5, 0.5},
-    {"sqrtl", (void *)sqrtl, 'l', v_sqrt_l, v_sqrt_l_end, 0.5, -1},
+    {"sqrt", (void *)sqrt, 'd', 1, v_sqrt_d, v_sqrt_d_end, 0.5005, 0.5},
+    {"sqrtf", (void *)sqrtf, 'f', 1, v_sqrt_f, v_sqrt_f_end, 0.5, 0.5},
+    {"sqrtl", (void *)sqrtl, 'l', 1, v_sqrt_l, v_sqrt_l_end, 0.5, -1},
 };
 
 int main(void)
@@ -258,8 +252,6 @@ int main(void)
     SPEC_RUN(s_aRows);
     check_nan_payload();
     check_precision_switch();
-    for (unsigned i = 0; i < sizeof(s_aSweeps) / sizeof(s_aSweeps[0]); i++)
-        acc_sweep(s_aSweeps[i].psz, s_aSweeps[i].pfn, s_aSweeps[i].ch, 1, s_aSweeps[i].p, s_aSweeps[i].e,
-                  s_aSweeps[i].d64, s_aSweeps[i].d53);
+    ACC_SWEEPS(s_aSweeps);
     return test_done();
 }

@@ -490,6 +490,26 @@ static void acc_sweep(const char *pszName, void *pfn, char chType, int cArgs, co
     }
 }
 
+/* A table of sweeps: each row a function, its type and arity, its vectors
+   and the bounds at 64 and 53 bits (below 0: measured only). */
+typedef struct {
+    const char *pszName;
+    void *pfn;
+    char chType;
+    int cArgs;
+    const MathVec *pBegin, *pEnd;
+    double dBound64, dBound53;
+} AccSweep;
+
+static void acc_sweeps(const AccSweep *paRows, unsigned cRows)
+{
+    for (unsigned i = 0; i < cRows; i++)
+        acc_sweep(paRows[i].pszName, paRows[i].pfn, paRows[i].chType, paRows[i].cArgs, paRows[i].pBegin,
+                  paRows[i].pEnd, paRows[i].dBound64, paRows[i].dBound53);
+}
+
+#define ACC_SWEEPS(table) acc_sweeps(table, sizeof(table) / sizeof(table[0]))
+
 /* ---- ABI ------------------------------------------------------------------------ */
 
 typedef struct {

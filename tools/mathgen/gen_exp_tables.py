@@ -216,7 +216,6 @@ def main():
     for name, v in (('kCbrtC', Fraction(19, 35)), ('kCbrtD', Fraction(-864, 1225)), ('kCbrtE', Fraction(99, 70)),
                     ('kCbrtF', Fraction(45, 28)), ('kCbrtG', Fraction(5, 14))):
         one(name, 'double', to_double(mpmath.mpf(v.numerator) / v.denominator))
-        one(name + 'F', 'float', to_float(to_double(mpmath.mpf(v.numerator) / v.denominator)))
     b1 = cube_root_estimate(1023, 20, 5)
     b1f = cube_root_estimate(127, 23, 37)
     w('// The first estimate: high word (float: bits) of |x|, divided by 3, plus')

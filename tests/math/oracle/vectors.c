@@ -126,6 +126,7 @@ typedef struct {
 #define DEND            {D_END, 0, 0, 0}
 /* LIN for the types named only (for ranges that scale with the type). */
 #define LINT(lo, hi, t) {D_LIN, lo, hi, 0, t}
+#define SEXPT(lo, hi, t) {D_EXP, lo, hi, 1, t}
 /* 1 + d, d with a random sign and its exponent in lo..hi, rounded to the
    type (arguments of logarithms and powers near 1). */
 #define ONE(lo, hi)     {D_ONE, lo, hi, 1}
@@ -221,6 +222,14 @@ static int f_log2(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_
 static int f_log10(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_log10(r, a[0], m); }
 static int f_log1p(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_log1p(r, a[0], m); }
 static int f_sqrt(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_sqrt(r, a[0], m); }
+static int f_cosh(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_cosh(r, a[0], m); }
+static int f_sinh(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_sinh(r, a[0], m); }
+static int f_tanh(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_tanh(r, a[0], m); }
+static int f_acosh(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_acosh(r, a[0], m); }
+static int f_asinh(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_asinh(r, a[0], m); }
+static int f_atanh(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_atanh(r, a[0], m); }
+static int f_cbrt(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_cbrt(r, a[0], m); }
+static int f_hypot(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_hypot(r, a[0], a[1], m); }
 
 /* The reduction modulo pi/2: x - n*pi/2 with n the nearest integer to
    x*2/pi, and n mod 8 (in 0..7) as the integer result. */
@@ -341,6 +350,23 @@ static const double s_aLog1pSpecial[] = {0.0, -0.0, 1e-20, -1e-20, 0.29, 0.3, -0
                                          -0.29289321881345254, -0.5, -0.999, 1.0, 1e300, 2.2e-308, 5e-324,
                                          __builtin_nan("")};
 
+/* The hyperbolic functions' thresholds (tiny, ln2/2, 1, 22, the overflow
+   of cosh and sinh in each type) and the roots' exact cubes and extremes. */
+static const double s_aHyperSpecial[] = {0.0, -0.0, 1e-300, 3.7e-9, -3.7e-9, 0.34657359027997264, 0.5, 1.0, -1.0,
+                                         22.0, -22.0, 23.0, 709.782712893384, 710.4758600739439, -710.4758600739439,
+                                         710.476, 89.41598510742188, -89.41598510742188, 89.4160, 11356.8,
+                                         11357.21, -11357.21, 5678.3, 2.5e-308, __builtin_nan("")};
+static const double s_aInvHyperSpecial[] = {1.0, 1.0000000000000002, 2.0, 2.0000000000000004, 4.0, 268435456.0,
+                                            1e300, 0.5, -0.5, 0.49999999999999994, 0.9999999999999999, -1e-10,
+                                            3.7e-9, 1e-300, 1.1, __builtin_nan("")};
+static const double s_aCbrtSpecial[] = {27.0, -27.0, 8.0, 0.125, -0.125, 1.0, 2.0, 1e-300, 5e-324, -5e-324,
+                                        2.2250738585072014e-308, 1.7976931348623157e308, 3.375, 1000.0,
+                                        9.261e-6, 1.4e-45, __builtin_nan("")};
+
+/* hypot's arguments: near 1, anywhere, and at the ends of each range. */
+#define HYPOT_ARG SEXP(-30, 30), ALL, SEXPT(-16445, -16300, "l"), SEXPT(16300, 16383, "l"), \
+    SEXPT(-1074, -1000, "d"), SEXPT(1000, 1023, "d"), DEND
+
 #define ONE_ARG(...)    {{__VA_ARGS__, DEND}, {DEND}, {DEND}}
 static const Func s_aFunc[] = {
     {"ceil", 1, 1, f_ceil, ONE_ARG(SEXP(-20, 70), ALL), s_aRoundSpecial},
@@ -374,6 +400,16 @@ static const Func s_aFunc[] = {
     {"log1p", 1, 1, f_log1p, ONE_ARG(SEXP(-70, 0), EXP(-16445, 16383), LIN(-1, 0), LIN(-0.3, 0.42)),
      s_aLog1pSpecial},
     {"sqrt", 1, 1, f_sqrt, ONE_ARG(EXP(-16445, 16383), LIN(0.5, 4)), s_aLogSpecial},
+    {"cosh", 1, 1, f_cosh, ONE_ARG(SEXP(-70, 3), SEXP(-5, 6), LINT(-90, 90, "f"), LINT(-711, 711, "d"),
+                                   LINT(-11358, 11358, "l")), s_aHyperSpecial},
+    {"sinh", 1, 1, f_sinh, ONE_ARG(SEXP(-70, 3), SEXP(-5, 6), LINT(-90, 90, "f"), LINT(-711, 711, "d"),
+                                   LINT(-11358, 11358, "l")), s_aHyperSpecial},
+    {"tanh", 1, 1, f_tanh, ONE_ARG(SEXP(-70, 3), SEXP(-5, 5), LIN(-25, 25), ALL), s_aHyperSpecial},
+    {"acosh", 1, 1, f_acosh, ONE_ARG(ONE(-70, -1), EXP(0, 16383), LIN(1, 3), LIN(1, 1.01)), s_aInvHyperSpecial},
+    {"asinh", 1, 1, f_asinh, ONE_ARG(SEXP(-70, 3), SEXP(-3, 40), ALL), s_aInvHyperSpecial},
+    {"atanh", 1, 1, f_atanh, ONE_ARG(SEXP(-70, -1), LIN(-1, 1), LIN(0.9, 1), LIN(-1, -0.99)), s_aInvHyperSpecial},
+    {"cbrt", 1, 1, f_cbrt, ONE_ARG(ALL, SEXP(-30, 30), LIN(1, 8), INT(-1000, 1000)), s_aCbrtSpecial},
+    {"hypot", 2, 1, f_hypot, {{HYPOT_ARG}, {HYPOT_ARG}, {DEND}}, NULL},
     {"atan2", 2, 1, f_atan2, {{SEXP(-40, 40), ALL, DEND}, {SEXP(-40, 40), ALL, DEND}, {DEND}}, NULL},
 };
 
