@@ -234,6 +234,43 @@ int _searchenv(const char *__name, const char *__var, char *__buf);
 int _path2(const char *__name, const char *__exts, char *__buf, size_t __size);
 int _path(char *__buf, const char *__name);
 
+/* ---- Argument expansion and file-name tests (the predecessor runtime) ----- */
+
+/* Called at the start of main with &argc and &argv.  _response puts the
+   lines of each file named by an argument "@file" in its place, _wildcard
+   the names matching each argument with "*" or "?" (a pattern that matches
+   nothing stays), _envargs the arguments held in the environment variable
+   name in front of the others.  Quoted arguments are left alone.  They end
+   the program with 255 when memory runs out. */
+void _response(int *__argcp, char ***__argvp);
+void _wildcard(int *__argcp, char ***__argvp);
+void _envargs(int *__argcp, char ***__argvp, const char *__name);
+/* Splits str in place by the quoting rules of command lines; the vector
+   (malloc) ends with NULL, its count stored in *countp when not NULL.
+   NULL with ENOMEM. */
+char **_splitargs(char *__str, int *__countp);
+/* The names matching mask (malloc, ended with NULL), or NULL when none
+   match or mask names a directory; _fnexplodefree frees such a list. */
+char **_fnexplode(const char *__mask);
+void _fnexplodefree(char **__list);
+/* The drive letter of a path that starts with one, in upper case, else 0. */
+char _fngetdrive(const char *__path);
+/* 1 when the path (after a drive) starts with a separator / starts with
+   neither a separator nor a drive; else 0. */
+int _fnisabs(const char *__path);
+int _fnisrel(const char *__path);
+/* Turns every '\' into '/' (never inside a double-byte character). */
+char *_fnslashify(char *__path);
+/* Lowers name when base (name itself for _fnlwr) lies on a volume that
+   stores names in upper case (FAT, CDFS).  _rfnlwr forgets what is known
+   of the drives; _sfnlwr sets the drive of names without one. */
+char *_fnlwr(char *__name);
+char *_fnlwr2(char *__name, const char *__base);
+void _rfnlwr(void);
+void _sfnlwr(const char *__name);
+/* The executable's full path into buf: 0, or -1 with buf emptied. */
+int _execname(char *__buf, size_t __size);
+
 /* ---- Memory allocation ----------------------------------------------------- */
 
 /* malloc and realloc set ENOMEM on failure, calloc leaves errno alone;

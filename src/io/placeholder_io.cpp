@@ -57,15 +57,6 @@ int __swchar(int, int)
     return 0xff;
 }
 
-// The drive letter of a path that starts with one, upper-cased, else 0.
-char _fngetdrive(const char *pszPath)
-{
-    char ch = pszPath ? pszPath[0] : '\0';
-    if (((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z')) && pszPath[1] == ':')
-        return char(ch & ~0x20);
-    return 0;
-}
-
 }  // extern "C"
 
 // The raw descriptor write, until descriptors land: every descriptor is a
