@@ -137,6 +137,62 @@ int link(const char *__old, const char *__new) __asm__("_std_link");
 int chown(const char *__path, uid_t __owner, gid_t __group) __asm__("_std_chown");
 int lchown(const char *__path, uid_t __owner, gid_t __group) __asm__("_std_lchown");
 
+
+/* ---- Descriptors ------------------------------------------------------------ */
+
+#define STDIN_FILENO    0
+#define STDOUT_FILENO   1
+#define STDERR_FILENO   2
+
+#ifndef SEEK_SET
+#define SEEK_SET        0
+#define SEEK_CUR        1
+#define SEEK_END        2
+#endif
+
+#define F_OK            0
+#define X_OK            1
+#define W_OK            2
+#define R_OK            4
+
+/* lockf: from the current position over the length (0: to the end). */
+#define F_ULOCK         0
+#define F_LOCK          1
+#define F_TLOCK         2
+#define F_TEST          3   /* not supported: EINVAL */
+
+/* Text-mode descriptors (O_TEXT) read CR LF as LF and write LF as CR LF;
+   a final Ctrl-Z of a file ends its data. */
+ssize_t read(int __fd, void *__buf, size_t __count) __asm__("_std_read");
+ssize_t write(int __fd, const void *__buf, size_t __count) __asm__("_std_write");
+/* At the offset, leaving the position as it was (by seeking there and
+   back: not atomic against other threads). */
+ssize_t pread(int __fd, void *__buf, size_t __count, off_t __offset) __asm__("_std_pread");
+ssize_t pwrite(int __fd, const void *__buf, size_t __count, off_t __offset) __asm__("_std_pwrite");
+int close(int __fd) __asm__("_std_close");
+int dup(int __fd) __asm__("_std_dup");
+int dup2(int __fd, int __fd2) __asm__("_std_dup2");
+/* Buffers of _pipe_size bytes (8192 when 0); text mode when _fmode_bin is 0. */
+int pipe(int __fds[2]) __asm__("_std_pipe");
+extern int _pipe_size;
+off_t lseek(int __fd, off_t __offset, int __whence) __asm__("_std_lseek");
+/* New space reads as zeros. */
+int ftruncate(int __fd, off_t __length) __asm__("_std_ftruncate");
+int truncate(const char *__path, off_t __length) __asm__("_std_truncate");
+int fsync(int __fd) __asm__("_std_fsync");
+void sync(void) __asm__("_std_sync");
+/* By the OS/2 attributes: an existing object can always be read and run;
+   writing needs it not to be read-only. */
+int access(const char *__path, int __mode) __asm__("_std_access");
+int eaccess(const char *__path, int __mode) __asm__("eaccess");
+/* 1 for a character device (the null device too), else 0. */
+int isatty(int __fd) __asm__("_std_isatty");
+int lockf(int __fd, int __cmd, off_t __len) __asm__("_std_lockf");
+/* A directory descriptor becomes the current directory, its drive the
+   current drive. */
+int fchdir(int __fd) __asm__("_std_fchdir");
+int fchown(int __fd, uid_t __owner, gid_t __group) __asm__("_std_fchown");
+
 #ifdef __cplusplus
 }
 #endif

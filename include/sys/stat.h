@@ -101,6 +101,9 @@ int mkdir(const char *__path, mode_t __mode) __asm__("_std_mkdir");
 /* A directory for S_IFDIR; named pipes and devices cannot be made (ENOSYS). */
 int mknod(const char *__path, mode_t __mode, dev_t __dev) __asm__("_std_mknod");
 int mkfifo(const char *__path, mode_t __mode) __asm__("_std_mkfifo");
+/* The status of an open descriptor; fchmod changes its mode. */
+int fstat(int __fd, struct stat *__st) __asm__("_std_fstat");
+int fchmod(int __fd, mode_t __mode) __asm__("_std_fchmod");
 
 #ifdef __cplusplus
 }

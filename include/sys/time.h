@@ -26,6 +26,7 @@ struct timeval {
    lutimes changes a link itself. */
 int utimes(const char *__path, const struct timeval *__tv) __asm__("_std_utimes");
 int lutimes(const char *__path, const struct timeval *__tv) __asm__("_std_lutimes");
+int futimes(int __fd, const struct timeval *__tv) __asm__("_std_futimes");
 
 /* The zone record of gettimeofday. */
 struct timezone {

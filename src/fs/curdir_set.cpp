@@ -1,10 +1,29 @@
 // Changing the current directory, the current drive and the Unix root.
 #include "fs.h"
+#include "fh.h"
 
 #include <errno.h>
 #include <string.h>
 
 using namespace fs;
+
+namespace {
+
+// Makes a native path the current directory (the file-system mutex held).
+int setCurrentNative(const char *pszNative, int fInUnixTree, int fChangeDrive)
+{
+    APIRET rcOS2 = DosSetCurrentDir(pszNative);
+    if (rcOS2)
+        return -int(__libc_native2errno(rcOS2));
+    if (fChangeDrive || (__libc_gcchUnixRoot && fInUnixTree != __libc_gfInUnixTree)) {
+        if (isLetter(pszNative[0]) && pszNative[1] == ':')
+            DosSetDefaultDisk(ULONG(upper(pszNative[0]) - 'A' + 1));
+        __libc_gfInUnixTree = fInUnixTree;
+    }
+    return 0;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -19,15 +38,21 @@ int __libc_Back_fsDirCurrentSet(const char *pszPath, int fChangeDrive)
                                    &fInUnixTree);
     if (rc)
         return rc;
-    APIRET rcOS2 = DosSetCurrentDir(szNative);
-    if (rcOS2)
-        return -int(__libc_native2errno(rcOS2));
-    if (fChangeDrive || (__libc_gcchUnixRoot && fInUnixTree != __libc_gfInUnixTree)) {
-        if (isLetter(szNative[0]) && szNative[1] == ':')
-            DosSetDefaultDisk(ULONG(upper(szNative[0]) - 'A' + 1));
-        __libc_gfInUnixTree = fInUnixTree;
-    }
-    return 0;
+    return setCurrentNative(szNative, fInUnixTree, fChangeDrive);
+}
+
+// A directory descriptor's directory becomes the current one.
+int __libc_Back_fsDirCurrentSetFH(int fh, int fChangeDrive)
+{
+    fh::Use use(fh);
+    if (use.rc)
+        return use.rc;
+    if (fh::kind(use.pFH) != __LIBC_FH_TYPE_DIRECTORY || !use->pszNativePath)
+        return -ENOTDIR;
+    FsMutexGuard guard;
+    if (guard.rc)
+        return guard.rc;
+    return setCurrentNative(use->pszNativePath, __libc_back_dirInUnixTree(use.pFH), fChangeDrive);
 }
 
 int __libc_Back_fsDirChangeRoot(const char *pszPath)

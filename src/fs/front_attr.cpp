@@ -101,3 +101,35 @@ int _std_utime(const char *pszPath, const struct utimbuf *pTimes)
 }
 
 }  // extern "C"
+
+// The same over an open descriptor.
+extern "C" {
+
+int __libc_Back_fsFileStatFH(int fh, struct stat *pStat);
+int __libc_Back_fsFileModeSetFH(int fh, unsigned fMode);
+int __libc_Back_fsFileOwnerSetFH(int fh, unsigned uid, unsigned gid);
+int __libc_Back_fsFileTimesSetFH(int fh, const struct __libc_timeval *paTimes);
+
+int _std_fstat(int fh, struct stat *pStat)
+{
+    if (!pStat)
+        return frontEnd(-EFAULT);
+    return statToUtc(__libc_Back_fsFileStatFH(fh, pStat), pStat);
+}
+
+int _std_fchmod(int fh, mode_t fMode)
+{
+    return frontEnd(__libc_Back_fsFileModeSetFH(fh, fMode));
+}
+
+int _std_fchown(int fh, uid_t uid, gid_t gid)
+{
+    return frontEnd(__libc_Back_fsFileOwnerSetFH(fh, uid, gid));
+}
+
+int _std_futimes(int fh, const struct timeval *patv)
+{
+    return frontEnd(__libc_Back_fsFileTimesSetFH(fh, timesOf(patv)));
+}
+
+}  // extern "C"

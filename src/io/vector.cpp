@@ -1,0 +1,120 @@
+// Scatter and gather transfers through one buffer, and transfers at an
+// offset by seeking there and back.
+#include "desc.h"
+
+#include <string.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace fh;
+
+constexpr int kcMaxVectors = 1024;
+constexpr unsigned kcbStackBuf = 4096;
+
+// The vectors' total length: -1 for a count or a total the calls refuse.
+long long totalLength(const struct iovec *paVecs, int cVecs)
+{
+    if (cVecs < 1 || cVecs > kcMaxVectors)
+        return -1;
+    unsigned long long cbTotal = 0;
+    for (int i = 0; i < cVecs; i++) {
+        cbTotal += paVecs[i].iov_len;
+        if (cbTotal > 0x7fffffff)
+            return -1;
+    }
+    return (long long)cbTotal;
+}
+
+// One buffer of the total length, on the stack when it is small.
+class Gather {
+public:
+    explicit Gather(size_t cb) : m_pb(cb <= kcbStackBuf ? m_ab : static_cast<unsigned char *>(_std_malloc(cb))) {}
+    ~Gather()
+    {
+        if (m_pb != m_ab)
+            _std_free(m_pb);
+    }
+    Gather(const Gather &) = delete;
+    Gather &operator=(const Gather &) = delete;
+    unsigned char *get() const { return m_pb; }
+
+private:
+    unsigned char m_ab[kcbStackBuf];
+    unsigned char *m_pb;
+};
+
+template <typename Transfer>
+ssize_t atOffset(int fh, off_t off, Transfer transfer)
+{
+    off_t offOld = lseek(fh, 0, SEEK_CUR);
+    if (offOld < 0 || lseek(fh, off, SEEK_SET) < 0)
+        return -1;
+    ssize_t cb = transfer();
+    if (cb < 0) {
+        int iErr = *_errno();
+        lseek(fh, offOld, SEEK_SET);
+        return setErrno(iErr);
+    }
+    if (lseek(fh, offOld, SEEK_SET) < 0) {
+        int iErr = *_errno();
+        lseek(fh, offOld, SEEK_SET);
+        return setErrno(iErr);
+    }
+    return cb;
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t _std_readv(int fh, const struct iovec *paVecs, int cVecs)
+{
+    long long cbTotal = totalLength(paVecs, cVecs);
+    if (cbTotal < 0)
+        return setErrno(EINVAL);
+    Gather buf{size_t(cbTotal)};
+    if (!buf.get())
+        return setErrno(EINVAL);
+    ssize_t cb = read(fh, buf.get(), size_t(cbTotal));
+    if (cb > 0) {
+        const unsigned char *pb = buf.get();
+        size_t cbLeft = size_t(cb);
+        for (int i = 0; i < cVecs && cbLeft; i++) {
+            size_t cbPart = paVecs[i].iov_len < cbLeft ? paVecs[i].iov_len : cbLeft;
+            memcpy(paVecs[i].iov_base, pb, cbPart);
+            pb += cbPart;
+            cbLeft -= cbPart;
+        }
+    }
+    return cb;
+}
+
+ssize_t _std_writev(int fh, const struct iovec *paVecs, int cVecs)
+{
+    long long cbTotal = totalLength(paVecs, cVecs);
+    if (cbTotal < 0)
+        return setErrno(EINVAL);
+    Gather buf{size_t(cbTotal)};
+    if (!buf.get())
+        return setErrno(EINVAL);
+    unsigned char *pb = buf.get();
+    for (int i = 0; i < cVecs; i++) {
+        memcpy(pb, paVecs[i].iov_base, paVecs[i].iov_len);
+        pb += paVecs[i].iov_len;
+    }
+    return write(fh, buf.get(), size_t(cbTotal));
+}
+
+ssize_t _std_pread(int fh, void *pvBuf, size_t cb, off_t off)
+{
+    return atOffset(fh, off, [&] { return read(fh, pvBuf, cb); });
+}
+
+ssize_t _std_pwrite(int fh, const void *pvBuf, size_t cb, off_t off)
+{
+    return atOffset(fh, off, [&] { return write(fh, pvBuf, cb); });
+}
+
+}  // extern "C"
