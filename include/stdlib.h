@@ -271,6 +271,22 @@ void _sfnlwr(const char *__name);
 /* The executable's full path into buf: 0, or -1 with buf emptied. */
 int _execname(char *__buf, size_t __size);
 
+/* ---- The console (the predecessor runtime) ---------------------------------- */
+
+/* One key from the keyboard: the character, or 0 for a key of a two-byte
+   code, whose scan code the next call returns; -1 when there is none (not
+   waiting) or the keyboard fails.  echo writes the character to stdout;
+   signals keeps Ctrl-C a signal rather than a character. */
+int _read_kbd(int __echo, int __wait, int __signals);
+/* The screen's columns and rows into dst[0] and dst[1] (80 by 25 when the
+   video mode cannot be had). */
+void _scrsize(int *__dst);
+/* getpass reading the keyboard when standard input is the console, else
+   stdin (_getpass1), or as kbd says (_getpass2); the input's end or an
+   error ends the secret too. */
+char *_getpass1(const char *__prompt);
+char *_getpass2(const char *__prompt, int __kbd);
+
 /* ---- Memory allocation ----------------------------------------------------- */
 
 /* malloc and realloc set ENOMEM on failure, calloc leaves errno alone;

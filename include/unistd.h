@@ -193,6 +193,16 @@ int lockf(int __fd, int __cmd, off_t __len) __asm__("_std_lockf");
 int fchdir(int __fd) __asm__("_std_fchdir");
 int fchown(int __fd, uid_t __owner, gid_t __group) __asm__("_std_fchown");
 
+/* ---- The console ------------------------------------------------------------ */
+
+/* Reads a secret from the keyboard without echo, after writing the prompt
+   to stderr: Backspace takes back a character, Ctrl-U or ESC all of them,
+   Enter ends it.  At most 128 characters are kept, in one buffer of the
+   process that the next call reuses. */
+char *getpass(const char *__prompt) __asm__("_std_getpass");
+/* Terminal names are not known: a message through perror, and NULL. */
+char *ttyname(int __fd) __asm__("_std_ttyname");
+
 #ifdef __cplusplus
 }
 #endif

@@ -144,6 +144,10 @@ static void setWindow(unsigned short cCols, unsigned short cRows)
     ioctl(g_fdMaster, TIOCSWINSZ, &ws);
 }
 
+/* Another test's part of the conversation, built into a driver of its own. */
+#ifdef PTYDRIVE_PLAY
+#include PTYDRIVE_PLAY
+#else
 static void drive(void)
 {
     char sz[64];
@@ -178,6 +182,7 @@ static void drive(void)
         checkLineMode("an interrupted wait");
     sendLine("next");
 }
+#endif
 
 int main(int argc, char **argv)
 {
