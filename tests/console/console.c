@@ -1,8 +1,8 @@
 /*
  * Console input on a terminal driven by ptydrive: _scrsize before and after
  * the window changes, _read_kbd over a table of keys (the keyboard's mode
- * left as it was), getpass over a table of secrets typed with the editing
- * keys.  Each step is a line on the terminal (see play.h).
+ * left as it was), getpass and _getpass1 over a table of secrets typed with
+ * the editing keys.  Each step is a line on the terminal (see play.h).
  */
 #include <stdlib.h>
 #include <string.h>
@@ -77,7 +77,8 @@ int main(void)
 
     for (unsigned i = 0; i < PASS_CASES; i++) {
         char sz[200];
-        char *psz = getpass("Secret:");
+        /* _getpass1 finds that standard input is the console. */
+        char *psz = i % 2 ? _getpass1("Secret:") : getpass("Secret:");
         CHECK(psz && strlen(psz) <= 128);
         strcpy(sz, "secret [");
         strcat(sz, psz ? psz : "(null)");

@@ -1,8 +1,10 @@
 /*
  * The terminal settings calls: the speed in c_cflag, the actions of
- * tcsetattr, terminal process groups and names.
+ * tcsetattr, the descriptors that refuse them, terminal process groups
+ * and names.
  */
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,6 +44,36 @@ int main(void)
     errno = 0;
     CHECK_EQ(tcsetpgrp(0, 1), -1);
     CHECK_EQ(errno, ENOSYS);
+    /* Files, pipes, the null device and the console have no terminal
+       settings. */
+    int afd[2];
+    CHECK_EQ(pipe(afd), 0);
+    int fdFile = open("console_termios.tmp", O_RDWR | O_CREAT | O_TRUNC, 0666);
+    int fdNul = open("/dev/null", O_RDWR);
+    HFILE hCon;
+    ULONG ulAction;
+    CHECK_EQ(DosOpen("CON", &hCon, &ulAction, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS, OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE,
+                     0), NO_ERROR);
+    const int afdNone[] = {afd[0], afd[1], fdFile, fdNul, (int)hCon};
+    for (unsigned i = 0; i < sizeof(afdNone) / sizeof(afdNone[0]); i++) {
+        CHECK(afdNone[i] >= 0);
+        errno = 0;
+        CHECK_EQ(tcgetattr(afdNone[i], &t), -1);
+        CHECK_EQ(errno, EINVAL);
+        errno = 0;
+        CHECK_EQ(tcsetattr(afdNone[i], TCSAFLUSH, &t), -1);
+        CHECK_EQ(errno, EINVAL);
+        CHECK_EQ(tcflush(afdNone[i], TCIOFLUSH), -1);
+        CHECK_EQ(tcdrain(afdNone[i]), -1);
+        CHECK_EQ(tcflow(afdNone[i], TCOON), -1);
+        CHECK_EQ(tcsendbreak(afdNone[i], 0), -1);
+    }
+    errno = 0;
+    CHECK_EQ(tcgetattr(999, &t), -1);
+    CHECK_EQ(errno, EBADF);
+    close(fdFile);
+    unlink("console_termios.tmp");
+
     /* Terminal names are not known. */
     errno = 0;
     CHECK(ttyname(0) == NULL);

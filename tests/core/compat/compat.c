@@ -5,6 +5,7 @@
  */
 #include <os2.h>
 #include <string.h>
+#include <unistd.h>
 #include "harness.h"
 #include "../startup/child.h"
 
@@ -53,6 +54,17 @@ int main(int argc, char **argv)
     CHECK_STR(sz, "");
     CHECK_EQ(_execname(sz, 0), -1);
 
+    /* Handles the table knows (it makes records for OS/2 handles on first
+       use), and those it does not. */
+    HFILE hf;
+    ULONG ulAction;
+    CHECK_EQ(__imphandle(1), 1);
+    CHECK_EQ(DosOpen("core_compat.tmp", &hf, &ulAction, 0, 0, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                     OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE, 0), NO_ERROR);
+    CHECK_EQ(__imphandle((int)hf), (int)hf);
+    CHECK_EQ(close((int)hf), 0);
+    DosDelete("core_compat.tmp");
+    CHECK_EQ(__imphandle((int)hf), -1);
     CHECK_EQ(__imphandle(5000), -1);
     CHECK_EQ(__imphandle(-1), -1);
     CHECK_EQ(_core(1), -1);
