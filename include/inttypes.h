@@ -182,6 +182,11 @@
 extern "C" {
 #endif
 
+/* Text to integer in radix 2 to 36 (0: from the prefix); ERANGE on
+   overflow; EINVAL, 0 and the end at the text for a bad radix or no digits
+   (a "0x" without hex digits among them). */
+intmax_t strtoimax(const char *__s, char **__endp, int __base) __asm__("_std_strtoimax");
+uintmax_t strtoumax(const char *__s, char **__endp, int __base) __asm__("_std_strtoumax");
 /* Wide text to integer, as wcstoll and wcstoull. */
 intmax_t wcstoimax(const wchar_t *__pwsz, wchar_t **__ppwszEnd, int __base) __asm__("_std_wcstoimax");
 uintmax_t wcstoumax(const wchar_t *__pwsz, wchar_t **__ppwszEnd, int __base) __asm__("_std_wcstoumax");

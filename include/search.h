@@ -1,5 +1,6 @@
 /*
- * Searching: binary search trees, linear search and queues.
+ * Searching: binary search trees, linear search, queues and the hash
+ * table.
  */
 #ifndef _SEARCH_H_
 #define _SEARCH_H_
@@ -28,6 +29,19 @@ void *lsearch(const void *__key, void *__base, size_t *__count, size_t __size,
    pointers. */
 void insque(void *__element, void *__pred) __asm__("_std_insque");
 void remque(void *__element) __asm__("_std_remque");
+
+/* The one hash table of the process: keys are strings, and hdestroy frees
+   them, so they must come from malloc.  hcreate gives the table at least 16
+   and at most 2^26 buckets (a power of two); 0 with EINVAL while a table
+   exists, or ENOMEM.  ENTER returns an entry already there unchanged. */
+typedef struct entry {
+    char *key;
+    void *data;
+} ENTRY;
+typedef enum { FIND, ENTER } ACTION;
+int hcreate(size_t __nel) __asm__("_std_hcreate");
+ENTRY *hsearch(ENTRY __item, ACTION __action) __asm__("_std_hsearch");
+void hdestroy(void) __asm__("_std_hdestroy");
 
 #ifdef __cplusplus
 }

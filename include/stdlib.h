@@ -125,6 +125,16 @@ int _sleep2(unsigned long __ms) __asm__("_sleep2");
 extern unsigned char _osmajor __asm__("_osmajor");
 extern unsigned char _osminor __asm__("_osminor");
 
+/* One "name[=value]" of a list of them separated by commas, blanks or
+   tabs, cut out in place: the index of name among the NULL-ended tokens or
+   -1, *__value the value or NULL, suboptarg the name; *__optionp moves on
+   to the next one. */
+int getsubopt(char **__optionp, char *const *__tokens, char **__value) __asm__("_std_getsubopt");
+extern char *suboptarg __asm__("_std_suboptarg");
+
+/* realloc that frees the block when it cannot be resized. */
+void *reallocf(void *__block, size_t __size) __asm__("reallocf");
+
 /* ---- 48-bit random numbers ------------------------------------------------ */
 
 /* X <- (a * X + c) mod 2^48 with a = 0x5DEECE66D and c = 0xB unless lcong48

@@ -203,6 +203,30 @@ char *getpass(const char *__prompt) __asm__("_std_getpass");
 /* Terminal names are not known: a message through perror, and NULL. */
 char *ttyname(int __fd) __asm__("_std_ttyname");
 
+/* The predecessor runtime's option parser.  An argument starting with a
+   character of _vaq_optswchar ("-" at first) holds options; two of the same
+   switch character end them.  _vaq_optmode says what happens at another
+   argument: 0 ends the options there, 1 steps over it and, once the
+   arguments are used up, moves the options (and their arguments) in front
+   of the others in argv, any other value returns 0 with the argument in
+   _vaq_optarg.  '?' for an unknown option, ':' for a missing argument
+   when the option string starts with ':' (which also silences the
+   messages, as _vaq_opterr = 0 does), -1 at the end. */
+int _vaq_getopt(int __argc, char **__argv, const char *__opts) __asm__("_vaq_getopt");
+extern char *_vaq_optarg __asm__("_vaq_optarg");
+extern int _vaq_optind __asm__("_vaq_optind");
+extern int _vaq_opterr __asm__("_vaq_opterr");
+extern int _vaq_optopt __asm__("_vaq_optopt");
+extern char *_vaq_optswchar __asm__("_vaq_optswchar");
+extern int _vaq_optmode __asm__("_vaq_optmode");
+
+/* A symbolic ("u+x,go-w", "a=rX") or octal ("755") mode compiled into a
+   block for getmode (free it with free), or NULL for a bad text; getmode
+   applies it to a mode.  The umask is read for clauses that name no one,
+   with every signal held off meanwhile: one thread at a time. */
+void *bsd_setmode(const char *__mode) __asm__("bsd_setmode");
+mode_t getmode(const void *__set, mode_t __mode) __asm__("getmode");
+
 #ifdef __cplusplus
 }
 #endif

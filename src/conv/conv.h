@@ -81,11 +81,18 @@ struct NarrowRules {
     static constexpr int kBadBase = EDOM;     // endp after the blanks and the sign
     static constexpr int kNoDigits = 0;       // no errno
     static constexpr bool kBadBaseEndAtStart = false;
+    static constexpr bool kBareHexIsZero = true;    // "0x" is the number 0
 };
 struct WideRules {
     static constexpr int kBadBase = EINVAL;   // endp at the start
     static constexpr int kNoDigits = EINVAL;
     static constexpr bool kBadBaseEndAtStart = true;
+    static constexpr bool kBareHexIsZero = true;
+};
+// strtoimax and strtoumax: a "0x" without hex digits is text without
+// digits.
+struct IntmaxRules : WideRules {
+    static constexpr bool kBareHexIsZero = false;
 };
 
 // Text to integer in radix 2 to 36 (0: from the prefix), saturating with
@@ -155,7 +162,7 @@ T parse(const Ch *psz, Ch **ppchEnd, int iBase)
     }
 
     if (!fAny) {
-        if (pchZero) {
+        if (pchZero && Rules::kBareHexIsZero) {
             if (ppchEnd)
                 *ppchEnd = const_cast<Ch *>(pchZero);
             return 0;

@@ -7,8 +7,10 @@
 
 extern "C" {
 
-// The stream area's formatter with an argument list.
+// The stream area's formatters, and standard error for them.
 int _std_vfprintf(void *pStream, const char *pszFormat, __builtin_va_list va);
+int _std_fprintf(void *pStream, const char *pszFormat, ...);
+extern void *__stderrp;
 
 extern char *__progname;
 const char *_getprogname(void);

@@ -193,4 +193,8 @@ int __collate_range_cmp(int c1, int c2);
 
 // ---- High-memory-safe OS/2 calls (src/fs): <sys/safe.h> ---------------------
 
+// ---- The hash access method (src/db) -----------------------------------------
+// The default hash, h * 33 + c over the key's bytes; hsearch uses it too.
+extern __UINT32_TYPE__ (*const __default_hash)(const void *pvKey, __SIZE_TYPE__ cbKey);
+
 }  // extern "C"
