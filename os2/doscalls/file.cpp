@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace layer;
@@ -40,6 +41,31 @@ bool brokenPipeEnd(HFILE hFile)
 {
     struct stat64 st;
     return fstat64(int(hFile), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// The host's random devices (major 1, minors 8 and 9) give every byte
+// asked for, as a random device of OS/2 does; the host's may stop short
+// when a signal comes in during a long read.
+bool isRandomDevice(HFILE hFile)
+{
+    struct stat64 st;
+    return fstat64(int(hFile), &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) == 1
+        && (minor(st.st_rdev) == 8 || minor(st.st_rdev) == 9);
+}
+
+APIRET readAll(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG cbDone, PULONG pcbActual)
+{
+    while (cbDone < cbRead) {
+        ssize_t cb = read(int(hFile), static_cast<char *>(pBuffer) + cbDone, cbRead - cbDone);
+        if (cb > 0)
+            cbDone += ULONG(cb);
+        else if (cb < 0 && errno == EINTR && takePoke())
+            break;
+        else if (cb == 0 || errno != EINTR)
+            break;
+    }
+    *pcbActual = cbDone;
+    return NO_ERROR;
 }
 
 // The test knob: the services change the x87 control word, as OS/2's may.
@@ -102,6 +128,8 @@ APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActu
         ssize_t cb = read(int(hFile), pBuffer, cbRead);
         if (cb == 0 && cbRead && brokenPipeEnd(hFile))
             return ERROR_PIPE_NOT_CONNECTED;
+        if (cb > 0 && ULONG(cb) < cbRead && isRandomDevice(hFile))
+            return readAll(hFile, pBuffer, cbRead, ULONG(cb), pcbActual);
         if (cb >= 0) {
             *pcbActual = ULONG(cb);
             return NO_ERROR;
