@@ -9,8 +9,11 @@
 #include "../bench.h"
 
 #define CB_MAX (1024 * 1024)
-static char g_achA[CB_MAX + 64] __attribute__((aligned(64)));
-static char g_achB[CB_MAX + 64] __attribute__((aligned(64)));
+/* Both builds place the areas at the start of a page: where in a page an
+   area starts changes the times of some primitives, and the two linkers
+   lay out data differently. */
+static char g_achA[CB_MAX + 64] __attribute__((aligned(4096)));
+static char g_achB[CB_MAX + 64] __attribute__((aligned(4096)));
 static volatile unsigned long g_ulSink;
 
 enum { F_MEMCPY, F_MEMMOVE, F_MEMSET, F_MEMCHR, F_STRLEN, F_STRCHR, F_STRCMP, F_MEMCMP, F_STRSTR, F_STRSTR_HARD,
