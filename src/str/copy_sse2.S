@@ -21,6 +21,46 @@
 // From this many bytes on a move downwards goes through the palignr turns.
 #define CB_ALIGNR 512
 
+// Downwards, EAX the destination, EDX the distance of the source: EAX set
+// to where the turns stop so as to leave the first 64 bytes of the
+// source, and those of the destination, alone.
+.macro	STOP_ABOVE_HEAD
+	addl	$64, %eax
+	cmpl	$-63, %edx
+	jle	1f
+	leal	63(%eax,%edx), %eax
+1:
+.endm
+
+// The first 64 bytes of the source at the argument \arg into xmm2, xmm3,
+// xmm5 and xmm6, and from there to the destination at EAX.
+.macro	LOAD_HEAD arg
+	movl	\arg, %eax
+	movdqu	(%eax), %xmm2
+	movdqu	16(%eax), %xmm3
+	movdqu	32(%eax), %xmm5
+	movdqu	48(%eax), %xmm6
+.endm
+// A turn of 64 bytes downwards below ECX, the source EDX away, with
+// unaligned loads.
+.macro	TURN_DOWN
+	movdqu	-16(%ecx,%edx), %xmm0
+	movdqu	-32(%ecx,%edx), %xmm1
+	movdqa	%xmm0, -16(%ecx)
+	movdqa	%xmm1, -32(%ecx)
+	movdqu	-48(%ecx,%edx), %xmm0
+	movdqu	-64(%ecx,%edx), %xmm1
+	movdqa	%xmm0, -48(%ecx)
+	movdqa	%xmm1, -64(%ecx)
+.endm
+
+.macro	STORE_HEAD
+	movdqu	%xmm2, (%eax)
+	movdqu	%xmm3, 16(%eax)
+	movdqu	%xmm5, 32(%eax)
+	movdqu	%xmm6, 48(%eax)
+.endm
+
 // Registers on entry to the shared paths: EAX the destination (also the
 // result), EDX the source, ECX the count.  4(%esp) still holds the
 // destination, 12(%esp) the count.
@@ -189,7 +229,9 @@ __libc_str_memcpySse2:
 	ret
 
 .Lbackward:
-	// More than 128 bytes downwards: aligned stores from the last 16-byte
+	cmpl	$256, %ecx
+	jae	.Lbackward_long
+	// 129 to 255 bytes downwards: aligned stores from the last 16-byte
 	// boundary at or below the end while a whole turn lies above the first
 	// 64 bytes, which are stored last, as are the last 16.
 	movdqu	-16(%edx,%ecx), %xmm4
@@ -201,19 +243,11 @@ __libc_str_memcpySse2:
 	addl	%eax, %ecx
 	andl	$-16, %ecx
 	addl	$64, %eax
-	.p2align 6
-.Lbackward_turn:
-	movdqu	-16(%ecx,%edx), %xmm0
-	movdqu	-32(%ecx,%edx), %xmm1
-	movdqa	%xmm0, -16(%ecx)
-	movdqa	%xmm1, -32(%ecx)
-	movdqu	-48(%ecx,%edx), %xmm0
-	movdqu	-64(%ecx,%edx), %xmm1
-	movdqa	%xmm0, -48(%ecx)
-	movdqa	%xmm1, -64(%ecx)
+.Lbackward_short_turn:
+	TURN_DOWN
 	subl	$64, %ecx
 	cmpl	%eax, %ecx
-	ja	.Lbackward_turn
+	ja	.Lbackward_short_turn
 	movl	4(%esp), %eax
 	movl	12(%esp), %ecx
 	movdqu	%xmm2, (%eax)
@@ -223,12 +257,54 @@ __libc_str_memcpySse2:
 	movdqu	%xmm4, -16(%eax,%ecx)
 	ret
 
+.Lbackward_long:
+	// 256 bytes and more downwards.  A move repeated over one area meets
+	// the last stores of the move before still on their way to the cache,
+	// and a load that overlaps such a store in part waits for it: so here
+	// the last 16 bytes are stored first, right after the loads of the
+	// first turn, and the first 64 are loaded only for the last turn, the
+	// turns before it stopping above them.
+	movdqu	-16(%edx,%ecx), %xmm4
+	addl	%eax, %ecx
+	andl	$-16, %ecx
+	subl	%eax, %edx
+	movdqu	-16(%ecx,%edx), %xmm0
+	movdqu	-32(%ecx,%edx), %xmm1
+	movdqu	-48(%ecx,%edx), %xmm2
+	movdqu	-64(%ecx,%edx), %xmm3
+	addl	12(%esp), %eax
+	movdqu	%xmm4, -16(%eax)
+	movdqa	%xmm0, -16(%ecx)
+	movdqa	%xmm1, -32(%ecx)
+	movdqa	%xmm2, -48(%ecx)
+	movdqa	%xmm3, -64(%ecx)
+	subl	$64, %ecx
+	movl	4(%esp), %eax
+	STOP_ABOVE_HEAD
+	.p2align 6
+.Lbackward_turn:
+	TURN_DOWN
+	subl	$64, %ecx
+	cmpl	%eax, %ecx
+	ja	.Lbackward_turn
+	LOAD_HEAD 8(%esp)
+	movl	4(%esp), %eax
+	addl	$64, %eax
+	cmpl	%eax, %ecx
+	jbe	.Lbackward_end
+	TURN_DOWN
+.Lbackward_end:
+	movl	4(%esp), %eax
+	STORE_HEAD
+	ret
+
 .Lbackward_ssse3:
 	// Downwards with aligned loads on both sides, each block stored put
 	// together from two loaded ones by palignr, when the source lies at
 	// another place within 16 bytes than the destination and the move is
 	// long enough for the set-up to pay: an unaligned load that spans two
-	// cache lines costs as much as two loads.
+	// cache lines costs as much as two loads.  The last 16 bytes are
+	// stored first and the first 64 loaded last, as above.
 	cmpl	$CB_ALIGNR, %ecx
 	jb	.Lbackward
 	pushl	%ebx
@@ -238,35 +314,40 @@ __libc_str_memcpySse2:
 	jz	.Lbackward_pop
 	pushl	%esi
 	movdqu	-16(%edx,%ecx), %xmm4
-	movdqu	(%edx), %xmm2
-	movdqu	16(%edx), %xmm3
-	movdqu	32(%edx), %xmm5
-	movdqu	48(%edx), %xmm6
 	// ECX the store pointer (the last 16-byte boundary at or below the
 	// end), ECX + EDX the aligned block of the source whose first bytes end
 	// the window of the block below ECX, EAX where the turns stop.
 	addl	%eax, %ecx
 	andl	$-16, %ecx
 	subl	%eax, %edx
+	STOP_ABOVE_HEAD
 	addl	%ecx, %edx
 	andl	$-16, %edx
 	subl	%ecx, %edx
-	addl	$64, %eax
 	movdqa	(%ecx,%edx), %xmm1
+	movl	12(%esp), %esi
+	addl	20(%esp), %esi
+	movdqu	%xmm4, -16(%esi)
 	call	.Lpc_esi
 .Lpc:
 	addl	.Lalignr_turns - .Lpc - 4(%esi,%ebx,4), %esi
 	jmp	*%esi
 .Lalignr_done:
+	// At most one turn is left, below the first 64 bytes of the source:
+	// those are loaded now, and the turn done with unaligned loads.
+	LOAD_HEAD 16(%esp)
+	subl	12(%esp), %eax
+	movl	%eax, %edx
+	movl	12(%esp), %eax
+	addl	$64, %eax
+	cmpl	%eax, %ecx
+	jbe	.Lalignr_end
+	TURN_DOWN
+.Lalignr_end:
 	popl	%esi
 	popl	%ebx
 	movl	4(%esp), %eax
-	movl	12(%esp), %ecx
-	movdqu	%xmm2, (%eax)
-	movdqu	%xmm3, 16(%eax)
-	movdqu	%xmm5, 32(%eax)
-	movdqu	%xmm6, 48(%eax)
-	movdqu	%xmm4, -16(%eax,%ecx)
+	STORE_HEAD
 	ret
 .Lbackward_pop:
 	popl	%ebx

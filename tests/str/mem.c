@@ -76,7 +76,7 @@ static void test_moves(void)
    blocks differently for each place of the source within 16 bytes. */
 static void test_move_distances(void)
 {
-    static const unsigned s_acb[] = {129, 511, 512, 513, 1000, 2048, 4097};
+    static const unsigned s_acb[] = {129, 255, 256, 300, 511, 512, 513, 1000, 2048, 4097};
     unsigned cBad = 0;
     for (unsigned iLen = 0; iLen < sizeof(s_acb) / sizeof(s_acb[0]); iLen++)
         for (int d = -48; d <= 48; d++)
