@@ -308,7 +308,7 @@ int roundDecimal(const Decimal &dec, const FPI &fpi, Round rule, long *pExp, ULo
     }
     long tLo = bitLength(D) - bitLength(S) - 1 - p;
     long eLow = tLo - fpi.nbits;
-    if (eLow > fpi.emin - 1)
+    if (eLow < fpi.emin - 1)
         eLow = fpi.emin - 1;
     long s = -p - eLow;
     if (s >= 0)

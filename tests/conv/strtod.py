@@ -346,6 +346,31 @@ def hex_texts(rng, count, fmt):
     return out
 
 
+def addback_texts(rng, count):
+    """Texts whose exact quotient for the x87 format makes the long
+    division estimate its last digit one too large and add the divisor
+    back: digits * 2^s = (Q + 1) * 5^p - d for a small d, with the shift s
+    the conversion itself chooses."""
+    out = []
+    while len(out) < count:
+        p = rng.randrange(40, 400)
+        S = 5 ** p
+        bS = S.bit_length()
+        s = 65 + rng.randrange(0, 3)
+        d = rng.randrange(1, 1000)
+        if d % 5 == 0:
+            continue
+        q1 = (d * pow(S, -1, 2 ** s)) % 2 ** s + 2 ** s
+        N = q1 * S - d
+        D = N >> s
+        if N.bit_length() != bS + 65 or D.bit_length() - (N.bit_length() - s) != 0:
+            continue
+        if bS - D.bit_length() + 65 != s:
+            continue
+        out.append("%de-%d" % (D, p))
+    return out
+
+
 EDGES = [
     "0", "-0", "1", "-1", "0.1", "1e23", "8e-1", ".5", "5.", "1e", "1e+", "1e-", "e5", ".", "x", "",
     "  -1.5e3xyz", "+", "-", "- 1", "0x", "0x.p1", "0xg", "0x0", "0x1p-2", "0x1.8", "0X1P+3",
@@ -415,6 +440,10 @@ def main():
     # The other formats in every direction, and the brackets.
     other = random_texts(rng, 600, -4960, 4940) + hex_texts(rng, 200, "x") + hex_texts(rng, 200, "Q")
     other += halfway_texts(rng, "Q", 40) + halfway_texts(rng, "dd", 40) + EDGES[:60]
+    for t in addback_texts(rng, 60):
+        d = rng.randrange(4)
+        add("x %d %s" % (rng.randrange(4), t), want_x(t))
+        add("r xL %d %s" % (d, t), want_r("r", "xL", t, d))
     for t in other:
         fmt = rng.choice(list(FORMATS))
         d = rng.randrange(4)
