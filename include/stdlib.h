@@ -135,6 +135,35 @@ extern char *suboptarg __asm__("_std_suboptarg");
 /* realloc that frees the block when it cannot be resized. */
 void *reallocf(void *__block, size_t __size) __asm__("reallocf");
 
+/* ---- Random numbers ------------------------------------------------------- */
+
+#define RAND_MAX        0x7fffffff
+
+/* The minimal-standard generator 16807 x mod (2^31 - 1) on one process-wide
+   word (rand, srand) or the caller's (rand_r); a state of 0 counts as
+   123459876.  sranddev seeds it from "/dev/random", or from the process id
+   and the clock. */
+int rand(void) __asm__("_std_rand");
+int rand_r(unsigned *__seed) __asm__("_std_rand_r");
+void srand(unsigned __seed) __asm__("_std_srand");
+void sranddev(void) __asm__("sranddev");
+/* The additive-feedback generator: types 0 to 4 by the size of the state
+   initstate is given (8, 32, 64, 128, 256 bytes and up).  setstate takes an
+   array initstate prepared and refuses, with NULL, one whose first word no
+   generator wrote.  Not locked. */
+long random(void) __asm__("_std_random");
+void srandom(unsigned __seed) __asm__("_std_srandom");
+void srandomdev(void) __asm__("srandomdev");
+char *initstate(unsigned __seed, char *__state, size_t __size) __asm__("_std_initstate");
+char *setstate(char *__state) __asm__("_std_setstate");
+/* An RC4 keystream keyed from the clock, the process id and "/dev/urandom"
+   (when it can be read), again in every new process and at each
+   arc4random_stir; arc4random_addrandom mixes in more key (nothing for a
+   length of 0 or less).  Locked. */
+__UINT32_TYPE__ arc4random(void) __asm__("arc4random");
+void arc4random_stir(void) __asm__("arc4random_stir");
+void arc4random_addrandom(unsigned char *__data, int __length) __asm__("arc4random_addrandom");
+
 /* ---- 48-bit random numbers ------------------------------------------------ */
 
 /* X <- (a * X + c) mod 2^48 with a = 0x5DEECE66D and c = 0xB unless lcong48
