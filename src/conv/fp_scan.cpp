@@ -94,37 +94,45 @@ void scanDecimal(const char *psz, Decimal *pDec)
     unsigned cAll = 0, cLastNZ = 0, cInt = 0, cLeadFrac = 0;
     ULLong w = 0, wLast = 0;
     const char *pFirst = nullptr;
-    auto digit = [&](char c) {
+    // A run of digits: the first 19 digits of the number go into w, and the
+    // count up to the last non-zero digit is kept.
+    auto run = [&]() {
+        const char *p0 = s;
+        while (isDigit(*s))
+            s++;
+        unsigned n = (unsigned)(s - p0), iHead = 0;
+        if (!n)
+            return;
         if (!pFirst)
-            pFirst = s;
-        cAll++;
-        if (cAll <= 19)
-            w = w * 10 + (unsigned)(c - '0');
-        if (c != '0') {
-            cLastNZ = cAll;
-            if (cAll <= 19)
+            pFirst = p0;
+        for (; iHead < n && cAll + iHead < 19; iHead++) {
+            w = w * 10 + (unsigned)(p0[iHead] - '0');
+            if (p0[iHead] != '0') {
+                cLastNZ = cAll + iHead + 1;
                 wLast = w;
+            }
         }
+        for (unsigned i = n; i > iHead; i--)
+            if (p0[i - 1] != '0') {
+                cLastNZ = cAll + i;
+                break;
+            }
+        cAll += n;
     };
-    for (; isDigit(*s); s++)
-        digit(*s);
+    run();
     cInt = cAll;
-    bool fRadix = false;
     if (*s == chRadix) {
         const char *pAfter = s + 1;
         if (fZeros || cAll || isDigit(*pAfter)) {
-            fRadix = true;
             s = pAfter;
             if (!cAll)
                 for (; *s == '0'; s++) {
                     fZeros = true;
                     cLeadFrac++;
                 }
-            for (; isDigit(*s); s++)
-                digit(*s);
+            run();
         }
     }
-    (void)fRadix;
 
     if (!fZeros && !cAll) {
         // No digits: only the words.
