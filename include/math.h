@@ -308,6 +308,13 @@ double hypot(double, double) __asm__("_std_hypot");
 float hypotf(float, float) __asm__("_std_hypotf");
 long double hypotl(long double, long double) __asm__("_std_hypotl");
 
+/* Powers.  pow(1, y) and pow(-1, +-inf) are 1 for every y, NaN included,
+   in the three precisions; a negative base with an integral exponent,
+   however large, gives the sign of the exponent's parity. */
+double pow(double, double) __asm__("_std_pow");
+float powf(float, float) __asm__("_std_powf");
+long double powl(long double, long double) __asm__("_std_powl");
+
 #ifdef __cplusplus
 }
 #endif

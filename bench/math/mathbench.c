@@ -24,6 +24,7 @@ static double call_cos(double x) { return cos(x); }
 static double call_atan2(double y, double x) { return atan2(y, x); }
 static double call_exp(double x) { return exp(x); }
 static double call_log(double x) { return log(x); }
+static double call_pow(double x, double y) { return pow(x, y); }
 
 static const Case g_aCase[] = {
     {"sin", call_sin, 0, -10.0, 10.0, 0, 0},
@@ -31,6 +32,7 @@ static const Case g_aCase[] = {
     {"atan2", 0, call_atan2, -100.0, 100.0, -100.0, 100.0},
     {"exp", call_exp, 0, -700.0, 700.0, 0, 0},
     {"log", call_log, 0, 0.0, 1000.0, 0, 0},
+    {"pow", 0, call_pow, 0.0, 100.0, -100.0, 100.0},
 };
 
 static double uniform(double dLo, double dHi)

@@ -34,6 +34,7 @@ V3(asinh);
 V3(atanh);
 V3(cbrt);
 V3(hypot);
+V3(pow);
 
 typedef struct {
     const char *pszName;
@@ -73,13 +74,16 @@ FAM1(cbrt)
 F2(hypot, double)
 F2(hypotf, float)
 F2(hypotl, long double)
+F2(pow, double)
+F2(powf, float)
+F2(powl, long double)
 
 #define R3(n) {#n, 'd', v_##n##_d, v_##n##_d_end, h_##n}, {#n "f", 'f', v_##n##_f, v_##n##_f_end, h_##n##f}, \
     {#n "l", 'l', v_##n##_l, v_##n##_l_end, h_##n##l}
 static const Row s_a[] = {R3(sin), R3(cos), R3(tan), R3(asin), R3(acos), R3(atan), R3(atan2),
                           R3(exp), R3(exp2), R3(exp10), R3(expm1), R3(log), R3(log2), R3(log10), R3(log1p),
                           R3(sqrt), R3(cosh), R3(sinh), R3(tanh), R3(acosh), R3(asinh), R3(atanh), R3(cbrt),
-                          R3(hypot)};
+                          R3(hypot), R3(pow)};
 
 int main(void)
 {

@@ -36,7 +36,7 @@ T nanOf(T x)
 // log, log1p and sqrt) and rounded once to T.  The callers hold
 // WiderGuard<T>.
 template <typename T>
-[[gnu::noinline]] T acoshOf(T x)
+[[gnu::noipa]] T acoshOf(T x)
 {
     using H = InvHyper<T>;
     using W = typename Wider<T>::Type;
@@ -61,7 +61,7 @@ template <typename T>
 }
 
 template <typename T>
-[[gnu::noinline]] T asinhOf(T x)
+[[gnu::noipa]] T asinhOf(T x)
 {
     using H = InvHyper<T>;
     using W = typename Wider<T>::Type;
@@ -84,7 +84,7 @@ template <typename T>
 }
 
 template <typename T>
-[[gnu::noinline]] T atanhOf(T x)
+[[gnu::noipa]] T atanhOf(T x)
 {
     using H = InvHyper<T>;
     using W = typename Wider<T>::Type;

@@ -72,7 +72,7 @@ T cbrtOf(T x)
 }
 
 // cbrt of m in [1, 8) at 64-bit precision: t - (t^3 - m)/(3 t^2).
-[[gnu::noinline]] long double cbrtReduced(long double m)
+[[gnu::noipa]] long double cbrtReduced(long double m)
 {
     long double t = _std_cbrt(double(m));
     return t - (t * t * t - m) / (3.0L * t * t);

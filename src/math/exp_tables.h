@@ -264,28 +264,25 @@ inline constexpr long double kLn2L = 0xb17217f7d1cf79acp-64L;
 
 // pow's constants: heads of 20 significant bits (float: 12), whose
 // products with the heads of the algorithm are exact, and their tails.
-inline constexpr double kDp = 0x1.2b803473f7ad1p-1;
+// (1/ln2 itself is kInvLn2 above.)
 inline constexpr double kDpH = 0x1.2b80400000000p-1;
 inline constexpr double kDpL = -0x1.71810a5e18180p-22;
-inline constexpr float kDpF = 0x1.2b8034p-1f;
 inline constexpr float kDpHF = 0x1.2b8p-1f;
 inline constexpr float kDpLF = 0x1.a39fbep-20f;
 inline constexpr double kCp = 0x1.ec709dc3a03fdp-1;
+inline constexpr float kCpF = 0x1.ec709ep-1f;
 inline constexpr double kCpH = 0x1.ec70a00000000p-1;
 inline constexpr double kCpL = -0x1.1e2fe0145b01fp-24;
-inline constexpr float kCpF = 0x1.ec709ep-1f;
 inline constexpr float kCpHF = 0x1.ec8p-1f;
 inline constexpr float kCpLF = -0x1.ec478cp-14f;
 inline constexpr double kLg2 = 0x1.62e42fefa39efp-1;
+inline constexpr float kLg2F = 0x1.62e43p-1f;
 inline constexpr double kLg2H = 0x1.62e4200000000p-1;
 inline constexpr double kLg2L = 0x1.fdf473de6af28p-22;
-inline constexpr float kLg2F = 0x1.62e43p-1f;
 inline constexpr float kLg2HF = 0x1.62ep-1f;
 inline constexpr float kLg2LF = 0x1.0bfbe8p-15f;
-inline constexpr double kIvln2 = 0x1.71547652b82fep+0;
 inline constexpr double kIvln2H = 0x1.7154800000000p+0;
 inline constexpr double kIvln2L = -0x1.35a8fa03d1106p-21;
-inline constexpr float kIvln2F = 0x1.715476p+0f;
 inline constexpr float kIvln2HF = 0x1.716p+0f;
 inline constexpr float kIvln2LF = -0x1.7135a8p-13f;
 // The overflow margin: log2 of the largest finite value is the top

@@ -48,7 +48,7 @@ constexpr int kTiny = 0x3fff - 66;
 // base^x with the infinities and NaN settled as the x87 functions do
 // (+infinity returned, -infinity gives +0).  The callers that set the
 // precision call it out of line, so that its arithmetic stays inside.
-[[gnu::noinline]] long double power(long double x, const Log2Of &l, Round round)
+[[gnu::noipa]] long double power(long double x, const Log2Of &l, Round round)
 {
     Fields f = fields(x);
     if (f.iExp == 0x7fff)
@@ -67,7 +67,7 @@ constexpr int kTiny = 0x3fff - 66;
 // would overflow from x = 11356 on), from 64 on e^x, which rounds as
 // e^x - 1 does in every mode; below -45 it is -1 plus a part below half an
 // ulp, which only a directed rounding sees.
-[[gnu::noinline]] long double expm1Of(long double x)
+[[gnu::noipa]] long double expm1Of(long double x)
 {
     if (x >= 64.0L)
         return power(x, kLog2e, Round::kCaller);

@@ -49,7 +49,7 @@ struct Hyper<float> {
 // The published forms, evaluated in the next wider type (with the wider
 // exp and expm1) and rounded once to T.  The callers hold WiderGuard<T>.
 template <typename T>
-[[gnu::noinline]] T coshOf(T x)
+[[gnu::noipa]] T coshOf(T x)
 {
     using H = Hyper<T>;
     using W = typename Wider<T>::Type;
@@ -80,7 +80,7 @@ template <typename T>
 }
 
 template <typename T>
-[[gnu::noinline]] T sinhOf(T x)
+[[gnu::noipa]] T sinhOf(T x)
 {
     using H = Hyper<T>;
     using W = typename Wider<T>::Type;
@@ -111,7 +111,7 @@ template <typename T>
 // From 22 on tanh is 1 less a part below half an ulp, with the sign put in
 // before the rounding, so that a directed mode rounds it the right way.
 template <typename T>
-[[gnu::noinline]] T tanhOf(T x)
+[[gnu::noipa]] T tanhOf(T x)
 {
     using H = Hyper<T>;
     using W = typename Wider<T>::Type;
@@ -167,7 +167,7 @@ inline long double overSum(long double n, long double t, long double c)
 }
 
 // cosh |x| and sinh |x| for finite x, computed at 64-bit precision.
-[[gnu::noinline]] long double coshAbs(long double a)
+[[gnu::noipa]] long double coshAbs(long double a)
 {
     if (fields(a).iExp >= kHugeExp)
         return fscale(1.0L, 32768.0L);
@@ -181,7 +181,7 @@ inline long double overSum(long double n, long double t, long double c)
     return 0.5L * (e + 1.0L / e);
 }
 
-[[gnu::noinline]] long double sinhAbs(long double a)
+[[gnu::noipa]] long double sinhAbs(long double a)
 {
     if (fields(a).iExp >= kHugeExp)
         return fscale(1.0L, 32768.0L);
@@ -199,7 +199,7 @@ inline long double overSum(long double n, long double t, long double c)
 // 1 - 2/(e + 1) with e = e^(2|x|) below 23 (e - 1 and e + 1 would each
 // round where the result is nearly 1), and 1 less a part below half an ulp
 // beyond.
-[[gnu::noinline]] long double tanhAbs(long double a, bool fNeg)
+[[gnu::noipa]] long double tanhAbs(long double a, bool fNeg)
 {
     if (a >= 23.0L)
         return fNeg ? 0x1p-100L - 1.0L : 1.0L - 0x1p-100L;

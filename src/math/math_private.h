@@ -207,7 +207,9 @@ template <>
 struct Precision<long double> { static constexpr unsigned short kBits = x87::kPrecision64; };
 
 // The x87 precision of T, with the caller's rounding direction, for the
-// guard's lifetime.
+// guard's lifetime.  Arithmetic meant to run under it goes in a function
+// called there that is [[gnu::noipa]]: one GCC finds pure (no volatile asm,
+// no stores) may otherwise be called after the guard's load instead.
 template <typename T>
 class PrecisionGuard {
 public:

@@ -196,13 +196,15 @@ def main():
 
     w("// pow's constants: heads of 20 significant bits (float: 12), whose")
     w('// products with the heads of the algorithm are exact, and their tails.')
+    w('// (1/ln2 itself is kInvLn2 above.)')
     for name, v in (('kDp', mpmath.log(1.5, 2)), ('kCp', 2 / (3 * ln2)), ('kLg2', ln2), ('kIvln2', 1 / ln2)):
         h, t = head_tail(v, 20)
-        one(name, 'double', to_double(v))
+        hf = round_bits(v, 12)
+        if name in ('kCp', 'kLg2'):
+            one(name, 'double', to_double(v))
+            one(name + 'F', 'float', to_float(to_double(v)))
         one(name + 'H', 'double', h)
         one(name + 'L', 'double', t)
-        hf = round_bits(v, 12)
-        one(name + 'F', 'float', to_float(to_double(v)))
         one(name + 'HF', 'float', hf)
         one(name + 'LF', 'float', to_float(to_double(v - hf)))
     w('// The overflow margin: log2 of the largest finite value is the top')

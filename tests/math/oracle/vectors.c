@@ -230,6 +230,7 @@ static int f_asinh(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr
 static int f_atanh(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_atanh(r, a[0], m); }
 static int f_cbrt(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_cbrt(r, a[0], m); }
 static int f_hypot(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_hypot(r, a[0], a[1], m); }
+static int f_pow(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_pow(r, a[0], a[1], m); }
 
 /* The reduction modulo pi/2: x - n*pi/2 with n the nearest integer to
    x*2/pi, and n mod 8 (in 0..7) as the integer result. */
@@ -367,6 +368,12 @@ static const double s_aCbrtSpecial[] = {27.0, -27.0, 8.0, 0.125, -0.125, 1.0, 2.
 #define HYPOT_ARG SEXP(-30, 30), ALL, SEXPT(-16445, -16300, "l"), SEXPT(16300, 16383, "l"), \
     SEXPT(-1074, -1000, "d"), SEXPT(1000, 1023, "d"), DEND
 
+/* pow's arguments: bases near 1, over a few binades, small integers and
+   anywhere; exponents small, integral, moderate and large (where only a
+   base near 1 keeps the result in range). */
+#define POW_X EXP(-20, 20), LIN(0.5, 2), ONE(-60, -1), INT(-10, 10), ALL, DEND
+#define POW_Y SEXP(-20, 8), INT(-70, 70), LIN(-60, 60), SEXP(20, 66), ALL, DEND
+
 #define ONE_ARG(...)    {{__VA_ARGS__, DEND}, {DEND}, {DEND}}
 static const Func s_aFunc[] = {
     {"ceil", 1, 1, f_ceil, ONE_ARG(SEXP(-20, 70), ALL), s_aRoundSpecial},
@@ -410,6 +417,7 @@ static const Func s_aFunc[] = {
     {"atanh", 1, 1, f_atanh, ONE_ARG(SEXP(-70, -1), LIN(-1, 1), LIN(0.9, 1), LIN(-1, -0.99)), s_aInvHyperSpecial},
     {"cbrt", 1, 1, f_cbrt, ONE_ARG(ALL, SEXP(-30, 30), LIN(1, 8), INT(-1000, 1000)), s_aCbrtSpecial},
     {"hypot", 2, 1, f_hypot, {{HYPOT_ARG}, {HYPOT_ARG}, {DEND}}, NULL},
+    {"pow", 2, 1, f_pow, {{POW_X}, {POW_Y}, {DEND}}, NULL},
     {"atan2", 2, 1, f_atan2, {{SEXP(-40, 40), ALL, DEND}, {SEXP(-40, 40), ALL, DEND}, {DEND}}, NULL},
 };
 
