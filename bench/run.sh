@@ -15,6 +15,7 @@ benches=(
     conv/strtodbench.c
     malloc/mallocbench.c
     math/mathbench.c
+    socket/selectbench.c
 )
 # Extra zcc options of a benchmark.
 declare -A zccopts=([malloc/mallocbench.c]=-Zhigh-mem [math/mathbench.c]=-Zhigh-mem)

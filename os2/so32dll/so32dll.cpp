@@ -1,6 +1,6 @@
 // The older TCP/IP stack: its entry points over the socket engine.  Its
 // select sets are bit arrays indexed by socket number; its ioctl takes the
-// argument's size.
+// argument's size, so a request is known by its low 16 bits.
 #include "../common/sock.h"
 
 using namespace layer;
@@ -23,7 +23,12 @@ void tcp43_set_errno(int iError) { sock::setLastError(iError); }
 
 int tcp43_ioctl(int s, int iRequest, void *pvArg, int cbArg)
 {
-    return sock::ioctl(s, unsigned(iRequest), pvArg, cbArg < 0 ? 0 : cbArg);
+    static const unsigned long s_aulKnown[] = {TCP_FIONBIO, TCP_FIONREAD, TCP_SIOCATMARK};
+    unsigned uRequest = unsigned(iRequest);
+    for (unsigned long ulKnown : s_aulKnown)
+        if ((uRequest & 0xffff) == (ulKnown & 0xffff))
+            uRequest = unsigned(ulKnown);
+    return sock::ioctl(s, uRequest, pvArg, cbArg < 0 ? 0 : cbArg);
 }
 
 int tcp43_socketpair(int iDomain, int iType, int iProtocol, int *paiSockets)

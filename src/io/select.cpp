@@ -82,8 +82,10 @@ int __select(int cFHs, fd_set *pRead, fd_set *pWrite, fd_set *pExcept, struct ti
     }
 
     int cReady = 0;
-    if (!cMarked)
-        return failed(pfnSelect(cFHs, pRead, pWrite, pExcept, pTimeout, &cReady), cReady);
+    if (!cMarked) {
+        int rc = pfnSelect(cFHs, pRead, pWrite, pExcept, pTimeout, &cReady);
+        return failed(rc, cReady);
+    }
 
     // A held-back byte is ready now: only a look without waiting.
     struct timeval tvPoll = {0, 0};
