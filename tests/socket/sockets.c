@@ -22,6 +22,8 @@
 #include "os2/tcp/stack.h"
 #include "core/spawn_self.h"
 
+int __libc_spmSocketDeref(int iSocket);
+
 static struct Stack g_stack;
 static int g_fNewer;
 
@@ -91,6 +93,12 @@ static int child(const char *pszArgs)
             return close(fh) == 0 ? 0 : 13;
         else if (!strcmp(psz, "leave"))
             return 0;                       /* ends holding it */
+        else if (!strcmp(psz, "lose")) {
+            /* Its count is lost: the end of the process cannot drop it. */
+            __libc_spmSocketDeref(iSocket);
+            __libc_spmSocketDeref(iSocket);
+            return 0;
+        }
         else
             return 14;
     }
@@ -159,6 +167,29 @@ static void testChildLeaves(void)
     CHECK_STR(recvText(afh[0]), "both ways");
     CHECK_EQ(close(afh[0]), 0);
     CHECK_STR(recvText(afh[1]), "");
+    CHECK_EQ(close(afh[1]), 0);
+}
+
+/* A child whose count of the socket is gone when it ends does not close
+   the socket under its parent. */
+static void testCountLost(void)
+{
+    int afh[2];
+    PID pid;
+    if (startHolder(afh, &pid))
+        return;
+    CHECK(sendText(afh[1], "lose"));
+    CHECK_EQ(waitChild(pid), 0);
+    CHECK(sendText(afh[0], "kept"));
+    CHECK_STR(recvText(afh[1]), "kept");
+    /* The parent's close finds no count left either: the descriptor goes,
+       the socket stays to the process's end. */
+    errno = 0;
+    CHECK_EQ(close(afh[0]), -1);
+    CHECK_EQ(errno, EBADF);
+    errno = 0;
+    CHECK_EQ(close(afh[0]), -1);
+    CHECK_EQ(errno, EBADF);
     CHECK_EQ(close(afh[1]), 0);
 }
 
@@ -368,6 +399,7 @@ static void runStack(const char *pszName, int *pfhKept)
     testTwoProcesses("quit");
     testTwoProcesses("leave");
     testChildLeaves();
+    testCountLost();
     testSelectKinds(*pfhKept);
     /* One socket of this stack kept for the other's select. */
     int afh[2], aiSockets[2];
