@@ -319,6 +319,11 @@ static void testData(void)
     CHECK_EQ(close(fhDup), 0);
     CHECK(sendText(afh[0], "dup2"));
     CHECK_STR(recvText(afh[1]), "dup2");
+    int fhAbove = fcntl(afh[0], F_DUPFD, 40);
+    CHECK(fhAbove >= 40);
+    CHECK(sendText(fhAbove, "F_DUPFD"));
+    CHECK_STR(recvText(afh[1]), "F_DUPFD");
+    CHECK_EQ(close(fhAbove), 0);
     CHECK_EQ(close(afh[0]), 0);
     CHECK_STR(recvText(afh[1]), "");
     CHECK_EQ(close(afh[1]), 0);
