@@ -305,17 +305,18 @@ __libc_str_strcmpSse2:
 	pcmpeqb	%xmm0, %xmm1
 	pcmpeqb	%xmm0, %xmm2
 	pcmpeqb	%xmm0, %xmm3
-	INDEX48	%ecx, %edx, .Lsc_differ, 8(%esp)
-	// The first 64 bytes are equal: on from there (the argument slots are
-	// this function's to change).
-	addl	$64, 4(%esp)
-	addl	$64, 8(%esp)
-	jmp	__libc_str_strcmpAfter64
+	INDEX48	%ecx, %edx, .Lsc_equal64, 8(%esp)
 .Lsc_differ:
 	movzbl	(%eax,%ecx), %eax
 	movzbl	(%edx,%ecx), %edx
 	subl	%edx, %eax
 	ret
+.Lsc_equal64:
+	// The first 64 bytes are equal: on from there (the argument slots are
+	// this function's to change).
+	addl	$64, 4(%esp)
+	addl	$64, 8(%esp)
+	jmp	__libc_str_strcmpAfter64
 	.size	__libc_str_strcmpSse2, . - __libc_str_strcmpSse2
 
 	.section .note.GNU-stack, "", @progbits

@@ -58,19 +58,6 @@
 .macro	NUL_HITS x
 .endm
 
-// ZF clear when one of the 64 bytes at \base, aligned, is 0 (xmm0 is all
-// zeros); \a and \b are changed.
-.macro	NUL_GROUP base, a, b
-	movdqa	(\base), \a
-	pminub	16(\base), \a
-	movdqa	32(\base), \b
-	pminub	48(\base), \b
-	pminub	\b, \a
-	pcmpeqb	%xmm0, \a
-	pmovmskb \a, %edx
-	testl	%edx, %edx
-.endm
-
 // size_t __libc_str_strlenSse2(const char *psz)
 	.p2align 4
 	.globl	__libc_str_strlenSse2
@@ -97,55 +84,32 @@ __libc_str_strlenSse2:
 	pcmpeqb	%xmm0, %xmm1
 	pcmpeqb	%xmm0, %xmm2
 	pcmpeqb	%xmm0, %xmm3
-	INDEX48	%edx, %ecx, .Lsl_place
+	INDEX48	%edx, %ecx, .Lsl_past64
+	movl	%edx, %eax
+	ret
+.Lsl_past64:
 	// On in groups from the first 64-byte boundary above.
 	addl	$64, %eax
 	andl	$-64, %eax
 	.p2align 6
-	// Groups of 64 bytes at EAX up to a 128-byte boundary, then two at a
-	// time: both lie in the page of the first.
 .Lsl_group:
-	testl	$64, %eax
-	jz	.Lsl_pair
-	NUL_GROUP %eax, %xmm1, %xmm2
-	jnz	.Lsl_found
-	addl	$64, %eax
-	.p2align 6
-.Lsl_pair:
 	movdqa	(%eax), %xmm1
 	pminub	16(%eax), %xmm1
 	movdqa	32(%eax), %xmm2
 	pminub	48(%eax), %xmm2
-	movdqa	64(%eax), %xmm3
-	pminub	80(%eax), %xmm3
-	movdqa	96(%eax), %xmm4
-	pminub	112(%eax), %xmm4
 	pminub	%xmm2, %xmm1
-	pminub	%xmm4, %xmm3
-	movdqa	%xmm1, %xmm2
-	pminub	%xmm3, %xmm2
-	pcmpeqb	%xmm0, %xmm2
-	pmovmskb %xmm2, %edx
-	testl	%edx, %edx
-	jnz	.Lsl_pair_found
-	subl	$-128, %eax
-	jmp	.Lsl_pair
-.Lsl_pair_found:
-	// xmm1 holds the minimum of the first group.
 	pcmpeqb	%xmm0, %xmm1
 	pmovmskb %xmm1, %edx
-	testl	%edx, %edx
-	jnz	.Lsl_found
 	addl	$64, %eax
+	testl	%edx, %edx
+	jz	.Lsl_group
+	subl	$64, %eax
 .Lsl_found:
 	// In the 64 bytes at EAX.
 	LOCATE	%eax, %edx, %ecx, %xmm1, %xmm2, %xmm0, NUL_HITS
 	addl	%edx, %eax
 	subl	4(%esp), %eax
 .Lsl_ret:
-	ret
-.Lsl_place:
-	movl	%edx, %eax
 	ret
 .Lsl_page_end:
 	// The aligned block holding the first byte, its bytes before the
@@ -158,7 +122,9 @@ __libc_str_strlenSse2:
 	andl	$15, %ecx
 	shrl	%cl, %edx
 	bsfl	%edx, %eax
-	jnz	.Lsl_ret
+	jz	.Lsl_page_next
+	ret
+.Lsl_page_next:
 	movl	4(%esp), %eax
 	andl	$-16, %eax
 .Lsl_block:
@@ -184,24 +150,17 @@ __libc_str_strlenSse2:
 	pminub	%xmm6, \x
 .endm
 
-// The hits of the 64 bytes at \off(%eax), aligned, in \a, the minimum of
-// the four blocks' hits; \b, \c and \d are changed.
-.macro	CHR_GROUP off, a, b, c, d
-	movdqa	\off(%eax), \a
-	movdqa	\off+16(%eax), \b
-	movdqa	\off+32(%eax), \c
-	movdqa	\off+48(%eax), \d
-	CHR_HITS \a
-	CHR_HITS \b
-	CHR_HITS \c
-	CHR_HITS \d
-	pminub	\b, \a
-	pminub	\d, \c
-	pminub	\c, \a
+// EAX at the first hit: strchr answers NULL unless it is ch.
+.macro	CHR_RESULT fNul
+.if !\fNul
+	movzbl	(%eax), %edx
+	xorl	%ecx, %ecx
+	cmpb	8(%esp), %dl
+	cmovne	%ecx, %eax
+.endif
 .endm
 
-// The body of both: EAX ends at the first hit.  strchr then answers NULL
-// unless the hit is ch.
+// The body of both: EAX ends at the first hit.
 .macro	STRCHR name, fNul
 	.p2align 4
 	.globl	\name
@@ -230,77 +189,38 @@ __libc_str_strlenSse2:
 	pcmpeqb	%xmm0, %xmm1
 	pcmpeqb	%xmm0, %xmm2
 	pcmpeqb	%xmm0, %xmm3
-	INDEX48	%edx, %ecx, .Lsc_at\@
+	INDEX48	%edx, %ecx, .Lsc_past64\@
+	addl	%edx, %eax
+	CHR_RESULT \fNul
+	ret
+.Lsc_past64\@:
 	addl	$64, %eax
 	andl	$-64, %eax
 	.p2align 6
 .Lsc_group\@:
-	testl	$64, %eax
-	jz	.Lsc_pair\@
-	CHR_GROUP 0, %xmm1, %xmm2, %xmm3, %xmm4
-	pcmpeqb	%xmm0, %xmm1
-	pmovmskb %xmm1, %edx
-	testl	%edx, %edx
-	jnz	.Lsc_found\@
-	addl	$64, %eax
-	.p2align 6
-.Lsc_pair\@:
-	CHR_GROUP 0, %xmm1, %xmm2, %xmm3, %xmm4
-	movdqa	64(%eax), %xmm2
-	movdqa	80(%eax), %xmm3
-	movdqa	96(%eax), %xmm4
-	movdqa	112(%eax), %xmm5
+	movdqa	(%eax), %xmm1
+	movdqa	16(%eax), %xmm2
+	movdqa	32(%eax), %xmm3
+	movdqa	48(%eax), %xmm4
+	CHR_HITS %xmm1
 	CHR_HITS %xmm2
 	CHR_HITS %xmm3
 	CHR_HITS %xmm4
-	CHR_HITS %xmm5
-	movdqa	%xmm2, %xmm6
-	pminub	%xmm3, %xmm6
-	pminub	%xmm4, %xmm6
-	pminub	%xmm5, %xmm6
-	pminub	%xmm1, %xmm6
-	pcmpeqb	%xmm0, %xmm6
-	pmovmskb %xmm6, %edx
-	testl	%edx, %edx
-	jnz	.Lsc_pair_found\@
-	subl	$-128, %eax
-	jmp	.Lsc_pair\@
-.Lsc_pair_found\@:
-	// xmm1 holds the minimum of the first group's hits, xmm2 to xmm5 the
-	// hits of the second group's blocks.
+	pminub	%xmm2, %xmm1
+	pminub	%xmm4, %xmm3
+	pminub	%xmm3, %xmm1
 	pcmpeqb	%xmm0, %xmm1
 	pmovmskb %xmm1, %edx
-	testl	%edx, %edx
-	jnz	.Lsc_found\@
 	addl	$64, %eax
-	pcmpeqb	%xmm0, %xmm2
-	pcmpeqb	%xmm0, %xmm3
-	pcmpeqb	%xmm0, %xmm4
-	pcmpeqb	%xmm0, %xmm5
-	pmovmskb %xmm2, %edx
 	testl	%edx, %edx
-	jz	1f
-	bsfl	%edx, %edx
-	jmp	.Lsc_at\@
-1:	movdqa	%xmm3, %xmm1
-	movdqa	%xmm4, %xmm2
-	movdqa	%xmm5, %xmm3
-	INDEX48	%edx, %ecx, .Lsc_at\@
+	jz	.Lsc_group\@
+	subl	$64, %eax
 .Lsc_found\@:
 	LOCATE	%eax, %edx, %ecx, %xmm1, %xmm2, %xmm0, CHR_HITS
 .Lsc_at\@:
 	addl	%edx, %eax
-.if !\fNul
-	movzbl	(%eax), %edx
-	cmpb	8(%esp), %dl
-	jne	.Lsc_null\@
-.endif
+	CHR_RESULT \fNul
 	ret
-.if !\fNul
-.Lsc_null\@:
-	xorl	%eax, %eax
-	ret
-.endif
 .Lsc_page_end\@:
 	movl	%eax, %ecx
 	andl	$-16, %eax
@@ -393,7 +313,12 @@ __libc_str_memchrSse2:
 	pcmpeqb	%xmm7, %xmm2
 	pcmpeqb	%xmm7, %xmm3
 	movl	%edx, 12(%esp)
-	INDEX48	%ecx, %edx, .Lmc_at, 12(%esp)
+	INDEX48	%ecx, %edx, .Lmc_past64, 12(%esp)
+	addl	%ecx, %eax
+	cmpl	%edx, %eax
+	jae	.Lmc_null
+	ret
+.Lmc_past64:
 	addl	$64, %eax
 	cmpl	%edx, %eax
 	jae	.Lmc_null

@@ -6,10 +6,10 @@
 #define STR_CB_REP_THRESHOLD 2048
 
 // With the hits of the bytes 16 to 63 of a string or area marked in xmm1 to
-// xmm3 (all ones): on to \found with the place of the first of them (16 to
-// 63) in \reg, or on with the next instruction when there is none.  \tmp is
+// xmm3 (all ones): the place of the first of them (16 to 63) in \reg, on
+// with the next instruction, or on to \none when there is none.  \tmp is
 // changed, unless \reload gives where it is kept.
-.macro	INDEX48 reg, tmp, found, reload
+.macro	INDEX48 reg, tmp, none, reload
 	pmovmskb %xmm1, \reg
 	pmovmskb %xmm2, \tmp
 	shll	$16, \tmp
@@ -18,16 +18,15 @@
 	bsfl	\reg, \reg
 	jnz	2f
 	bsfl	\tmp, \reg
-	jz	3f
-	addl	$32, \reg
+	jnz	1f
+.ifnb \reload
+	movl	\reload, \tmp
+.endif
+	jmp	\none
+1:	addl	$32, \reg
 2:
 .ifnb \reload
 	movl	\reload, \tmp
 .endif
 	addl	$16, \reg
-	jmp	\found
-3:
-.ifnb \reload
-	movl	\reload, \tmp
-.endif
 .endm
