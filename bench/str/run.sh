@@ -17,10 +17,33 @@ trap 'rm -rf "$tmp"' EXIT
 "$build/bin/zcc" -O2 -fno-builtin "$here/strbench.c" -o "$tmp/ours.exe"
 gcc -m32 -O2 -fno-builtin "$here/strbench.c" -o "$tmp/host"
 # Both run on the same processor, one after the other, so that they meet
-# the same caches and clock.
+# the same caches and clock: BENCH_CPU, or else the one of this process's
+# processors that was idlest over a short look (other benchmarks may hold
+# one of them).
 pin=()
 if command -v taskset >/dev/null; then
-    pin=(taskset -c "$(awk '/^Cpus_allowed_list/ { n = split($2, a, /[-,]/); print a[n] }' /proc/self/status)")
+    cpu="${BENCH_CPU:-}"
+    if [ -z "$cpu" ]; then
+        allowed="$(taskset -cp $$ | sed 's/.*: //')"
+        before="$(grep '^cpu[0-9]' /proc/stat)"
+        sleep 0.5
+        cpu="$(paste <(echo "$before") <(grep '^cpu[0-9]' /proc/stat) | awk -v allowed="$allowed" '
+            BEGIN {
+                n = split(allowed, r, ",")
+                for (i = 1; i <= n; i++) {
+                    if (split(r[i], b, "-") == 1) b[2] = b[1]
+                    for (c = b[1]; c <= b[2]; c++) ok[c] = 1
+                }
+            }
+            {
+                c = substr($1, 4) + 0
+                if (!(c in ok)) next
+                busy = ($13 + $14 + $15) - ($2 + $3 + $4)
+                if (best == "" || busy <= least) { best = c; least = busy }
+            }
+            END { print best }')"
+    fi
+    pin=(taskset -c "$cpu")
 fi
 # Each function is timed by both builds in turn, several times, so that
 # the two meet the same load on a shared machine.
