@@ -13,6 +13,8 @@ command -v python3 >/dev/null 2>&1 || need+=(python3)   # oracles of the convers
 dpkg -s libmpfr-dev >/dev/null 2>&1 || need+=(libmpfr-dev)
 # getfattr and setfattr: the file-system tests read and plant extended attributes.
 command -v getfattr >/dev/null 2>&1 || need+=(attr)
+# dos2unix and unix2dos: the peers of the descriptors' text mode.
+command -v unix2dos >/dev/null 2>&1 || need+=(dos2unix)
 if [ ${#need[@]} -gt 0 ]; then
     echo "Installing: ${need[*]}"
     export DEBIAN_FRONTEND=noninteractive

@@ -79,6 +79,13 @@ static const char *errname(int iErr)
     case EACCES: return "EACCES";
     case ELOOP: return "ELOOP";
     case ENAMETOOLONG: return "ENAMETOOLONG";
+    case EBADF: return "EBADF";
+    case EMFILE: return "EMFILE";
+    case ESPIPE: return "ESPIPE";
+    case EPIPE: return "EPIPE";
+    case EAGAIN: return "EAGAIN";
+    case EOVERFLOW: return "EOVERFLOW";
+    case EPERM: return "EPERM";
     default: return "other error";
     }
 }
