@@ -22,7 +22,8 @@ bool isHigh(const void *pv)
 unsigned short controlWord()
 {
     unsigned short cw;
-    __asm__ __volatile__("fnstcw %0" : "=m"(cw));
+    // Ordered against the service's call by the clobber.
+    __asm__ __volatile__("fnstcw %0" : "=m"(cw) : : "memory");
     return cw;
 }
 
