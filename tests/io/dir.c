@@ -1,0 +1,324 @@
+/* Directories: descriptors read with getdents in 280-byte records (file numbers hashed from the
+   path), what they refuse, fchdir; directory streams (snapshots, file numbers from the Unix
+   attributes or a counter, symbolic links, lower-cased FAT names, positions, scandir); and the
+   thread's directory search. */
+#include <dirent.h>
+#include <fcntl.h>
+#include <io.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/select.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "io_test.h"
+
+static void touch(const char *pszPath)
+{
+    int fd = open(pszPath, O_WRONLY | O_CREAT, 0644);
+    CHECK(fd >= 0);
+    close(fd);
+}
+
+/* The low half of a path's hashed inode number: sdbm of the path without its drive. */
+static unsigned sdbm(const char *psz)
+{
+    unsigned u = 0;
+    for (; *psz; psz++)
+        u = (unsigned char)*psz + (u << 6) + (u << 16) - u;
+    return u;
+}
+
+static void descriptors(void)
+{
+    char ab[1000], szPath[64];
+    int fd, cb, cTotal = 0, i, fdFile;
+    CHECK_EQ(mkdir("J:/gd", 0777), 0);
+    static const char *const s_apszNames[] = {"alpha", "Beta", "gamma", "delta", "sub"};
+    for (i = 0; i < 4; i++) {
+        strcpy(szPath, "J:/gd/");
+        strcat(szPath, s_apszNames[i]);
+        touch(szPath);
+    }
+    CHECK_EQ(mkdir("J:/gd/sub", 0777), 0);
+    CHECK_EQ(symlink("J:/gd/alpha", "J:/gd/zlink"), 0);
+    fd = open("J:/gd", O_RDONLY);
+    if (!CHECK(fd >= 0))
+        return;
+    /* 8 entries: ".", "..", six names; three records a call into 1,000 bytes. */
+    static const int s_acbCalls[] = {840, 840, 560, 0, 0};
+    for (i = 0; i < 5; i++) {
+        cb = getdents(fd, ab, sizeof(ab));
+        CHECK_EQ(cb, s_acbCalls[i]);
+        for (int off = 0; off < cb; off += 280) {
+            struct dirent *pEnt = (struct dirent *)(ab + off);
+            CHECK_EQ(pEnt->d_reclen, 280);
+            CHECK_EQ(pEnt->d_namlen, strlen(pEnt->d_name));
+            strcpy(szPath, "/gd/");
+            strcat(szPath, pEnt->d_name);
+            if (strcmp(pEnt->d_name, ".") && strcmp(pEnt->d_name, ".."))
+                CHECK_EQ(pEnt->d_fileno, sdbm(szPath));
+            /* Directories are 4, everything else 8: a link too. */
+            CHECK_EQ(pEnt->d_type, !strcmp(pEnt->d_name, "sub") || pEnt->d_name[0] == '.' ? DT_DIR : DT_REG);
+            cTotal++;
+        }
+    }
+    CHECK_EQ(cTotal, 8);
+    /* read() gives the same records; what a directory descriptor refuses. */
+    close(fd);
+    fd = open("J:/gd/", O_RDONLY);
+    CHECK_EQ(read(fd, ab, 280), 280);
+    CHECK_STR(((struct dirent *)ab)->d_name, ".");
+    errno = 0;
+    CHECK_EQ(read(fd, ab, 279), -1);
+    CHECK_EQ(errno, EOVERFLOW);
+    static const struct {
+        const char *pszWhat;
+        int iErrNo;
+    } s_aRefused[] = {{"write", EOPNOTSUPP}, {"dup", EOPNOTSUPP}, {"fcntl", EOPNOTSUPP}, {"ioctl", EOPNOTSUPP},
+                      {"lseek", EOPNOTSUPP}, {"select", EOPNOTSUPP}, {"getdents 279", EINVAL},
+                      {"getdents NULL", EFAULT}, {"ftruncate", EOPNOTSUPP}};
+    for (i = 0; i < (int)(sizeof(s_aRefused) / sizeof(s_aRefused[0])); i++) {
+        long lrc;
+        fd_set rd;
+        int iType;
+        errno = 0;
+        switch (i) {
+        case 0: lrc = (long)write(fd, "x", 1); break;
+        case 1: lrc = dup(fd); break;
+        case 2: lrc = fcntl(fd, F_GETFD); break;
+        case 3: lrc = ioctl(fd, FGETHTYPE, &iType); break;
+        case 4: lrc = (long)lseek(fd, 0, SEEK_SET); break;
+        case 5:
+            FD_ZERO(&rd);
+            FD_SET(fd, &rd);
+            lrc = select(fd + 1, &rd, 0, 0, 0);
+            break;
+        case 6: lrc = getdents(fd, ab, 279); break;
+        case 7: lrc = getdents(fd, 0, 1000); break;
+        default: lrc = ftruncate(fd, 0); break;
+        }
+        if (!CHECK_EQ(lrc, -1) | !CHECK_EQ(errno, s_aRefused[i].iErrNo)) {
+            test_write("    in: ");
+            test_write(s_aRefused[i].pszWhat);
+            test_write("\n");
+        }
+    }
+    fdFile = open("J:/gd/alpha", O_RDONLY);
+    errno = 0;
+    CHECK_EQ(getdents(fdFile, ab, sizeof(ab)), -1);
+    CHECK_EQ(errno, ENOTDIR);
+    CHECK_EQ(fchdir(fdFile), -1);
+    CHECK_EQ(errno, ENOTDIR);
+    CHECK_EQ(getdents(77, ab, sizeof(ab)), -1);
+    CHECK_EQ(errno, EBADF);
+    close(fdFile);
+    {
+        long lBase = 99;
+        CHECK_EQ(getdirentries(fd, ab, sizeof(ab), &lBase), 840);
+        CHECK_EQ(lBase, 0);
+    }
+    close(fd);
+    /* A drive's empty root has no entries at all, not even "." and "..". */
+    fd = open("R:/", O_RDONLY);
+    if (CHECK(fd >= 0)) {
+        CHECK_EQ(getdents(fd, ab, sizeof(ab)), 0);
+        close(fd);
+    }
+}
+
+static void change_directory(void)
+{
+    char sz[260];
+    int fd;
+    CHECK_EQ(mkdir("H:/elsewhere", 0777), 0);
+    fd = open("H:/elsewhere", O_RDONLY);
+    CHECK(_getdrive() != 'H');
+    CHECK_EQ(fchdir(fd), 0);
+    CHECK_EQ(_getdrive(), 'H');
+    CHECK(getcwd(sz, sizeof(sz)) != 0);
+    CHECK_STR(sz, "H:/elsewhere");
+    close(fd);
+    CHECK_EQ(chdir("J:/"), 0);
+}
+
+static void streams(void)
+{
+    DIR *pDir;
+    struct dirent *pEnt, ent, *pResult;
+    struct stat st;
+    int i, c;
+    /* Entries without Unix attributes (RAMFS keeps none): numbers from the counter. */
+    CHECK_EQ(mkdir("R:/plain", 0777), 0);
+    touch("R:/plain/one");
+    pDir = opendir("R:/plain");
+    if (CHECK(pDir != 0)) {
+        pEnt = readdir(pDir);
+        if (CHECK(pEnt != 0)) {
+            CHECK_STR(pEnt->d_name, ".");
+            CHECK_EQ(pEnt->d_fileno, 31415926);
+            CHECK_EQ(pEnt->d_type, DT_DIR);
+            CHECK_EQ(pEnt->d_reclen, 1);
+        }
+        pEnt = readdir(pDir);
+        CHECK(pEnt && pEnt->d_fileno == 31415927);
+        pEnt = readdir(pDir);
+        CHECK(pEnt && !strcmp(pEnt->d_name, "one") && pEnt->d_fileno == 31415928 && pEnt->d_type == DT_REG);
+        CHECK(readdir(pDir) == 0);
+        CHECK_EQ(closedir(pDir), 0);
+    }
+    /* With Unix attributes: the stored inode number; a link is DT_LNK. */
+    pDir = opendir("J:/gd");
+    touch("J:/gd/late");                        /* a snapshot: not seen */
+    c = 0;
+    while ((pEnt = readdir(pDir)) != 0) {
+        char szPath[64];
+        strcpy(szPath, "J:/gd/");
+        strcat(szPath, pEnt->d_name);
+        CHECK(strcmp(pEnt->d_name, "late"));
+        if (!strcmp(pEnt->d_name, "zlink")) {
+            CHECK_EQ(pEnt->d_type, DT_LNK);
+            CHECK_EQ(lstat(szPath, &st), 0);
+        } else if (pEnt->d_name[0] != '.') {
+            CHECK_EQ(stat(szPath, &st), 0);
+            CHECK_EQ(pEnt->d_type, S_ISDIR(st.st_mode) ? DT_DIR : DT_REG);
+            CHECK_EQ(pEnt->d_size, (unsigned long long)st.st_size);
+        } else
+            continue;
+        CHECK_EQ(pEnt->d_fileno, (unsigned)st.st_ino);
+        c++;
+    }
+    CHECK_EQ(c, 6);
+    /* Positions. */
+    rewinddir(pDir);
+    CHECK_EQ(telldir(pDir), 0);
+    readdir(pDir);
+    readdir(pDir);
+    CHECK_EQ(telldir(pDir), 2);
+    pEnt = readdir(pDir);
+    seekdir(pDir, 2);
+    CHECK_EQ(readdir_r(pDir, &ent, &pResult), 0);
+    CHECK(pResult == &ent);
+    CHECK_STR(ent.d_name, pEnt->d_name);
+    seekdir(pDir, 100);
+    CHECK_EQ(telldir(pDir), 8);
+    CHECK(readdir(pDir) == 0);
+    CHECK_EQ(readdir_r(pDir, &ent, &pResult), 0);
+    CHECK(pResult == 0);
+    errno = 0;
+    seekdir(pDir, -1);
+    CHECK_EQ(errno, EINVAL);
+    CHECK_EQ(telldir(pDir), 8);
+    closedir(pDir);
+    /* FAT shows its names in lower case. */
+    touch("F:/MIXED.TXT");
+    pDir = opendir("F:/");
+    c = 0;
+    while ((pEnt = readdir(pDir)) != 0)
+        c += !strcmp(pEnt->d_name, "mixed.txt");
+    CHECK_EQ(c, 1);
+    closedir(pDir);
+    /* What opendir refuses; an empty root gives an empty stream. */
+    static const struct {
+        const char *pszName;
+        int iErrNo;
+    } s_aBad[] = {{"J:/gd/alpha", ENOTDIR}, {"J:/missing", ENOENT}, {"", ENOENT}};
+    for (i = 0; i < (int)(sizeof(s_aBad) / sizeof(s_aBad[0])); i++) {
+        errno = 0;
+        CHECK(opendir(s_aBad[i].pszName) == 0);
+        CHECK_EQ(errno, s_aBad[i].iErrNo);
+    }
+    {
+        char szLong[300];
+        memset(szLong, 'a', sizeof(szLong) - 1);
+        szLong[sizeof(szLong) - 1] = '\0';
+        errno = 0;
+        CHECK(opendir(szLong) == 0);
+        CHECK_EQ(errno, ENAMETOOLONG);
+    }
+    CHECK_EQ(mkdir("N:/empty", 0777), 0);
+    pDir = opendir("N:/empty/");
+    if (CHECK(pDir != 0)) {
+        CHECK(readdir(pDir) && readdir(pDir));
+        CHECK(readdir(pDir) == 0);
+        closedir(pDir);
+    }
+}
+
+static int g_cSelected;
+static int reject_all(const struct dirent *pEnt)
+{
+    (void)pEnt;
+    g_cSelected++;
+    return 0;
+}
+static int no_dots(const struct dirent *pEnt)
+{
+    return pEnt->d_name[0] != '.';
+}
+
+static void scans(void)
+{
+    struct dirent **papList = (struct dirent **)1;
+    int c, i;
+    CHECK_EQ(scandir("J:/gd", &papList, reject_all, alphasort), 0);
+    CHECK_EQ(g_cSelected, 9);
+    c = scandir("J:/gd", &papList, no_dots, alphasort);
+    if (CHECK_EQ(c, 7)) {
+        static const char *const s_apszSorted[] = {"Beta", "alpha", "delta", "gamma", "late", "sub", "zlink"};
+        for (i = 0; i < c; i++) {
+            CHECK_STR(papList[i]->d_name, s_apszSorted[i]);
+            free(papList[i]);
+        }
+        free(papList);
+    }
+    errno = 0;
+    CHECK_EQ(scandir("J:/nothing", &papList, 0, 0), -1);
+    CHECK_EQ(errno, ENOENT);
+}
+
+static void searches(void)
+{
+    struct _find find;
+    struct stat st;
+    int c = 0, fLink = 0;
+    errno = 0;
+    CHECK_EQ(__findnext(&find), -1);
+    CHECK_EQ(errno, EINVAL);
+    CHECK_EQ(__findfirst("J:/gd/*", 0x10, &find), 0);
+    do {
+        c++;
+        if (!strcmp(find.szName, "zlink")) {
+            fLink = 1;
+            CHECK_EQ(find.attr & 0x80, 0x80);
+        }
+        if (!strcmp(find.szName, "alpha")) {
+            CHECK_EQ(stat("J:/gd/alpha", &st), 0);
+            CHECK_EQ(find.ino, st.st_ino);
+        }
+    } while (__findnext(&find) == 0);
+    CHECK_EQ(errno, ENOENT);
+    CHECK_EQ(c, 9);
+    CHECK(fLink);
+    /* Without the directory attribute, directories are left out. */
+    c = 0;
+    CHECK_EQ(__findfirst("J:/gd/*", 0, &find), 0);
+    do
+        c++;
+    while (__findnext(&find) == 0);
+    CHECK_EQ(c, 6);
+    errno = 0;
+    CHECK_EQ(__findfirst("J:/gd/nothing*", 0, &find), -1);
+    CHECK_EQ(errno, ENOENT);
+    CHECK_EQ(__findnext(&find), -1);
+    CHECK_EQ(errno, EINVAL);
+}
+
+int main(void)
+{
+    descriptors();
+    change_directory();
+    streams();
+    scans();
+    searches();
+    return test_done();
+}
