@@ -11,9 +11,20 @@
 namespace fh {
 
 // ---- The table (fh_table.cpp) ---------------------------------------------
+// Changes of the table are made under gmtx.  Lookups of records that exist
+// take no lock: they count themselves in with the record's reference count
+// (only while it is not 0) and check the slot again.  Records therefore
+// keep their memory for records when freed, and an array the table grew
+// out of is kept, so that a lookup that read it late reads nothing freed.
 extern __LIBC_PFILEHANDLE *gpapFHs;        // gcFHs slots, NULL when free
 extern unsigned gcFHs;                     // follows the OS/2 handle limit, only grows
 extern _fmutex gmtx;                       // "LIBC SYS Filehandle Mutex", must-complete
+
+// Puts a record (or NULL) into a slot; the table must be locked.
+inline void setSlot(int fh, __LIBC_PFILEHANDLE pFH)
+{
+    __atomic_store_n(&gpapFHs[fh], pFH, __ATOMIC_RELEASE);
+}
 
 // The table's mutex for a scope, unless the calling thread holds it
 // already (the spawn and fork roads keep it across calls).  rc is 0 or the

@@ -4,6 +4,7 @@
 #include "desc.h"
 
 #include <string.h>
+#include <sys/smutex.h>
 
 namespace fh {
 
@@ -18,6 +19,47 @@ constinit volatile unsigned gcPreAllocatedAvail = kcPool;
 bool isPoolRecord(const __LIBC_FILEHANDLE *pFH)
 {
     return pFH >= &gaPreAllocated[0] && pFH < &gaPreAllocated[kcPool];
+}
+
+// Freed records of the heap, by size: they stay records (see desc.h).  A
+// size beyond the classes is kept and never used again.
+constexpr unsigned kcSizeClasses = 8;
+struct FreeList {
+    unsigned cb;
+    __LIBC_PFILEHANDLE pHead;           // linked through pszNativePath
+};
+constinit FreeList gaFree[kcSizeClasses] = {};
+constinit _smutex gsmtxFree = 0;
+
+FreeList *freeList(unsigned cb, bool fAdd)
+{
+    for (FreeList &l : gaFree)
+        if (l.cb == cb || (fAdd && !l.cb)) {
+            l.cb = cb;
+            return &l;
+        }
+    return nullptr;
+}
+
+__LIBC_PFILEHANDLE popFree(unsigned cb)
+{
+    _smutex_request(&gsmtxFree);
+    FreeList *pList = freeList(cb, false);
+    __LIBC_PFILEHANDLE pFH = pList ? pList->pHead : nullptr;
+    if (pFH)
+        pList->pHead = reinterpret_cast<__LIBC_PFILEHANDLE>(pFH->pszNativePath);
+    _smutex_release(&gsmtxFree);
+    return pFH;
+}
+
+void pushFree(__LIBC_PFILEHANDLE pFH, unsigned cb)
+{
+    _smutex_request(&gsmtxFree);
+    if (FreeList *pList = freeList(cb, true)) {
+        pFH->pszNativePath = reinterpret_cast<char *>(pList->pHead);
+        pList->pHead = pFH;
+    }
+    _smutex_release(&gsmtxFree);
 }
 
 // Opens a handle on the null device, at fhWanted unless that is -1; the
@@ -69,7 +111,9 @@ __LIBC_PFILEHANDLE newRecord(unsigned cb)
                 return &gaPreAllocated[i];
             }
     }
-    auto pFH = static_cast<__LIBC_PFILEHANDLE>(_hmalloc(cb));
+    auto pFH = popFree(cb);
+    if (!pFH)
+        pFH = static_cast<__LIBC_PFILEHANDLE>(_hmalloc(cb));
     if (pFH)
         memset(pFH, 0, cb);
     return pFH;
@@ -94,7 +138,7 @@ void destroyRecord(__LIBC_PFILEHANDLE pFH)
         __atomic_store_n(&gafPoolUsed[pFH - gaPreAllocated], 0, __ATOMIC_RELEASE);
         __atomic_add_fetch(&gcPreAllocatedAvail, 1, __ATOMIC_RELAXED);
     } else
-        _std_free(pFH);
+        pushFree(pFH, unsigned(_msize(pFH)));
 }
 
 int placeLocked(__LIBC_PFILEHANDLE pFH, int fh, unsigned fFlags, const __LIBC_FILEHANDLEOPERATIONS *pOps,
@@ -110,7 +154,7 @@ int placeLocked(__LIBC_PFILEHANDLE pFH, int fh, unsigned fFlags, const __LIBC_FI
     pFH->Dev = 0;
     pFH->pFsInfo = nullptr;
     pFH->pszNativePath = nullptr;
-    pFH->cRefs = 1;
+    __atomic_store_n(&pFH->cRefs, 1u, __ATOMIC_RELEASE);
 
     if (fh == -1) {
         int fhNew;
@@ -129,7 +173,7 @@ int placeLocked(__LIBC_PFILEHANDLE pFH, int fh, unsigned fFlags, const __LIBC_FI
                 pStale->pOps->pfnClose(pStale, fhNew);
             *ppOld = pStale;
         }
-        gpapFHs[fhNew] = pFH;
+        setSlot(fhNew, pFH);
         fh = fhNew;
     } else {
         if (fh < 0)
@@ -145,7 +189,7 @@ int placeLocked(__LIBC_PFILEHANDLE pFH, int fh, unsigned fFlags, const __LIBC_FI
             if (APIRET rc = openDummy(fh, nullptr))
                 return int(rc);
         *ppOld = pOld;
-        gpapFHs[fh] = pFH;
+        setSlot(fh, pFH);
     }
     // The handle reserving a kind's number goes to children as the
     // descriptor does.
@@ -238,7 +282,7 @@ int __libc_FHClose(int fh)
                 pFree = pFH;
         }
         if (pFree)
-            gpapFHs[fh] = nullptr;
+            setSlot(fh, nullptr);
     }
     if (pFree)
         __libc_FHRelease(pFree);

@@ -16,6 +16,7 @@ constinit _fmutex gmtx = {};
 namespace {
 
 constinit bool gfInited = false;
+constinit unsigned gcCapacity = 0;      // slots the array has room for
 
 // The process's OS/2 handle limit, 0 when it cannot be had.
 unsigned queryLimit()
@@ -25,19 +26,45 @@ unsigned queryLimit()
     return DosSetRelMaxFH(&cReq, &cMax) == NO_ERROR ? unsigned(cMax) : 0;
 }
 
-// Makes the array cSlots long, the new slots empty: false when there is no
-// memory (the table stays).
+// Makes the table cSlots long, the new slots empty: false when there is no
+// memory (the table stays).  A new array has room to spare; the old one is
+// kept for lookups still reading it.
 bool resizeTable(unsigned cSlots)
 {
     if (cSlots <= gcFHs)
         return true;
-    auto papNew = static_cast<__LIBC_PFILEHANDLE *>(_hrealloc(gpapFHs, cSlots * sizeof(gpapFHs[0])));
-    if (!papNew)
-        return false;
-    memset(papNew + gcFHs, 0, (cSlots - gcFHs) * sizeof(papNew[0]));
-    gpapFHs = papNew;
-    gcFHs = cSlots;
+    if (cSlots > gcCapacity) {
+        unsigned cNew = cSlots < 2 * gcCapacity ? 2 * gcCapacity : cSlots;
+        auto papNew = static_cast<__LIBC_PFILEHANDLE *>(_hcalloc(cNew, sizeof(gpapFHs[0])));
+        if (!papNew)
+            return false;
+        if (gcFHs)
+            memcpy(papNew, gpapFHs, gcFHs * sizeof(papNew[0]));
+        __atomic_store_n(&gpapFHs, papNew, __ATOMIC_RELEASE);
+        gcCapacity = cNew;
+    }
+    __atomic_store_n(&gcFHs, cSlots, __ATOMIC_RELEASE);
     return true;
+}
+
+// A record of the table with a reference of the caller's, found without
+// the lock (desc.h): NULL when the slot is empty or changes meanwhile.
+__LIBC_PFILEHANDLE acquireFast(int fh)
+{
+    if (unsigned(fh) >= __atomic_load_n(&gcFHs, __ATOMIC_ACQUIRE))
+        return nullptr;
+    __LIBC_PFILEHANDLE pFH = __atomic_load_n(&__atomic_load_n(&gpapFHs, __ATOMIC_ACQUIRE)[fh], __ATOMIC_ACQUIRE);
+    if (!pFH)
+        return nullptr;
+    unsigned cRefs = __atomic_load_n(&pFH->cRefs, __ATOMIC_RELAXED);
+    do
+        if (!cRefs)
+            return nullptr;             // being freed
+    while (!__atomic_compare_exchange_n(&pFH->cRefs, &cRefs, cRefs + 1, true, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED));
+    if (__atomic_load_n(&__atomic_load_n(&gpapFHs, __ATOMIC_ACQUIRE)[fh], __ATOMIC_ACQUIRE) == pFH)
+        return pFH;
+    __libc_FHRelease(pFH);
+    return nullptr;
 }
 
 // The handle types: kind and device number.
@@ -183,11 +210,8 @@ int __libc_fhInit(void)
     unsigned cLimit = queryLimit();
     if (!cLimit)
         cLimit = 20;
-    unsigned cSlots = (cLimit + 3) & ~3u;
-    gpapFHs = static_cast<__LIBC_PFILEHANDLE *>(_hcalloc(cSlots, sizeof(gpapFHs[0])));
-    if (!gpapFHs)
+    if (!resizeTable((cLimit + 3) & ~3u))
         return -1;
-    gcFHs = cSlots;
 
     __LIBC_PSPMINHERIT pInherit = __libc_spmInheritRequest();
     if (pInherit && pInherit->cb > 4 && pInherit->pFHBundles) {
@@ -208,6 +232,9 @@ int __libc_fhInit(void)
 
 int __libc_FHEx(int fh, __LIBC_PFILEHANDLE *ppFH)
 {
+    if (unsigned(fh) < __atomic_load_n(&gcFHs, __ATOMIC_ACQUIRE))
+        if ((*ppFH = __atomic_load_n(&__atomic_load_n(&gpapFHs, __ATOMIC_ACQUIRE)[fh], __ATOMIC_ACQUIRE)))
+            return 0;
     *ppFH = nullptr;
     TableLock lock;
     if (lock.rc)
@@ -226,7 +253,8 @@ __LIBC_PFILEHANDLE __libc_FH(int fh)
 
 int __libc_FHAcquire(int fh, __LIBC_PFILEHANDLE *ppFH)
 {
-    *ppFH = nullptr;
+    if ((*ppFH = acquireFast(fh)))
+        return 0;
     TableLock lock;
     if (lock.rc)
         return lock.rc;

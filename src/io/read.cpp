@@ -29,7 +29,7 @@ bool atEnd(int fh)
 int readWithLookAhead(__LIBC_PFILEHANDLE pFH, int fh, unsigned char *pb, __SIZE_TYPE__ cb)
 {
     int cbGot = 0;
-    if (cb) {
+    if (cb && pFH->iLookAhead != -1) {
         int ch = __atomic_exchange_n(&pFH->iLookAhead, -1, __ATOMIC_ACQ_REL);
         if (ch != -1) {
             *pb++ = (unsigned char)ch;
@@ -77,7 +77,8 @@ ssize_t _std_read(int fh, void *pvBuf, size_t cbRead)
     if (use.rc)
         return setErrno(-use.rc);
     __LIBC_PFILEHANDLE pFH = use.pFH;
-    clearBits(pFH, __LIBC_FH_TRANSLATED);
+    if (pFH->fFlags & __LIBC_FH_TRANSLATED)
+        clearBits(pFH, __LIBC_FH_TRANSLATED);
     if (cbRead && (pFH->fFlags & __LIBC_FH_CTRLZ))
         return 0;
     auto pb = static_cast<unsigned char *>(pvBuf);

@@ -66,7 +66,7 @@ int textWrite(__LIBC_PFILEHANDLE pFH, int fh, const unsigned char *pbData, __SIZ
     }
 
     // Writes the buffer: 1 when it all went, 0 when it ended the write
-    // (the result is in *pcbResult), -errno on failure.
+    // (the result is in cbResult), -errno on failure.
     int cbResult = 0;
     auto flush = [&]() -> int {
         int cb = rawWrite(pFH, fh, abBuf, cbBuf);
@@ -93,19 +93,27 @@ int textWrite(__LIBC_PFILEHANDLE pFH, int fh, const unsigned char *pbData, __SIZ
         return 0;
     };
 
+    // Runs between LFs are copied whole; the next LF is looked for once.
+    const unsigned char *pbLF = static_cast<const unsigned char *>(memchr(pbData + iData, kchLF, cbData - iData));
     while (iData < cbData) {
-        unsigned char ch = pbData[iData];
-        if (ch == kchLF) {
-            if (cbBuf >= kcbTextBuf - 1)
-                if (int rc = flush(); rc <= 0)
-                    return rc < 0 ? rc : cbResult;
-            abBuf[cbBuf++] = kchCR;
-        } else if (cbBuf == kcbTextBuf) {
+        if (cbBuf == kcbTextBuf)
             if (int rc = flush(); rc <= 0)
                 return rc < 0 ? rc : cbResult;
-        }
-        abBuf[cbBuf++] = ch;
+        size_t cbRun = (pbLF ? size_t(pbLF - pbData) : cbData) - iData;
+        size_t cbCopy = cbRun < kcbTextBuf - cbBuf ? cbRun : kcbTextBuf - cbBuf;
+        memcpy(abBuf + cbBuf, pbData + iData, cbCopy);
+        cbBuf += unsigned(cbCopy);
+        iData += cbCopy;
+        if (cbCopy < cbRun || !pbLF)
+            continue;
+        // An LF needs room for the CR in front of it.
+        if (cbBuf >= kcbTextBuf - 1)
+            if (int rc = flush(); rc <= 0)
+                return rc < 0 ? rc : cbResult;
+        abBuf[cbBuf++] = kchCR;
+        abBuf[cbBuf++] = kchLF;
         iData++;
+        pbLF = static_cast<const unsigned char *>(memchr(pbData + iData, kchLF, cbData - iData));
     }
     if (cbBuf)
         if (int rc = flush(); rc <= 0)
