@@ -100,6 +100,8 @@ extern "C" {
 
 int __findfirst(const char *pszPattern, int fAttr, struct _find *pFind)
 {
+    if (!pFind)
+        return setErrno(EFAULT);
     FindData *pFD = findData();
     char szNative[260];
     if (int rc = __libc_back_fsResolve(pszPattern, 0, szNative, nullptr))
@@ -125,6 +127,8 @@ int __findfirst(const char *pszPattern, int fAttr, struct _find *pFind)
 
 int __findnext(struct _find *pFind)
 {
+    if (!pFind)
+        return setErrno(EFAULT);
     FindData *pFD = findData();
     if (pFD->hdir == HDIR(-1))
         return setErrno(EINVAL);

@@ -42,6 +42,10 @@ extern "C" {
 DIR *_std_opendir(const char *pszName)
 {
     KeepErrno errnoKept;
+    if (!pszName) {
+        *_errno() = EFAULT;
+        return nullptr;
+    }
     size_t cch = strlen(pszName);
     if (cch > kcchMaxName) {
         *_errno() = ENAMETOOLONG;
@@ -170,6 +174,8 @@ int _std_closedir(DIR *pDir)
 int _std_scandir(const char *pszDir, struct dirent ***ppapList, int (*pfnSelect)(const struct dirent *),
                  int (*pfnCompare)(const struct dirent **, const struct dirent **))
 {
+    if (!ppapList)
+        return setErrno(EFAULT);
     DIR *pDir = _std_opendir(pszDir);
     if (!pDir)
         return -1;

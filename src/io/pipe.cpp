@@ -10,6 +10,8 @@ constinit int _pipe_size = 0;
 
 int __pipe(int *pafh, unsigned cbPipe, __LIBC_PFILEHANDLE *ppFHRead, __LIBC_PFILEHANDLE *ppFHWrite)
 {
+    if (!pafh)
+        return setErrno(EFAULT);
     HFILE hfRead = 0, hfWrite = 0;
     APIRET rc;
     for (unsigned cRetries = 0;; cRetries++) {

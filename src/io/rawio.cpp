@@ -131,6 +131,8 @@ extern "C" {
 
 int __read(int fh, void *pvBuf, unsigned cbRead)
 {
+    if (!pvBuf && cbRead)
+        return setErrno(EFAULT);
     Use use(fh);
     if (use.rc)
         return setErrno(-use.rc);
@@ -139,6 +141,8 @@ int __read(int fh, void *pvBuf, unsigned cbRead)
 
 int __write(int fh, const void *pvBuf, unsigned cbWrite)
 {
+    if (!pvBuf && cbWrite)
+        return setErrno(EFAULT);
     Use use(fh);
     if (use.rc)
         return setErrno(-use.rc);

@@ -73,6 +73,8 @@ int _crlf(char *pchBuf, __SIZE_TYPE__ cb, __SIZE_TYPE__ *pcbNew)
 
 ssize_t _std_read(int fh, void *pvBuf, size_t cbRead)
 {
+    if (!pvBuf && cbRead)
+        return setErrno(EFAULT);
     Use use(fh);
     if (use.rc)
         return setErrno(-use.rc);

@@ -13,16 +13,19 @@ using namespace fh;
 constexpr int kcMaxVectors = 1024;
 constexpr unsigned kcbStackBuf = 4096;
 
-// The vectors' total length: -1 for a count or a total the calls refuse.
+// The vectors' total length: -errno for a count, a total or an array the
+// calls refuse.
 long long totalLength(const struct iovec *paVecs, int cVecs)
 {
     if (cVecs < 1 || cVecs > kcMaxVectors)
-        return -1;
+        return -EINVAL;
+    if (!paVecs)
+        return -EFAULT;
     unsigned long long cbTotal = 0;
     for (int i = 0; i < cVecs; i++) {
         cbTotal += paVecs[i].iov_len;
         if (cbTotal > 0x7fffffff)
-            return -1;
+            return -EINVAL;
     }
     return (long long)cbTotal;
 }
@@ -73,7 +76,7 @@ ssize_t _std_readv(int fh, const struct iovec *paVecs, int cVecs)
 {
     long long cbTotal = totalLength(paVecs, cVecs);
     if (cbTotal < 0)
-        return setErrno(EINVAL);
+        return setErrno(int(-cbTotal));
     Gather buf{size_t(cbTotal)};
     if (!buf.get())
         return setErrno(EINVAL);
@@ -95,7 +98,7 @@ ssize_t _std_writev(int fh, const struct iovec *paVecs, int cVecs)
 {
     long long cbTotal = totalLength(paVecs, cVecs);
     if (cbTotal < 0)
-        return setErrno(EINVAL);
+        return setErrno(int(-cbTotal));
     Gather buf{size_t(cbTotal)};
     if (!buf.get())
         return setErrno(EINVAL);

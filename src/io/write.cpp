@@ -128,6 +128,8 @@ extern "C" {
 
 ssize_t _std_write(int fh, const void *pvBuf, size_t cbWrite)
 {
+    if (!pvBuf && cbWrite)
+        return setErrno(EFAULT);
     Use use(fh);
     if (use.rc)
         return setErrno(-use.rc);

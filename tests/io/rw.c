@@ -276,6 +276,30 @@ static void high_buffers(void)
     DosFreeMem(pb);
 }
 
+/* Null buffers and arrays get an error, never a fault. */
+static void null_pointers(void)
+{
+    int fd = open("J:/rw-null", O_RDWR | O_CREAT | O_TEXT, 0644), i;
+    for (i = 0; i < 8; i++) {
+        long lrc;
+        errno = 0;
+        switch (i) {
+        case 0: lrc = (long)write(fd, 0, 5); break;
+        case 1: lrc = (long)read(fd, 0, 5); break;
+        case 2: lrc = (long)writev(fd, 0, 1); break;
+        case 3: lrc = (long)readv(fd, 0, 1); break;
+        case 4: lrc = __write(fd, 0, 5); break;
+        case 5: lrc = __read(fd, 0, 5); break;
+        case 6: lrc = pipe(0); break;
+        default: lrc = __findfirst("J:/*", 0, 0); break;
+        }
+        CHECK_EQ(lrc, -1);
+        CHECK_EQ(errno, EFAULT);
+    }
+    CHECK_EQ(write(fd, 0, 0), 0);
+    close(fd);
+}
+
 int main(void)
 {
     if (self_arg_is("grow"))
@@ -295,5 +319,6 @@ int main(void)
     raw_and_access();
     crlf();
     program_headers();
+    null_pointers();
     return test_done();
 }
