@@ -206,17 +206,33 @@ __libc_str_strlenSse2:
 	CHR_HITS %xmm2
 	CHR_HITS %xmm3
 	CHR_HITS %xmm4
-	pminub	%xmm2, %xmm1
-	pminub	%xmm4, %xmm3
-	pminub	%xmm3, %xmm1
-	pcmpeqb	%xmm0, %xmm1
-	pmovmskb %xmm1, %edx
+	movdqa	%xmm1, %xmm5
+	pminub	%xmm2, %xmm5
+	pminub	%xmm3, %xmm5
+	pminub	%xmm4, %xmm5
+	pcmpeqb	%xmm0, %xmm5
+	pmovmskb %xmm5, %edx
 	addl	$64, %eax
 	testl	%edx, %edx
 	jz	.Lsc_group\@
+	// The hits of the group's blocks are still in xmm1 to xmm4.
 	subl	$64, %eax
-.Lsc_found\@:
-	LOCATE	%eax, %edx, %ecx, %xmm1, %xmm2, %xmm0, CHR_HITS
+	pcmpeqb	%xmm0, %xmm1
+	pcmpeqb	%xmm0, %xmm2
+	pcmpeqb	%xmm0, %xmm3
+	pcmpeqb	%xmm0, %xmm4
+	pmovmskb %xmm1, %edx
+	pmovmskb %xmm2, %ecx
+	shll	$16, %ecx
+	orl	%ecx, %edx
+	bsfl	%edx, %edx
+	jnz	.Lsc_at\@
+	pmovmskb %xmm3, %edx
+	pmovmskb %xmm4, %ecx
+	shll	$16, %ecx
+	orl	%ecx, %edx
+	bsfl	%edx, %edx
+	addl	$32, %eax
 .Lsc_at\@:
 	addl	%edx, %eax
 	CHR_RESULT \fNul
