@@ -140,10 +140,11 @@ int mapped(APIRET rc)
 template <typename FnPath, typename FnFile>
 int byDescriptor(int fh, FnPath &&fnPath, FnFile &&fnFile)
 {
-    __LIBC_PFILEHANDLE pFH;
-    int rc = __libc_FHEx(fh, &pFH);
-    if (rc)
-        return rc;
+    fh::Use use(fh);
+    if (use.rc)
+        return use.rc;
+    __LIBC_PFILEHANDLE pFH = use.pFH;
+    int rc;
     const char *pszDir;
     if ((rc = descriptorKind(pFH, &pszDir)) <= 0)
         return rc;

@@ -25,10 +25,10 @@ int __libc_Back_fsPathConf(const char *pszPath, int iName, long *plValue)
 int __libc_Back_ioPathConf(int fh, int iName, long *plValue)
 {
     *plValue = 0;
-    __LIBC_PFILEHANDLE pFH;
-    int rc = __libc_FHEx(fh, &pFH);
-    if (rc)
-        return rc;
+    fh::Use use(fh);
+    if (use.rc)
+        return use.rc;
+    __LIBC_PFILEHANDLE pFH = use.pFH;
     return __libc_back_fsInfoPathConf(pFH->pFsInfo, iName, plValue);
 }
 

@@ -162,10 +162,10 @@ int __libc_Back_fsSymlinkStat(const char *pszPath, struct stat *pStat)
 
 int __libc_Back_fsFileStatFH(int fh, struct stat *pStat)
 {
-    __LIBC_PFILEHANDLE pFH;
-    int rc = __libc_FHEx(fh, &pFH);
-    if (rc)
-        return rc;
+    fh::Use use(fh);
+    if (use.rc)
+        return use.rc;
+    __LIBC_PFILEHANDLE pFH = use.pFH;
     bool fUnixEAs = !__libc_gfNoUnix && pFH->pFsInfo && pFH->pFsInfo->fUnixEAs;
     memset(pStat, 0, sizeof(*pStat));
     pStat->st_ino = pFH->Inode;

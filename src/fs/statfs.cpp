@@ -126,10 +126,11 @@ int __libc_Back_fsStatFH(int fh, struct statfs *pStat)
 {
     if (!pStat)
         return -EFAULT;
-    __LIBC_PFILEHANDLE pFH;
-    int rc = __libc_FHEx(fh, &pFH);
-    if (rc)
-        return rc;
+    fh::Use use(fh);
+    if (use.rc)
+        return use.rc;
+    __LIBC_PFILEHANDLE pFH = use.pFH;
+    int rc;
     char szDrive[260];
     if (pFH->pFsInfo)
         memcpy(szDrive, pFH->pFsInfo->szMountpoint, 3);
