@@ -8,11 +8,61 @@
 namespace {
 
 constexpr int kMaxDescriptors = 65520;
+// Kinds of entries that reach no function.
+constexpr int kSkip = -1, kLoop = -2, kFail = -3;
 
-// The walk's own result once it has ended: fts_close's failure turns a
-// success into -1; otherwise errno stays what the walk left.
-int finish(FTS *sp, int rc)
+// What the function is told of an entry.  fNftw: a dangling link has a
+// kind of its own; fDepth: directories come after their entries only.
+int kindOf(const FTSENT *p, bool fNftw, bool fDepth)
 {
+    switch (p->fts_info) {
+    case FTS_D:       return fDepth ? kSkip : FTW_D;
+    case FTS_DP:      return fDepth ? FTW_DP : kSkip;
+    case FTS_DNR:     return FTW_DNR;
+    case FTS_F:
+    case FTS_DEFAULT: return FTW_F;
+    case FTS_NS:
+    case FTS_NSOK:    return FTW_NS;
+    case FTS_SL:      return FTW_SL;
+    case FTS_SLNONE:  return fNftw ? FTW_SLN : FTW_NS;
+    case FTS_DC:      return kLoop;
+    default:          return kFail;
+    }
+}
+
+// The walk: a non-zero result of fnCall ends it and is returned;
+// fts_close's failure turns a success into -1, otherwise errno stays as
+// the walk left it.
+template <typename FnCall>
+int walk(const char *pszPath, int fOptions, int cDescriptors, bool fNftw, bool fDepth, FnCall fnCall)
+{
+    if (cDescriptors < 1 || cDescriptors > kMaxDescriptors) {
+        errno = EINVAL;
+        return -1;
+    }
+    char *apszRoots[2] = {const_cast<char *>(pszPath), nullptr};
+    FTS *sp = fts_open(apszRoots, fOptions, nullptr);
+    if (!sp)
+        return -1;
+    int rc = 0;
+    errno = 0;
+    while (FTSENT *p = fts_read(sp)) {
+        int iKind = kindOf(p, fNftw, fDepth);
+        if (iKind == kSkip)
+            continue;
+        if (iKind == kLoop || iKind == kFail) {
+            if (iKind == kLoop)
+                errno = ELOOP;
+            else if (p->fts_errno)
+                errno = p->fts_errno;
+            rc = -1;
+            break;
+        }
+        if ((rc = fnCall(p, iKind)) != 0)
+            break;
+    }
+    if (!rc && errno)
+        rc = -1;
     int iErr = errno;
     if (fts_close(sp) != 0 && rc == 0)
         return -1;
@@ -26,95 +76,22 @@ extern "C" {
 
 int _std_ftw(const char *pszPath, int (*pfn)(const char *, const struct stat *, int), int cDescriptors)
 {
-    if (cDescriptors < 1 || cDescriptors > kMaxDescriptors) {
-        errno = EINVAL;
-        return -1;
-    }
-    char *apszRoots[2] = {const_cast<char *>(pszPath), nullptr};
-    FTS *sp = fts_open(apszRoots, FTS_COMFOLLOW | FTS_LOGICAL | FTS_NOCHDIR, nullptr);
-    if (!sp)
-        return -1;
-    int rc = 0;
-    errno = 0;
-    while (FTSENT *p = fts_read(sp)) {
-        int fFlag;
-        switch (p->fts_info) {
-        case FTS_D:       fFlag = FTW_D; break;
-        case FTS_DNR:     fFlag = FTW_DNR; break;
-        case FTS_F:
-        case FTS_DEFAULT: fFlag = FTW_F; break;
-        case FTS_NS:
-        case FTS_NSOK:
-        case FTS_SLNONE:  fFlag = FTW_NS; break;
-        case FTS_SL:      fFlag = FTW_SL; break;
-        case FTS_DP:      continue;   // ftw reports directories before their entries only
-        case FTS_DC:
-            errno = ELOOP;
-            return finish(sp, -1);
-        default:
-            if (p->fts_errno)
-                errno = p->fts_errno;
-            return finish(sp, -1);
-        }
-        if ((rc = pfn(p->fts_path, p->fts_statp, fFlag)) != 0)
-            return finish(sp, rc);
-    }
-    return finish(sp, errno ? -1 : 0);
+    return walk(pszPath, FTS_COMFOLLOW | FTS_LOGICAL | FTS_NOCHDIR, cDescriptors, false, false,
+                [pfn](FTSENT *p, int iKind) { return pfn(p->fts_path, p->fts_statp, iKind); });
 }
 
 int _std_nftw(const char *pszPath, int (*pfn)(const char *, const struct stat *, int, struct FTW *), int cDescriptors,
               int fFlags)
 {
-    if (cDescriptors < 1 || cDescriptors > kMaxDescriptors) {
-        errno = EINVAL;
-        return -1;
-    }
-    int fOptions = FTS_COMFOLLOW;
+    int fOptions = FTS_COMFOLLOW | ((fFlags & FTW_PHYS) ? FTS_PHYSICAL : FTS_LOGICAL);
     if (!(fFlags & FTW_CHDIR))
         fOptions |= FTS_NOCHDIR;
-    fOptions |= (fFlags & FTW_PHYS) ? FTS_PHYSICAL : FTS_LOGICAL;
     if (fFlags & FTW_MOUNT)
         fOptions |= FTS_XDEV;
-    char *apszRoots[2] = {const_cast<char *>(pszPath), nullptr};
-    FTS *sp = fts_open(apszRoots, fOptions, nullptr);
-    if (!sp)
-        return -1;
-    const bool fDepth = (fFlags & FTW_DEPTH) != 0;
-    int rc = 0;
-    errno = 0;
-    while (FTSENT *p = fts_read(sp)) {
-        int fFlag;
-        switch (p->fts_info) {
-        case FTS_D:
-            if (fDepth)
-                continue;
-            fFlag = FTW_D;
-            break;
-        case FTS_DNR:     fFlag = FTW_DNR; break;
-        case FTS_F:
-        case FTS_DEFAULT: fFlag = FTW_F; break;
-        case FTS_NS:
-        case FTS_NSOK:    fFlag = FTW_NS; break;
-        case FTS_SL:      fFlag = FTW_SL; break;
-        case FTS_SLNONE:  fFlag = FTW_SLN; break;
-        case FTS_DP:
-            if (!fDepth)
-                continue;
-            fFlag = FTW_DP;
-            break;
-        case FTS_DC:
-            errno = ELOOP;
-            return finish(sp, -1);
-        default:
-            if (p->fts_errno)
-                errno = p->fts_errno;
-            return finish(sp, -1);
-        }
+    return walk(pszPath, fOptions, cDescriptors, true, (fFlags & FTW_DEPTH) != 0, [pfn](FTSENT *p, int iKind) {
         struct FTW ftw = {p->fts_pathlen - p->fts_namelen, p->fts_level};
-        if ((rc = pfn(p->fts_path, p->fts_statp, fFlag, &ftw)) != 0)
-            return finish(sp, rc);
-    }
-    return finish(sp, errno ? -1 : 0);
+        return pfn(p->fts_path, p->fts_statp, iKind, &ftw);
+    });
 }
 
 }  // extern "C"
