@@ -133,36 +133,53 @@ Elem matchSet(const char *pch, const char *pchStr, size_t cbStr, const UnixFlags
 
 int matchUnix(const char *pszPat, const char *pszStr, const UnixFlags &fl)
 {
-    const char *p = pszPat, *s = pszStr;
-    // The last star: the pattern behind it, and where its stretch ends.
-    const char *pStar = nullptr, *sStar = nullptr;
+    const bool fMb = __libc_GLocaleCtype.mbcs != 0;
+    auto len = [fMb](const char *pch) { return fMb ? charLength(pch) : 1; };
     auto atStart = [&](const char *pch) { return pch == pszStr || (fl.fPathname && pch[-1] == '/'); };
+    const char *p = pszPat, *s = pszStr;
+    // The last star: the pattern behind it, where its stretch ends, and the
+    // plain character that must come next (0: none known), so that the
+    // stretch can grow straight to the next place where it appears.
+    const char *pStar = nullptr, *sStar = nullptr;
+    char chAfterStar = 0;
     for (;;) {
         bool fOk = false;
-        size_t cbStr = *s ? charLength(s) : 0;
-        char ch = *p;
-        if (ch == '*') {
+        const char ch = *p;
+        switch (ch) {
+        case '*':
             while (*p == '*')
                 p++;
             // A leading period is matched only by a period written there.
             if (fl.fPeriod && *s == '.' && atStart(s))
                 return FNM_NOMATCH;
+            if (!*p) {
+                // The rest of the name, or of its component.
+                if (!fl.fPathname || fl.fLeadingDir || !strchr(s, '/'))
+                    return 0;
+                return FNM_NOMATCH;
+            }
             pStar = p;
             sStar = s;
+            chAfterStar = 0;
+            // (A '/' that may also meet the name's end is no such character.)
+            if (!fMb && !fl.fFold && *p != '?' && *p != '[' && *p != '\\' && !(*p == '/' && fl.fLeadingDir))
+                chAfterStar = *p;
             continue;
-        }
-        if (!ch) {
+        case '\0':
             if (!*s || (fl.fLeadingDir && *s == '/'))
                 return 0;
-        } else if (ch == '?') {
+            break;
+        case '?':
             if (*s && !(fl.fPathname && *s == '/') && !(fl.fPeriod && *s == '.' && atStart(s))) {
                 p++;
-                s += cbStr;
+                s += len(s);
                 fOk = true;
             }
-        } else if (ch == '[') {
+            break;
+        case '[':
             if (const char *pchEnd = setEnd(p + 1, fl)) {
                 if (*s && !(fl.fPathname && *s == '/')) {
+                    size_t cbStr = len(s);
                     Elem e = matchSet(p + 1, s, cbStr, fl);
                     if (e == Elem::Error)
                         return _FNM_ERROR;
@@ -177,14 +194,16 @@ int matchUnix(const char *pszPat, const char *pszStr, const UnixFlags &fl)
                 s++;
                 fOk = true;
             }
-        } else if (ch == '/') {
+            break;
+        case '/':
             if (*s == '/') {
                 p++;
                 s++;
                 fOk = true;
             } else if (!*s && fl.fLeadingDir && !p[1])
                 return 0;
-        } else {
+            break;
+        default: {
             const char *pchLit = p;
             if (ch == '\\' && !fl.fNoEscape) {
                 // Only '*' and '?' are escaped; before anything else the
@@ -196,7 +215,7 @@ int matchUnix(const char *pszPat, const char *pszStr, const UnixFlags &fl)
                 }
                 pchLit = p + 1;
             }
-            size_t cbPat = charLength(pchLit);
+            size_t cbPat = len(pchLit);
             if (cbPat > 1) {
                 if (size_t cb = matchUnit(pchLit, cbPat, s)) {
                     p = pchLit + cbPat;
@@ -208,13 +227,22 @@ int matchUnix(const char *pszPat, const char *pszStr, const UnixFlags &fl)
                 s++;
                 fOk = true;
             }
+            break;
+        }
         }
         if (fOk)
             continue;
-        // Back to the last star, which takes one more character.
+        // Back to the last star, which takes one more character (or as many
+        // as it takes to reach the character that must follow it).
         if (!pStar || !*sStar || (fl.fPathname && *sStar == '/'))
             return FNM_NOMATCH;
-        sStar += charLength(sStar);
+        sStar += len(sStar);
+        if (chAfterStar) {
+            while (*sStar && *sStar != chAfterStar && !(fl.fPathname && *sStar == '/'))
+                sStar++;
+            if (*sStar != chAfterStar)
+                return FNM_NOMATCH;
+        }
         p = pStar;
         s = sStar;
     }
