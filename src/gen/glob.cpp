@@ -254,7 +254,10 @@ int statOf(const Glob &g, const char *psz, struct stat *pst)
     return (g.pglob->gl_flags & GLOB_ALTDIRFUNC) ? g.pglob->gl_stat(psz, pst) : stat(psz, pst);
 }
 
-int walk(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat);
+// What a directory read already knows of the entry the path ends in.
+enum class Known { Nothing, Exists, Directory };
+
+int walk(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat, Known known = Known::Nothing);
 
 // Reads the directory pPath names and goes on with every entry that the
 // component [pat, patEnd) matches.
@@ -287,7 +290,14 @@ int readDirectory(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat, const C
             break;
         if (!match(pPathEnd, pat, patEnd))
             continue;
-        if ((rc = walk(g, pPath, pNameEnd, patEnd)) != 0)
+        // An entry the directory listed exists; whether it is a directory
+        // the listing tells too, unless it is a link.  (The directory
+        // functions of the caller are asked as always.)
+        Known known = Known::Nothing;
+        if (!fAlt)
+            known = pEnt->d_type == DT_DIR ? Known::Directory
+                  : pEnt->d_type == DT_REG ? Known::Exists : Known::Nothing;
+        if ((rc = walk(g, pPath, pNameEnd, patEnd, known)) != 0)
             break;
     }
     if (fAlt)
@@ -299,7 +309,7 @@ int readDirectory(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat, const C
 
 // Components without wildcards are copied; the first one with them is
 // read from its directory.  At the end of the pattern the path must exist.
-int walk(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat)
+int walk(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat, Known known)
 {
     Char *const pPathLimit = pPath + kMaxPath - 1;
     for (;;) {
@@ -309,10 +319,14 @@ int walk(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat)
             *pPathEnd = 0;
             if (!toText(pPath, ach, sizeof(ach)))
                 return GLOB_ABORTED;
-            if (lstatOf(g, ach, &st) != 0)
-                return 0;
-            if ((g.pglob->gl_flags & GLOB_MARK) && pPathEnd > pPath && !plain(pPathEnd[-1], '/')
-                && (S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && statOf(g, ach, &st) == 0 && S_ISDIR(st.st_mode)))) {
+            const bool fMark = (g.pglob->gl_flags & GLOB_MARK) && pPathEnd > pPath && !plain(pPathEnd[-1], '/');
+            bool fDir = known == Known::Directory;
+            if (known == Known::Nothing) {
+                if (lstatOf(g, ach, &st) != 0)
+                    return 0;
+                fDir = S_ISDIR(st.st_mode) || (S_ISLNK(st.st_mode) && statOf(g, ach, &st) == 0 && S_ISDIR(st.st_mode));
+            }
+            if (fMark && fDir) {
                 if (pPathEnd >= pPathLimit)
                     return GLOB_ABORTED;
                 *pPathEnd++ = '/';
@@ -332,6 +346,10 @@ int walk(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat)
         }
         if (fMeta)
             return readDirectory(g, pPath, pPathEnd, pat, p);
+        // What the listing told is of another path now (a directory stays
+        // one behind a slash).
+        if (p != pat || known != Known::Directory)
+            known = Known::Nothing;
         for (; plain(*p, '/'); p++) {
             if (q >= pPathLimit)
                 return GLOB_ABORTED;
