@@ -16,6 +16,7 @@ benches=(
     malloc/mallocbench.c
     math/mathbench.c
     socket/selectbench.c
+    time/timebench.c
 )
 # Extra zcc options of a benchmark.
 declare -A zccopts=([malloc/mallocbench.c]=-Zhigh-mem [math/mathbench.c]=-Zhigh-mem)
