@@ -136,6 +136,10 @@ int main(void)
     GLOB(ROOT "/[dl]*", GLOB_MARK, 0, "dir/ lnk/");
     GLOB(ROOT "/dir/", GLOB_MARK, 0, "dir/");
     GLOB(ROOT "/*/f", 0, 0, "dir/f lnk/f");
+    /* A listed name with more behind it is a new path, which must exist. */
+    GLOB(ROOT "/a?/", 0, GLOB_NOMATCH, "");
+    GLOB(ROOT "/di?/", 0, 0, "dir/");
+    GLOB(ROOT "/a?/x", 0, GLOB_NOMATCH, "");
 
     /* GLOB_LIMIT: at most gl_matchc paths (32736 when 0), then -1 with errno 0. */
     memset(&g, 0, sizeof(g));
