@@ -1153,6 +1153,8 @@ typedef struct _VIOMODEINFO {
 #define ORD_KBDGETSTATUS                10
 #define ORD_KBDSETSTATUS                11
 #define ORD_VIOGETMODE                  21
+#define ORD_DOSSETSIGHANDLER            14
+#define ORD_DOSFLAGPROCESS              15
 
 /* Timers: post a shared event once after msec (DosAsyncTimer) or every
    msec (DosStartTimer), until stopped. */
@@ -1179,7 +1181,14 @@ APIRET APIENTRY DosSendSignalException(PID pid, ULONG exception);
 APIRET APIENTRY DosAcknowledgeSignalException(ULONG ulSignalNum);
 
 /* Process flags of the 16-bit signal interface (DosSetSigHandler and
-   DosFlagProcess, DOSCALLS ordinals 14 and 15). */
+   DosFlagProcess, DOSCALLS ordinals 14 and 15).  Thread 1 of a process that
+   accepts a flag calls its 16-bit handler (usArg, usSigNum) at a safe point,
+   never inside a must-complete section; a blocking call it was in returns
+   ERROR_INTERRUPT.  Until the handler acknowledges, another flag of that kind
+   gets ERROR_SIGNAL_PENDING (not yet handed to the handler) or
+   ERROR_SIGNAL_REFUSED (being handled).  A process ignores a flag it has
+   not accepted (SIGA_KILL, the default, or SIGA_IGNORE); SIGA_ERROR refuses
+   it.  Only the flags' signal numbers (SIG_PFLG_A to C) are taken. */
 #define SIG_PFLG_A                      5
 #define SIG_PFLG_B                      6
 #define SIG_PFLG_C                      7

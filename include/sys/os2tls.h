@@ -17,6 +17,12 @@
 #define __OS2_TLM_FSOFF     0x40
 /* FS-relative offset of tib_ptib2; tib2_ultid is the first word there. */
 #define __OS2_TIB_PTIB2     0x0c
+/* FS-relative: the flat code and data selectors, by which 16-bit code that
+   the system calls (a process-flag handler) enters 32-bit code. */
+#define __OS2_TIB_SELFLATCODE   0xfc
+#define __OS2_TIB_SELFLATDATA   0xfe
+
+#ifndef __ASSEMBLER__
 
 static __inline__ unsigned long __os2_tlm_get(const void *__pv)
 {
@@ -43,5 +49,7 @@ static __inline__ unsigned long __os2_tid(void)
     __asm__("movl %%fs:" "0x0c" ", %0" : "=r"(__p));
     return *(const volatile unsigned long *)__p;
 }
+
+#endif /* __ASSEMBLER__ */
 
 #endif /* _SYS_OS2TLS_H_ */

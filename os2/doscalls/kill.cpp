@@ -237,15 +237,7 @@ APIRET APIENTRY DosKillProcess(ULONG action, PID pid)
         for (ProcEntry &e : sys()->procs.a) {
             if (e.enmState != kProcAlive && e.enmState != kProcStarting)
                 continue;
-            bool fHit = e.pid == pid;
-            if (!fHit && action == DKP_PROCESSTREE) {
-                ULONG pidUp = e.ppid;
-                for (unsigned c = 0; pidUp && c <= kMaxProcs && !fHit; c++) {
-                    fHit = pidUp == pid;
-                    ProcEntry *pUp = procFind(pidUp);
-                    pidUp = pUp ? pUp->ppid : 0;
-                }
-            }
+            bool fHit = e.pid == pid || (action == DKP_PROCESSTREE && procDescendsLocked(e.ppid, pid));
             if (!fHit || !hostAlive(e))
                 continue;
             if (e.pid == g_proc.pid) {

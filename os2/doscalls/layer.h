@@ -118,6 +118,8 @@ static_assert(offsetof(LayerThread, pSelf) == 0x3c);
 static_assert(offsetof(LayerThread, aulTlm) == __OS2_TLM_FSOFF);
 static_assert(offsetof(LayerThread, tib2) == 0xc0);
 static_assert(offsetof(LayerThread, offGate16) == 0xf8 && offsetof(LayerThread, tid) == 0x100);
+static_assert(offsetof(LayerThread, selGate16) == __OS2_TIB_SELFLATCODE
+              && offsetof(LayerThread, selFlatData) == __OS2_TIB_SELFLATDATA);
 static_assert(offsetof(TIB, tib_ptib2) == __OS2_TIB_PTIB2);
 
 enum ThreadState : int { kThreadFree = 0, kThreadStarting, kThreadRunning, kThreadEnded };
@@ -300,6 +302,15 @@ constexpr int kSigConsole = 46;      // DosSendSignalException from another proc
 // acknowledgement); fFocus: a key of the terminal, for the focus process only.
 void consoleSignal(ULONG ulKind, bool fFocus);
 void consoleInit();
+// Process flags (flag.cpp), acted on by thread 1 at a safe point (xcpt.cpp):
+// the first flag raised and not yet taken (-1: none); taking it (false
+// when another took it); giving it back for a later safe point; calling
+// the process's handler for a taken flag.
+void flagInit();
+int flagRaised();
+bool flagTake(unsigned iFlag, USHORT *pusArg);
+void flagGiveBack(unsigned iFlag);
+void flagDeliver(unsigned iFlag, USHORT usArg);
 struct ProcEntry;
 ProcEntry *procFind(ULONG pid);       // with the system lock held
 ProcEntry *procSelfEntry();           // this process's entry, NULL before it entered the table

@@ -176,12 +176,12 @@ ProcEntry *procAllocLocked()
     return nullptr;
 }
 
-bool procIsOwnDescendantLocked(ULONG pid)
+bool procDescendsLocked(ULONG pid, ULONG pidAncestor)
 {
     // Parent links cannot form a cycle, but a table damaged by a dead
     // process must not hang the walk either.
     for (unsigned c = 0; pid && c <= kMaxProcs; c++) {
-        if (pid == g_proc.pid)
+        if (pid == pidAncestor)
             return true;
         ProcEntry *pEntry = procFind(pid);
         if (!pEntry)
@@ -191,21 +191,16 @@ bool procIsOwnDescendantLocked(ULONG pid)
     return false;
 }
 
+bool procIsOwnDescendantLocked(ULONG pid)
+{
+    return procDescendsLocked(pid, g_proc.pid);
+}
+
 bool procHasLiveDescendantLocked(ULONG pid)
 {
-    for (const ProcEntry &e : sys()->procs.a) {
-        if (e.enmState == kProcFree || e.pid == pid || !entryAlive(e))
-            continue;
-        ULONG pidUp = e.ppid;
-        for (unsigned c = 0; pidUp && c <= kMaxProcs; c++) {
-            if (pidUp == pid)
-                return true;
-            ProcEntry *pUp = procFind(pidUp);
-            if (!pUp)
-                break;
-            pidUp = pUp->ppid;
-        }
-    }
+    for (const ProcEntry &e : sys()->procs.a)
+        if (e.enmState != kProcFree && e.pid != pid && entryAlive(e) && procDescendsLocked(e.ppid, pid))
+            return true;
     return false;
 }
 

@@ -19,6 +19,8 @@ void procSweepLocked();
 // A free entry with a fresh pid, zeroed but for the pid; NULL when the
 // table is full or no pid is free.
 ProcEntry *procAllocLocked();
+// Is pid pidAncestor itself or one of its descendants?
+bool procDescendsLocked(ULONG pid, ULONG pidAncestor);
 // Is pid the caller itself or one of its descendants?
 bool procIsOwnDescendantLocked(ULONG pid);
 // Does an alive entry descend from pid?

@@ -7,8 +7,8 @@
 // not act.  When the thread leaves its outermost section,
 // DosExitMustComplete takes the number and raises the signal on the thread
 // again, so the request is acted on outside the section.  Asynchronous
-// exceptions (console signals) are retried by the exception code until the
-// count is 0.  A poke (DosKillThread) that reaches a thread in a section is
+// exceptions (console signals) and process flags are offered again by the
+// exception code until the count is 0, and once more as it drops to 0.  A poke (DosKillThread) that reaches a thread in a section is
 // lost; sem.cpp also drops one from a wait inside a section.
 #include "system.h"
 
@@ -58,6 +58,9 @@ APIRET APIENTRY DosExitMustComplete(PULONG pulNesting)
         int iSig = __atomic_exchange_n(&pThrd->fMustCompleteDeferred, 0, __ATOMIC_ACQ_REL);
         if (iSig > 0)
             syscall(SYS_tgkill, g_proc.linuxPid, pThrd->linuxTid, iSig);
+        // Console signals and process flags held back: offered now.
+        if (pThrd->iSignalReq || (pThrd->tid == 1 && flagRaised() >= 0))
+            syscall(SYS_tgkill, g_proc.linuxPid, pThrd->linuxTid, kSigPoke);
     }
     return NO_ERROR;
 }

@@ -15,6 +15,13 @@ enum ProcState : uint32_t {
     kProcEnded,         // ended (recorded by itself, or found dead)
 };
 
+constexpr unsigned kFlags = 3;
+enum FlagState : uint32_t {
+    kFlagIdle = 0,
+    kFlagRaised,        // waits for a safe point of thread 1
+    kFlagHandling,      // handed to the handler, not yet acknowledged
+};
+
 struct ProcEntry {
     uint32_t pid;               // OS/2 pid, 0 when the entry is free
     uint32_t ppid;              // OS/2 parent, 0 when started from Linux
@@ -33,6 +40,11 @@ struct ProcEntry {
     char     szName[260];
     uint32_t uFocusSeq;         // when it took the console signal focus, 0 = it has none
     int32_t  sidHost;           // its host session (whose terminal signals it)
+    // Process flags A, B, C (flag.cpp): how the process takes each (SIGA_*),
+    // where the last one raised stands (FlagState) and its argument.
+    uint32_t aulFlagAction[kFlags];
+    volatile uint32_t aulFlagState[kFlags];
+    uint32_t ausFlagArg[kFlags];
 };
 
 constexpr unsigned kMaxProcs = 1024;

@@ -42,6 +42,9 @@ struct XcptFrame {
     CONTEXTRECORD ctx;
     greg_t        agreg[NGREG];             // the interrupted registers
     sigset_t      mask;                     // the interrupted signal mask
+    int           iFlag;                    // a process flag to hand to its handler, else -1
+    USHORT        usFlagArg;
+    bool          fSyscall;                 // a blocking call of the layer was interrupted
     uint32_t      cbFp;                     // bytes of abFp in use
     alignas(64) unsigned char abFp[kFpCopyMax];
 };
@@ -512,17 +515,30 @@ __asm__(".text\n"
 }  // namespace
 
 // The first code on the thread's stack after a host signal (see redirect):
-// a clean FPU, then the dispatcher with the frame as its argument.
+// a clean FPU, then the dispatcher (or a process flag's handler) with the
+// frame as its argument.  An interrupted blocking call learns that it was
+// interrupted only when the thread goes on with it: handlers may make
+// blocking calls of their own, and one that leaves by longjmp leaves the
+// call behind.
 extern "C" void xcptTrampoline();
 extern "C" __attribute__((visibility("hidden"), used, noreturn)) void xcptFromSignal(XcptFrame *pFrame)
 {
     LayerThread *pThrd = self();
+    if (pFrame->iFlag >= 0) {
+        flagDeliver(unsigned(pFrame->iFlag), pFrame->usFlagArg);
+        if (pFrame->fSyscall)
+            pThrd->fPoked = 1;
+        resume(pThrd, pFrame);
+    }
     EXCEPTIONREPORTRECORD repNested;
     PEXCEPTIONREPORTRECORD pRepEnd = dispatch(pThrd, &pFrame->rep, &pFrame->ctx,
                                               uintptr_t(pFrame->agreg[REG_ESP]), &repNested);
     // Warnings nobody handled (a guard page) go on as if continued.
-    if (!pRepEnd || (pRepEnd->ExceptionNum & XCPT_SEVERITY_CODE) != XCPT_FATAL_EXCEPTION)
+    if (!pRepEnd || (pRepEnd->ExceptionNum & XCPT_SEVERITY_CODE) != XCPT_FATAL_EXCEPTION) {
+        if (pFrame->fSyscall)
+            pThrd->fPoked = 1;              // the blocking call returns ERROR_INTERRUPT
         resume(pThrd, pFrame);
+    }
     unhandled(*pRepEnd, pFrame->ctx, false);
 }
 __asm__(".text\n"
@@ -538,23 +554,26 @@ __asm__(".text\n"
 namespace {
 
 // Moves the interrupted state onto the thread's stack and makes the signal
-// return into the dispatcher there.  False when that stack has no room.
-bool redirect(LayerThread *pThrd, ucontext_t *pUc, const EXCEPTIONREPORTRECORD &rep)
+// return into the dispatcher there.  NULL when that stack has no room.
+XcptFrame *redirect(LayerThread *pThrd, ucontext_t *pUc, const EXCEPTIONREPORTRECORD &rep)
 {
     greg_t *pg = pUc->uc_mcontext.gregs;
     if ((pg[REG_SS] & 0xffff) != curSeg(REG_SS))
-        return false;                       // a 16-bit stack
+        return nullptr;                     // a 16-bit stack
     uintptr_t uSp = uintptr_t(pg[REG_ESP]);
     uintptr_t uLo = reinterpret_cast<uintptr_t>(pThrd->tib.tib_pstack);
     uintptr_t uHi = reinterpret_cast<uintptr_t>(pThrd->tib.tib_pstacklimit);
     size_t cbNeed = sizeof(XcptFrame) + 256 + kStackReserve;
     if (uSp >= uLo && uSp < uHi && uSp - uLo < cbNeed)
-        return false;                       // the stack is exhausted
+        return nullptr;                     // the stack is exhausted
     if (uSp < cbNeed)
-        return false;
+        return nullptr;
     XcptFrame *pFrame = reinterpret_cast<XcptFrame *>((uSp - 128 - sizeof(XcptFrame)) & ~uintptr_t(63));
     memcpy(pFrame->agreg, pg, sizeof(pFrame->agreg));
     pFrame->mask = pUc->uc_sigmask;
+    pFrame->iFlag = -1;
+    pFrame->usFlagArg = 0;
+    pFrame->fSyscall = false;
     pFrame->cbFp = 0;
     void *pvFp = pUc->uc_mcontext.fpregs;
     if (pvFp) {
@@ -575,7 +594,7 @@ bool redirect(LayerThread *pThrd, ucontext_t *pUc, const EXCEPTIONREPORTRECORD &
     pg[REG_DS] = pg[REG_ES] = curSeg(REG_DS);
     pg[REG_GS] = curSeg(REG_GS);
     pg[REG_FS] = tibSelector();
-    return true;
+    return pFrame;
 }
 
 // Makes sure FS addresses the calling thread's block inside a handler.
@@ -628,7 +647,8 @@ void armRetry(LayerThread *pThrd)
     timer_settime(pThrd->hRetryTimer, 0, &its, nullptr);
 }
 
-// The poke (DosKillThread) and console signals, on their target thread.
+// The poke (DosKillThread), console signals and process flags, on their
+// target thread (thread 1 for the last two).
 void onAsync(int, siginfo_t *, void *pvUc)
 {
     if (!haveSelf())
@@ -640,7 +660,8 @@ void onAsync(int, siginfo_t *, void *pvUc)
         pThrd->fPokeReq = 0;                // lost, as OS/2 loses it
         trace("poke of thread %lu lost in a must-complete section", pThrd->tid);
     }
-    if (!pThrd->fPokeReq && !pThrd->iSignalReq)
+    int iFlag = pThrd->tid == 1 ? flagRaised() : -1;
+    if (!pThrd->fPokeReq && !pThrd->iSignalReq && iFlag < 0)
         return;
     bool fLayer = isLayerCode(uintptr_t(pg[REG_EIP]));
     bool fSyscall = fLayer && interruptedSyscall(pg);
@@ -653,31 +674,48 @@ void onAsync(int, siginfo_t *, void *pvUc)
     memset(&rep, 0, sizeof(rep));
     rep.ExceptionAddress = reinterpret_cast<PVOID>(pg[REG_EIP]);
     rep.cParameters = 1;
+    int fSignal = 0;
+    USHORT usFlagArg = 0;
     if (pThrd->fPokeReq) {
         rep.ExceptionNum = XCPT_ASYNC_PROCESS_TERMINATE;
         rep.ExceptionInfo[0] = pThrd->tidPoker;
         pThrd->fPokeReq = 0;
+        iFlag = -1;
     } else if (pThrd->cMustComplete) {
         armRetry(pThrd);                    // held back until the section ends
         return;
-    } else {
+    } else if (pThrd->iSignalReq) {
         // One kind at a time, the lowest first.
         int fReq = __atomic_load_n(&pThrd->iSignalReq, __ATOMIC_ACQUIRE);
         while (fReq && !__atomic_compare_exchange_n(&pThrd->iSignalReq, &fReq, fReq & (fReq - 1), false,
                                                     __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
             ;
+        fSignal = fReq & -fReq;
         rep.ExceptionNum = XCPT_SIGNAL;
         rep.ExceptionInfo[0] = ULONG(__builtin_ctz(unsigned(fReq)));
-    }
-    unsigned cDepth;
-    liveOuter(pThrd, uintptr_t(pg[REG_ESP]), &cDepth);
-    if (cDepth >= kMaxNesting || !redirect(pThrd, pUc, rep)) {
+        iFlag = -1;
+    } else if (uintptr_t(pg[REG_ESP]) >= kLine512MB || !flagTake(unsigned(iFlag), &usFlagArg)) {
+        // A flag's handler is 16-bit code: it needs a stack with a 16-bit
+        // address, which thread 1 has on its own stack.
         armRetry(pThrd);
         return;
     }
-    if (fSyscall)
-        pThrd->fPoked = 1;                  // the blocking call returns ERROR_INTERRUPT
-    if (pThrd->fPokeReq || pThrd->iSignalReq)
+    unsigned cDepth;
+    liveOuter(pThrd, uintptr_t(pg[REG_ESP]), &cDepth);
+    XcptFrame *pFrame = cDepth < kMaxNesting ? redirect(pThrd, pUc, rep) : nullptr;
+    if (!pFrame) {
+        // Offered again shortly: nothing is lost but a poke.
+        if (fSignal)
+            __atomic_or_fetch(&pThrd->iSignalReq, fSignal, __ATOMIC_ACQ_REL);
+        if (iFlag >= 0)
+            flagGiveBack(unsigned(iFlag));
+        armRetry(pThrd);
+        return;
+    }
+    pFrame->iFlag = iFlag;
+    pFrame->usFlagArg = usFlagArg;
+    pFrame->fSyscall = fSyscall;
+    if (pThrd->fPokeReq || pThrd->iSignalReq || (pThrd->tid == 1 && flagRaised() >= 0))
         armRetry(pThrd);
 }
 
@@ -758,6 +796,7 @@ void xcptInit()
     sa.sa_sigaction = onAsync;
     sigaction(kSigPoke, &sa, nullptr);
     consoleInit();
+    flagInit();
 
     sigfillset(&sa.sa_mask);
     sa.sa_sigaction = onResume;

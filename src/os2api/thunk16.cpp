@@ -1,7 +1,7 @@
 // 16-bit addresses for the 16-bit services, and the wrappers of the
-// console's services (modules KBDCALLS and VIOCALLS, resolved on first
-// use): each fills its argument block in Pascal order and calls the
-// 16-bit entry point through the thunk.
+// console's services (modules KBDCALLS and VIOCALLS) and of the process
+// flags (DOSCALLS), resolved on first use: each fills its argument block in
+// Pascal order and calls the 16-bit entry point through the thunk.
 #include "libc.h"
 #include "thunk16.h"
 
@@ -9,16 +9,20 @@
 
 namespace {
 
-enum Service : unsigned { kKbdCharIn, kKbdGetStatus, kKbdSetStatus, kVioGetMode, kServices };
+enum Service : unsigned {
+    kKbdCharIn, kKbdGetStatus, kKbdSetStatus, kVioGetMode, kDosSetSigHandler, kDosFlagProcess, kServices
+};
 
 struct Entry {
     const char *pszModule;
     ULONG       ulOrdinal;
+    bool        fKernel;        // the kernel's module, always there: not loaded again
 };
 
 constexpr Entry g_aEntries[kServices] = {
-    {"KBDCALLS", ORD_KBDCHARIN}, {"KBDCALLS", ORD_KBDGETSTATUS}, {"KBDCALLS", ORD_KBDSETSTATUS},
-    {"VIOCALLS", ORD_VIOGETMODE},
+    {"KBDCALLS", ORD_KBDCHARIN, false},       {"KBDCALLS", ORD_KBDGETSTATUS, false},
+    {"KBDCALLS", ORD_KBDSETSTATUS, false},    {"VIOCALLS", ORD_VIOGETMODE, false},
+    {"DOSCALLS", ORD_DOSSETSIGHANDLER, true}, {"DOSCALLS", ORD_DOSFLAGPROCESS, true},
 };
 
 // The 16:16 entry points, 0 until resolved.
@@ -30,7 +34,9 @@ APIRET resolve(Service enmService, ULONG *pfp16)
     if (!fp16) {
         char szFail[16];
         HMODULE hmod;
-        APIRET rc = DosLoadModuleEx(szFail, sizeof(szFail), g_aEntries[enmService].pszModule, &hmod);
+        APIRET rc = g_aEntries[enmService].fKernel
+                        ? DosQueryModuleHandle(g_aEntries[enmService].pszModule, &hmod)
+                        : DosLoadModuleEx(szFail, sizeof(szFail), g_aEntries[enmService].pszModule, &hmod);
         PFN pfn = nullptr;
         if (rc == NO_ERROR)
             rc = DosQueryProcAddr(hmod, g_aEntries[enmService].ulOrdinal, nullptr, &pfn);
@@ -98,6 +104,38 @@ APIRET KbdSetStatus(PKBDINFO pkbdinfo, HKBD hkbd)
 APIRET VioGetMode(PVIOMODEINFO pvioModeInfo, HVIO hvio)
 {
     return recordAndHandle(kVioGetMode, pvioModeInfo, hvio);
+}
+
+APIRET DosSetSigHandler(PVOID pfnHandler, PVOID ppfnPrev, PUSHORT pfAction, ULONG ulAction, ULONG ulSigNum)
+{
+    ULONG fp16;
+    if (APIRET rc = resolve(kDosSetSigHandler, &fp16))
+        return rc;
+    struct __attribute__((packed)) {
+        ULONG  cb;
+        USHORT usSigNum;
+        USHORT usAction;
+        ULONG  fpAction;
+        ULONG  fpPrev;
+        ULONG  fpHandler;
+    } args = {16, USHORT(ulSigNum), USHORT(ulAction), pfAction ? _libc_32to16(pfAction) : 0,
+              ppfnPrev ? _libc_32to16(ppfnPrev) : 0, pfnHandler ? _libc_32to16(pfnHandler) : 0};
+    return _libc_thunk1(&args, fp16);
+}
+
+APIRET DosFlagProcess(PID pid, ULONG ulScope, ULONG ulFlag, ULONG ulArg)
+{
+    ULONG fp16;
+    if (APIRET rc = resolve(kDosFlagProcess, &fp16))
+        return rc;
+    struct __attribute__((packed)) {
+        ULONG  cb;
+        USHORT usArg;
+        USHORT usFlag;
+        USHORT usScope;
+        USHORT usPid;
+    } args = {8, USHORT(ulArg), USHORT(ulFlag), USHORT(ulScope), USHORT(pid)};
+    return _libc_thunk1(&args, fp16);
 }
 
 }  // extern "C"

@@ -1,13 +1,8 @@
 // Signals between processes: kill, killpg and sigqueue through the shared
 // process manager's queue and process flag A, and the flag-A handler.
 #include "signals.h"
+#include "thunk16.h"
 #include <errno.h>
-
-extern "C" {
-APIRET APIENTRY DosFlagProcess(PID pid, ULONG ulScope, ULONG ulFlag, ULONG ulArg);
-APIRET APIENTRY DosSetSigHandler(PVOID pfnHandler, PVOID ppfnPrev, PUSHORT pfAction, ULONG ulAction,
-                                 ULONG ulSigNum);
-}
 
 namespace {
 

@@ -2,11 +2,14 @@
 // node pool, the signal mutex, start-up, inheritance and the fork child.
 #include "signals.h"
 #include "sets.h"
+#include "thunk16.h"
 #include <errno.h>
 
 extern "C" {
 void *_std_memset(void *pv, int ch, __SIZE_TYPE__ cb);
 APIRET APIENTRY DosCloseMutexSemEx(HMTX hmtx);
+// The 16-bit entry of the flag-A handler (sig_flag16.S).
+void __libc_back_signalOS2V1Handler16bit(void);
 }
 
 namespace {
@@ -37,12 +40,19 @@ void setFocus()
     DosSetSignalExceptionFocus(SIG_SETFOCUS, &cTimes);
 }
 
+APIRET acceptFlagA()
+{
+    return DosSetSigHandler((PVOID)__libc_back_signalOS2V1Handler16bit, nullptr, nullptr, SIGA_ACCEPT, SIG_PFLG_A);
+}
+
 int signalForkChild(__libc_ForkHandle *, int enmOperation)
 {
     if (enmOperation != __LIBC_FORK_OP_FORK_CHILD)
         return 0;
-    if (gfOS2V1Handler)
+    if (gfOS2V1Handler) {
+        acceptFlagA();
         setFocus();
+    }
     return 0;
 }
 
@@ -91,6 +101,8 @@ int __libc_back_signalInitExe(PEXCEPTIONREGISTRATIONRECORD pRegRec)
     pRegRec->prev_structure = END_OF_CHAIN;
     pRegRec->ExceptionHandler = __libc_Back_exceptionHandler;
     DosSetExceptionHandler(pRegRec);
+    if (APIRET rc = acceptFlagA())
+        return -(int)__libc_native2errno(rc);
     gfOS2V1Handler = 1;
     setFocus();
     return 0;
