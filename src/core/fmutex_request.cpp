@@ -141,13 +141,6 @@ unsigned requestSlow(_fmutex *sem, unsigned flags, signed char fsOld)
     }
 }
 
-void deliverLostPoke()
-{
-    __LIBC_PTHREAD pThrd = __libc_threadCurrentNoAuto();
-    if (pThrd && pThrd->fSigBeingPoked)
-        __libc_Back_signalLostPoke();
-}
-
 }  // namespace
 
 extern "C" {
@@ -197,8 +190,7 @@ unsigned __fmutex_release_internal_must_complete(_fmutex *sem)
         rc = __fmutex_release_internal(sem);
     ULONG cNesting = 0;
     DosExitMustComplete(&cNesting);
-    if (cNesting == 0)
-        deliverLostPoke();
+    __libc_back_signalLostPokeCheck(cNesting);
     return rc;
 }
 

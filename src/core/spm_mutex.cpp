@@ -2,6 +2,7 @@
 // first use, taking and releasing the mutex, and the exception handler
 // that guards every access to the block.
 #include "spm_impl.h"
+#include "thread.h"
 #include <errno.h>
 
 namespace spm {
@@ -241,14 +242,18 @@ int requestMutex(__LIBC_PSPMXCPTREGREC pRegRec)
 }
 
 // The handler and the must-complete section go whatever the release
-// answers: the registration record lives on the caller's stack.
+// answers: the registration record lives on the caller's stack.  A poke
+// that the section swallowed is delivered once the outermost section has
+// ended, as the other must-complete locks do.
 int releaseMutex(__LIBC_PSPMXCPTREGREC pRegRec)
 {
     if (gcNesting)
         gcNesting--;
     APIRET rc = DosReleaseMutexSem(ghmtxSPM);
     handlerRemove(pRegRec);
-    mustCompleteLeave();
+    ULONG cNesting;
+    DosExitMustComplete(&cNesting);
+    __libc_back_signalLostPokeCheck(cNesting);
     return rc ? 1 : 0;
 }
 

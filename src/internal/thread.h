@@ -186,6 +186,15 @@ void __libc_threadTermForkChild(void);
 
 // Signals: delivers what a poke lost while must-complete blocked it.
 int  __libc_Back_signalLostPoke(void);
+// Called as a lock held inside a must-complete section is let go, with the
+// nesting left: once the outermost section has ended, a poke it swallowed
+// is delivered.
+static inline void __libc_back_signalLostPokeCheck(ULONG cNesting)
+{
+    __LIBC_PTHREAD pThrd;
+    if (!cNesting && (pThrd = __libc_threadCurrentNoAuto()) && pThrd->fSigBeingPoked)
+        __libc_Back_signalLostPoke();
+}
 ULONG __libc_Back_exceptionHandler(PEXCEPTIONREPORTRECORD pXcptRepRec, PEXCEPTIONREGISTRATIONRECORD pXcptRegRec,
                                    PCONTEXTRECORD pCtxRec, PVOID pvWhatEver);
 

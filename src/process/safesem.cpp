@@ -146,12 +146,7 @@ int __libc_Back_safesemMtxUnlock(__LIBC_PSAFESEMMTX pmtx)
                           pmtx, pmtx->hmtx, pmtx->fShared);
     ULONG cNesting;
     DosExitMustComplete(&cNesting);
-    // A poke that arrived inside the section was lost: deliver now.
-    if (cNesting == 0) {
-        __LIBC_PTHREAD pThrd = __libc_threadCurrentNoAuto();
-        if (pThrd && pThrd->fSigBeingPoked)
-            __libc_Back_signalLostPoke();
-    }
+    __libc_back_signalLostPokeCheck(cNesting);
     return 0;
 }
 
