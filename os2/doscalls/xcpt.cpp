@@ -253,6 +253,88 @@ bool hasLockPrefix(const unsigned char *pb)
     return false;
 }
 
+// The address of the memory operand of the instruction at pb, which an
+// alignment-check fault reports as its data address (the host gives none):
+// ModR/M forms with 32-bit addressing, absolute moves, string instructions
+// and the stack's pushes and pops.  0 when it cannot be told.
+uintptr_t operandAddress(const unsigned char *pb, const greg_t *pg, uintptr_t uFsBase)
+{
+    static constexpr int s_aiReg[8] = {REG_EAX, REG_ECX, REG_EDX, REG_EBX, REG_ESP, REG_EBP, REG_ESI, REG_EDI};
+    uintptr_t uBase = 0;
+    for (int i = 0; i < 15; i++, pb++) {
+        if (*pb == 0x64)
+            uBase = uFsBase;
+        else if (*pb == 0x65 || *pb == 0x67)
+            return 0;                       // the host's GS, 16-bit addressing
+        else if (*pb != 0x26 && *pb != 0x2e && *pb != 0x36 && *pb != 0x3e && *pb != 0x66 && *pb != 0xf0
+                 && *pb != 0xf2 && *pb != 0xf3)
+            break;
+    }
+    const uintptr_t uEsp = uintptr_t(pg[REG_ESP]);
+    unsigned char bOp = *pb++;
+    bool fModRm;
+    if (bOp == 0x0f) {
+        bOp = *pb++;
+        if (bOp == 0x38 || bOp == 0x3a)
+            pb++;
+        fModRm = !(bOp >= 0x80 && bOp <= 0x8f) && bOp != 0x31 && bOp != 0xa2 && !(bOp >= 0xc8 && bOp <= 0xcf);
+    } else {
+        switch (bOp) {
+        case 0xa0: case 0xa1: case 0xa2: case 0xa3: {
+            uint32_t ul;
+            memcpy(&ul, pb, 4);
+            return uBase + ul;
+        }
+        case 0xa4: case 0xa5: case 0xa6: case 0xa7: case 0xac: case 0xad:
+            return uBase + uintptr_t(pg[REG_ESI]);
+        case 0xaa: case 0xab: case 0xae: case 0xaf:
+            return uintptr_t(pg[REG_EDI]);
+        case 0x68: case 0x6a: case 0xe8:
+            return uEsp - 4;
+        case 0xc2: case 0xc3:
+            return uEsp;
+        }
+        if ((bOp & 0xf0) == 0x50)
+            return bOp < 0x58 ? uEsp - 4 : uEsp;
+        fModRm = (bOp < 0x40 && (bOp & 7) < 4) || bOp == 0x62 || bOp == 0x63 || bOp == 0x69 || bOp == 0x6b
+                 || (bOp >= 0x80 && bOp <= 0x8f) || bOp == 0xc0 || bOp == 0xc1 || (bOp >= 0xc4 && bOp <= 0xc7)
+                 || (bOp >= 0xd0 && bOp <= 0xd3) || (bOp >= 0xd8 && bOp <= 0xdf) || bOp == 0xf6 || bOp == 0xf7
+                 || bOp == 0xfe || bOp == 0xff;
+    }
+    if (!fModRm)
+        return 0;
+    unsigned char bModRm = *pb++;
+    unsigned uMod = bModRm >> 6, uRm = bModRm & 7;
+    if (uMod == 3)
+        return 0;                           // a register operand
+    uintptr_t uAddr = 0;
+    if (uRm == 4) {
+        unsigned char bSib = *pb++;
+        unsigned uIndex = (bSib >> 3) & 7, uSibBase = bSib & 7;
+        if (uIndex != 4)
+            uAddr += uintptr_t(pg[s_aiReg[uIndex]]) << (bSib >> 6);
+        if (uSibBase == 5 && uMod == 0) {
+            uint32_t ul;
+            memcpy(&ul, pb, 4);
+            return uBase + uAddr + ul;
+        }
+        uAddr += uintptr_t(pg[s_aiReg[uSibBase]]);
+    } else if (uRm == 5 && uMod == 0) {
+        uint32_t ul;
+        memcpy(&ul, pb, 4);
+        return uBase + ul;
+    } else
+        uAddr = uintptr_t(pg[s_aiReg[uRm]]);
+    if (uMod == 1)
+        uAddr += uintptr_t(intptr_t(static_cast<signed char>(*pb)));
+    else if (uMod == 2) {
+        uint32_t ul;
+        memcpy(&ul, pb, 4);
+        uAddr += ul;
+    }
+    return uBase + uAddr;
+}
+
 void reportFromFault(int iSig, const siginfo_t *pInfo, const ucontext_t *pUc, PEXCEPTIONREPORTRECORD pRep)
 {
     const greg_t *pg = pUc->uc_mcontext.gregs;
@@ -308,7 +390,7 @@ void reportFromFault(int iSig, const siginfo_t *pInfo, const ucontext_t *pUc, PE
         pRep->cParameters = 3;
         pRep->ExceptionInfo[0] = XCPT_UNKNOWN_ACCESS;
         pRep->ExceptionInfo[1] = 0;
-        pRep->ExceptionInfo[2] = ulAddr;
+        pRep->ExceptionInfo[2] = ULONG(operandAddress(pbIp, pg, haveSelf() ? uintptr_t(self()) : 0));
         return;
     case 19:
         if (pbFp && reinterpret_cast<const FsaveHead *>(pbFp)->usMagic == 0) {
