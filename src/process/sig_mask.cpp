@@ -47,9 +47,12 @@ int __libc_Back_signalMask(__LIBC_PTHREAD pThrd, int iHow, const sigset_t *pSet,
                                : iHow == SIG_UNBLOCK ? Mask.__bitmap[i] & ~pSet->__bitmap[i]
                                                      : pSet->__bitmap[i];
         sig::unmaskable(Mask);
+        // What the new mask lets through is handled before the call
+        // returns, also what another process queued meanwhile.
         sigset_t Pending = sig::pending(pThrd);
-        Pending.__bitmap[0] |= __libc_gSignalPending.__bitmap[0];
-        Pending.__bitmap[1] |= __libc_gSignalPending.__bitmap[1];
+        const sigset_t Shared = sig::sharedPending();
+        for (int i = 0; i < 2; i++)
+            Pending.__bitmap[i] |= __libc_gSignalPending.__bitmap[i] | Shared.__bitmap[i];
         if (!sig::empty(sig::andNot(Pending, Mask))) {
             lock.released();
             __libc_back_signalReschedule(pThrd);
@@ -66,8 +69,11 @@ int __libc_Back_signalPending(sigset_t *pSet)
     sig::Lock lock;
     if (lock.rc())
         return lock.rc();
+    // Pending on the process are also the entries another process queued
+    // for it, which wait in the shared queue while every thread blocks them.
+    const sigset_t Shared = sig::sharedPending();
     for (int i = 0; i < 2; i++)
-        pSet->__bitmap[i] = (pThrd->SigSetPending.__bitmap[i] | __libc_gSignalPending.__bitmap[i])
+        pSet->__bitmap[i] = (pThrd->SigSetPending.__bitmap[i] | __libc_gSignalPending.__bitmap[i] | Shared.__bitmap[i])
                             & pThrd->SigSetBlocked.__bitmap[i];
     return 0;
 }

@@ -187,16 +187,27 @@ int signalSchedule(__LIBC_PTHREAD pCur, int iSignalNo, const siginfo_t *pSigInfo
 }
 
 // The shared queue of this process (the mutex is held).
+// The set and count of the entries of the shared queue.  Entries arrive
+// with a flag, which brings the target here: an empty head needs no look
+// under the manager's lock.
+int sharedQueue(sigset_t *pSet)
+{
+    __LIBC_PSPMPROCESS pSelf = __libc_spmSelf();
+    *pSet = sigset_t{{0, 0}};
+    if (!pSelf || !__atomic_load_n(&pSelf->pSigHead, __ATOMIC_ACQUIRE))
+        return 0;
+    unsigned au[2];
+    int c = __libc_spmSigPending(au);
+    if (c > 0)
+        *pSet = sigset_t{{au[0], au[1]}};
+    return c;
+}
+
 void scheduleSPM(__LIBC_PTHREAD pCur)
 {
     __LIBC_PSPMPROCESS pSelf = __libc_spmSelf();
-    // Entries arrive with a flag, which brings the target here: an empty
-    // head needs no look under the manager's lock.
-    if (!pSelf || !__atomic_load_n(&pSelf->pSigHead, __ATOMIC_ACQUIRE))
-        return;
-    unsigned au[2];
-    int c = __libc_spmSigPending(au);
-    const sigset_t Set = {{au[0], au[1]}};
+    sigset_t Set;
+    int c = sharedQueue(&Set);
     for (int iSignalNo = 1; iSignalNo < 64 && c > 0; iSignalNo++) {
         if (!sig::member(Set, iSignalNo))
             continue;
@@ -210,8 +221,12 @@ void scheduleSPM(__LIBC_PTHREAD pCur)
             if (pThrd != pCur || (fProps & (SPP_ANYTHRD | SPP_THREAD1)))
                 __libc_threadDereference(pThrd);
         }
+        // An entry leaves the shared queue only with a free node to take
+        // it: one put back would go behind later instances of its signal.
+        // The rest waits there, in order, until a delivery frees a node.
         siginfo_t SigInfo;
-        while (__libc_spmSigDequeue(iSignalNo, (struct __siginfo *)&SigInfo, 1, sizeof(SigInfo)) == 1) {
+        while (gpSigQueuedFree
+               && __libc_spmSigDequeue(iSignalNo, (struct __siginfo *)&SigInfo, 1, sizeof(SigInfo)) == 1) {
             c--;
             if (iSignalNo == SIGCHLD && (SigInfo.si_flags & (SI_FLAGS_CHILD | SI_FLAGS_WAIT)) == SI_FLAGS_CHILD)
                 __libc_back_processWaitNotifyChild(&SigInfo);
@@ -273,6 +288,17 @@ bool isFault(int iSignalNo)
 }
 
 }  // namespace
+
+namespace sig {
+
+sigset_t sharedPending()
+{
+    sigset_t Set;
+    sharedQueue(&Set);
+    return Set;
+}
+
+}  // namespace sig
 
 extern "C" {
 

@@ -18,11 +18,14 @@ int fail(int iErrNo)
     return -1;
 }
 
+// Is a signal pending on the thread or the process, or queued for the
+// process by another, that the thread's mask lets through?
 bool deliverable(__LIBC_PTHREAD pThrd)
 {
     sigset_t Pending = sig::pending(pThrd);
-    Pending.__bitmap[0] |= __libc_gSignalPending.__bitmap[0];
-    Pending.__bitmap[1] |= __libc_gSignalPending.__bitmap[1];
+    const sigset_t Shared = sig::sharedPending();
+    for (int i = 0; i < 2; i++)
+        Pending.__bitmap[i] |= __libc_gSignalPending.__bitmap[i] | Shared.__bitmap[i];
     return !sig::empty(sig::andNot(Pending, sig::blocked(pThrd)));
 }
 
@@ -155,7 +158,10 @@ int __libc_Back_signalWait(const sigset_t *pSet, siginfo_t *pInfo, const struct 
     Wait.SigSetWait = Set;
     pThrd->u.pSigWait = &Wait;
     pThrd->enmStatus = enmLIBCThreadStatus_sigwait;
-    rc = __libc_back_signalWait(pThrd, &Wait.fDone, pTimeout);
+    // Signals of the set that another process queued while every thread
+    // blocked them come to this waiter now.
+    __libc_back_signalScheduleQueues(pThrd);
+    rc = Wait.fDone ? -EINTR : __libc_back_signalWait(pThrd, &Wait.fDone, pTimeout);
     pThrd->enmStatus = enmLIBCThreadStatus_unknown;
     pThrd->u.pSigWait = nullptr;
     __libc_back_signalSemRelease();

@@ -283,6 +283,9 @@ HEV sleepEvent(__LIBC_PTHREAD pThrd);
 
 namespace sig {
 bool stalePoke(__LIBC_PTHREAD pThrd);
+// The signals another process queued for this one in the shared block that
+// no thread has taken yet (they stay there while every thread blocks them).
+sigset_t sharedPending();
 // Clears a poke under way that the thread now delivers itself; true when one was.
 bool pokeRecovered(__LIBC_PTHREAD pThrd);
 }
