@@ -4,10 +4,11 @@
 // frame.  The first 64 bytes are looked at with unaligned loads when they
 // lie in the page of the first byte (so they cannot fault); the rest, and
 // every start near a page end, in aligned blocks: single ones up to a
-// 64-byte boundary, then groups of four.  An aligned block or group that
-// holds a byte of the string or area lies in that byte's page, so no read
-// ever touches a page the caller did not hand over, wherever the string or
-// the area ends.
+// 64-byte boundary, then groups of four (memchr takes two groups at a time
+// from a 128-byte boundary; both lie in the page of the first).  An
+// aligned block or group that holds a byte of the string or area lies in
+// that byte's page, so no read ever touches a page the caller did not hand
+// over, wherever the string or the area ends.
 
 #include "sse2_asm.h"
 
