@@ -77,12 +77,14 @@ int main(int argc, char **argv)
             g_achA[cb - 1] = g_achB[cb - 1] = '\0';
             /* Short rounds, so that the best of them is likely to have run
                undisturbed on a shared machine. */
-            unsigned long cIter = (unsigned long)((iFn == F_STRSTR_HARD ? 2u : 32u) * 1024 * 1024 / cb);
-            if (cIter > 1000000)
-                cIter = 1000000;
-            run(iFn, cb, cIter / 5);   /* warm up */
+            unsigned long cIter = (unsigned long)((iFn == F_STRSTR_HARD ? 2u : 32u) * 1024 * 1024 / 5 / cb);
+            if (cIter > 200000)
+                cIter = 200000;
+            if (!cIter)
+                cIter = 1;
+            run(iFn, cb, cIter);   /* warm up */
             double dBest = 1e300;
-            for (int iRound = 0; iRound < 6; iRound++) {
+            for (int iRound = 0; iRound < 30; iRound++) {
                 double d0 = bench_now_ns();
                 run(iFn, cb, cIter);
                 double d = (bench_now_ns() - d0) / (double)cIter;
