@@ -2,8 +2,7 @@
 # Builds the descriptor benchmark against this library and the host's, runs both in turn on files
 # in a fresh directory (on tmpfs when there is one: the system's copies, not a disk, are measured)
 # and prints the median times with their ratio (ours / host).  ZRUN_OPTS are given to zrun
-# (--knob fs.nowatch=1: the layer keeps no watches of the directories, whose reports of every
-# read and write cost the host's kernel more than the calls themselves).
+# (--knob fs.nowatch=1: the layer keeps no watches of the directories).
 #   bench/io/run.sh [build-dir] [runs]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

@@ -146,6 +146,8 @@ struct Stamp {
     uint32_t uEpoch;
     int      wd;                    // -1: not watched
     uint32_t uGen;
+    int      wdSelf;                // a directory's own watch, -1 for a file
+    uint32_t uGenSelf;
 };
 // Takes in the host's reports: before anything kept is trusted.
 void notifyDrain();
@@ -153,6 +155,10 @@ void notifyDrain();
 // component starts) and those above it down to the drive's root, and
 // gives their stamp of now, to be taken before the host is asked.
 Stamp notifyStamp(const char *pszHost, size_t offName, size_t cchRoot);
+// For a directory's own status: watches the directory itself too (its
+// times change with its entries), to be called before the host is asked
+// again.  The stamp counts no more when that cannot be had.
+void notifyStampSelf(Stamp &stamp, const char *pszHostDir);
 // Has nothing changed since the stamp was taken?  (With g_mtxNames held.)
 bool notifyCurrentLocked(const Stamp &stamp);
 // Guards the name caches and the watches.
@@ -167,6 +173,9 @@ bool pathCacheGet(const char *pszKey, size_t cchKey, char *pszStored, size_t cbS
 void pathCachePut(const char *pszKey, size_t cchKey, const char *pszStored, const struct statx *pstx = nullptr,
                   const Stamp *pStamp = nullptr);
 void pathCacheDrop(const char *pszKey, size_t cchKey);
+// The host's status of a path now, with the stamp under which it may be
+// kept (offName: where its last component starts): 0 or errno.
+int statWatched(const char *pszHost, size_t offName, size_t cchRoot, struct statx &stx, Stamp &stamp);
 // The host's status of a path found by its key, from the cache when
 // nothing changed since it was seen: 0 or errno.
 int statByKey(const char *pszKey, size_t cchKey, const char *pszHost, size_t offName, size_t cchRoot,

@@ -390,8 +390,8 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
                 size_t offName = cchTry;
                 while (offName > cchRoot && szCur[offName - 1] != '/')
                     offName--;
-                Stamp stamp = notifyStamp(szCur, offName, cchRoot);
-                fCurrent = hostStat(szCur, stxCur) == 0;
+                Stamp stamp;
+                fCurrent = statWatched(szCur, offName, cchRoot, stxCur, stamp) == 0;
                 if (fCurrent)
                     pathCachePut(szKey, cchKey, szStored, &stxCur, &stamp);
             }
@@ -404,8 +404,8 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
             }
         }
         if (!cKnown) {
-            Stamp stamp = notifyStamp(n.szHost, n.offHostName, cchRoot);
-            int err = hostStat(n.szHost, n.stx);
+            Stamp stamp;
+            int err = statWatched(n.szHost, n.offHostName, cchRoot, n.stx, stamp);
             if (err == 0) {
                 n.fExists = true;
                 pathCachePut(szKey, cchKey, n.szHost + cchRoot, &n.stx, &stamp);

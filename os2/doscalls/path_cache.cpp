@@ -312,10 +312,21 @@ int statByKey(const char *pszKey, size_t cchKey, const char *pszHost, size_t off
     if (pathCacheGet(pszKey, cchKey, szStored, sizeof(szStored), &stx, &fCurrent) && fCurrent
         && !strcmp(szStored, pszRel))
         return 0;
-    Stamp stamp = notifyStamp(pszHost, offName, cchRoot);
-    int err = hostStat(pszHost, stx);
+    Stamp stamp;
+    int err = statWatched(pszHost, offName, cchRoot, stx, stamp);
     if (!err)
         pathCachePut(pszKey, cchKey, pszRel, &stx, &stamp);
+    return err;
+}
+
+int statWatched(const char *pszHost, size_t offName, size_t cchRoot, struct statx &stx, Stamp &stamp)
+{
+    stamp = notifyStamp(pszHost, offName, cchRoot);
+    int err = hostStat(pszHost, stx);
+    if (!err && isDir(stx) && stamp.wd >= 0) {
+        notifyStampSelf(stamp, pszHost);
+        err = hostStat(pszHost, stx);
+    }
     return err;
 }
 
