@@ -149,9 +149,7 @@ static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t 
     } else {
         if (!fNew)
             return ERROR_OPEN_FAILED;
-        if (fAccess == OPEN_ACCESS_READONLY)
-            return ERROR_ACCESS_DENIED;         // creating needs write access
-        fHostFlags |= O_CREAT | O_EXCL;
+        fHostFlags |= O_CREAT | O_EXCL;         // (whatever access the handle gets)
         ulAction = FILE_CREATED;
     }
     // EAs go with a creation or a replacement only, and only where kept.
@@ -204,10 +202,23 @@ static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t 
             return fail(rc);
         }
     if (ulAction != FILE_EXISTED) {
-        // (grown space shows as the drive's kind leaves it)
-        if (cbFile)
-            if (APIRET rc = DosSetFileSizeL(HFILE(fd), LONGLONG(cbFile)))
+        // (grown space shows as the drive's kind leaves it; a new file's
+        // handle that only reads still gets the size asked for)
+        if (cbFile) {
+            int fdSize = fd;
+            if (fAccess == OPEN_ACCESS_READONLY) {
+                char szSelf[32];
+                snprintf(szSelf, sizeof(szSelf), "/proc/self/fd/%d", fd);
+                fdSize = ::open(szSelf, O_WRONLY | O_CLOEXEC);
+                if (fdSize < 0)
+                    return fail(hostError(errno));
+            }
+            APIRET rc = hostSetSize(fdSize, 0, int64_t(cbFile), n.drv.fZeroFill);   // (empty now)
+            if (fdSize != fd)
+                close(fdSize);
+            if (rc)
                 return fail(rc);
+        }
         if (ulAction == FILE_CREATED) {
             if (APIRET rc = attrSetNew(t, ulAttribute))
                 return fail(rc);

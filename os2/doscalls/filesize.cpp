@@ -21,7 +21,11 @@ constexpr unsigned char kbFill = 0xcc;
 constexpr size_t kcbFillChunk = 65536;
 
 // Does the drive of the file read grown space as zeros?
-bool growthZeroed(HFILE hFile);
+bool growthZeroed(HFILE hFile)
+{
+    fs::Drive drv;
+    return !fs::handleDrive(hFile, drv) || drv.fZeroFill;
+}
 
 APIRET fillGrowth(int fd, int64_t offFrom, int64_t offTo)
 {
@@ -50,6 +54,13 @@ APIRET setSize(HFILE hFile, int64_t cbSize)
         return ERROR_INVALID_HANDLE;        // devices and pipes have no size
     if ((fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY)
         return ERROR_ACCESS_DENIED;
+    return fs::hostSetSize(fd, st.st_size, cbSize, growthZeroed(hFile));
+}
+
+}  // namespace
+
+APIRET fs::hostSetSize(int fd, int64_t cbOld, int64_t cbSize, bool fZeroed)
+{
     int rc;
     do
         rc = ftruncate64(fd, cbSize);
@@ -58,21 +69,13 @@ APIRET setSize(HFILE hFile, int64_t cbSize)
         return errno == EFBIG || errno == ENOSPC ? ERROR_DISK_FULL
              : errno == EINVAL                   ? ERROR_INVALID_PARAMETER
              : errno == EPERM || errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_GEN_FAILURE;
-    if (cbSize > st.st_size && !growthZeroed(hFile))
-        if (APIRET rcFill = fillGrowth(fd, st.st_size, cbSize)) {
-            ftruncate64(fd, st.st_size);
+    if (cbSize > cbOld && !fZeroed)
+        if (APIRET rcFill = fillGrowth(fd, cbOld, cbSize)) {
+            ftruncate64(fd, cbOld);
             return rcFill;
         }
     return NO_ERROR;
 }
-
-bool growthZeroed(HFILE hFile)
-{
-    fs::Drive drv;
-    return !fs::handleDrive(hFile, drv) || drv.fZeroFill;
-}
-
-}  // namespace
 
 }  // namespace layer
 

@@ -343,5 +343,8 @@ bool handleDrive(HFILE hFile, Drive &drv);
 bool handleValid(HFILE hFile);
 // The handle's access bits (OPEN_ACCESS_*).
 ULONG handleAccess(HFILE hFile);
+// Sets the size of a host file open for writing (filesize.cpp); space it
+// grows by is filled so that it shows unless the drive zeroes it.
+APIRET hostSetSize(int fd, int64_t cbOld, int64_t cbSize, bool fZeroed);
 
 }  // namespace layer::fs

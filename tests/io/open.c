@@ -58,6 +58,11 @@ static void flags(void)
     CHECK(fd >= 0);
     CHECK_EQ(lseek(fd, 0, SEEK_END), 5000);
     close(fd);
+    /* Also for a new file's descriptor that only reads. */
+    fd = open("J:/sized.ro", O_RDONLY | O_CREAT | O_SIZE | O_BINARY, 0644, (off_t)300);
+    CHECK(fd >= 0);
+    CHECK_EQ(lseek(fd, 0, SEEK_END), 300);
+    close(fd);
 }
 
 static void ctrlz(void)

@@ -51,6 +51,7 @@ static void open_flags(void)
         {"O_WRONLY", O_WRONLY},
         {"O_RDWR", O_RDWR},
         {"O_WRONLY|O_CREAT", O_WRONLY | O_CREAT},
+        {"O_RDONLY|O_CREAT", O_RDONLY | O_CREAT},
         {"O_RDWR|O_CREAT|O_EXCL", O_RDWR | O_CREAT | O_EXCL},
         {"O_RDWR|O_EXCL", O_RDWR | O_EXCL},
         {"O_WRONLY|O_TRUNC", O_WRONLY | O_TRUNC},
@@ -66,8 +67,11 @@ static void open_flags(void)
             char szName[32], szPath[48], szTarget[48];
             int fd;
             /* The host's own answers: EISDIR for a file's name with a slash under O_CREAT, EEXIST
-               before EISDIR for a directory under O_EXCL. */
-            if ((s_aFlags[i].fFlags & O_CREAT) && (j == 3 || (j == 2 && (s_aFlags[i].fFlags & O_EXCL))))
+               before EISDIR for a directory under O_EXCL, EISDIR for a directory read under
+               O_CREAT (this library opens it as without O_CREAT). */
+            if ((s_aFlags[i].fFlags & O_CREAT)
+                && (j == 3
+                    || (j == 2 && ((s_aFlags[i].fFlags & O_EXCL) || (s_aFlags[i].fFlags & O_ACCMODE) == O_RDONLY))))
                 continue;
             strcpy(szName, "d/o");
             szName[3] = (char)('a' + i);

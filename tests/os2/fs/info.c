@@ -294,6 +294,27 @@ int main(void)
     CHECK_EQ(DosQueryPathInfo("J:\\made.ro", FIL_STANDARD, &fs3, sizeof(fs3)), NO_ERROR);
     CHECK_EQ(fs3.attrFile, FILE_READONLY | FILE_ARCHIVED);
     CHECK_EQ(fs3.cbFile, 1);
+    /* Created through a handle that only reads: the access is the
+       handle's, the file is made as asked (with its EAs and attributes). */
+    static unsigned char s_abEaNew[] = {20, 0, 0, 0, 0, 0, 0, 0, 0, 3, 3, 0, 'T', 'A', 'G', 0, 'a', 'b', 'c'};
+    static EAOP2 s_opNew = {0, (PFEA2LIST)s_abEaNew, 0};
+    static const struct { const char *pszName; ULONG fsOpenFlags, attrFile; PVOID peaop2; } s_aRoNew[] = {
+        {"J:\\made.rd", NEW_RW, FILE_NORMAL, 0},
+        {"J:\\made.rd2", OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_OPEN_IF_EXISTS, FILE_HIDDEN, &s_opNew},
+        {"H:\\made.rd", OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS, FILE_READONLY, &s_opNew},
+    };
+    for (unsigned i = 0; i < sizeof(s_aRoNew) / sizeof(s_aRoNew[0]); i++) {
+        int fOk = CHECK_EQ(DosOpen(s_aRoNew[i].pszName, &hf, &ulAction, 0, s_aRoNew[i].attrFile,
+                                   s_aRoNew[i].fsOpenFlags, MODE_RO, s_aRoNew[i].peaop2), NO_ERROR)
+                  & CHECK_EQ(ulAction, FILE_CREATED);
+        fOk &= CHECK_EQ(DosWrite(hf, (PVOID) "x", 1, &cb), ERROR_ACCESS_DENIED)
+               & CHECK_EQ(DosRead(hf, g_szBuf, 1, &cb), NO_ERROR) & CHECK_EQ(cb, 0);
+        DosClose(hf);
+        fOk &= CHECK_EQ(DosQueryPathInfo(s_aRoNew[i].pszName, FIL_QUERYEASIZE, &fs4, sizeof(fs4)), NO_ERROR)
+               & CHECK_EQ(fs4.attrFile, s_aRoNew[i].attrFile) & CHECK_EQ(fs4.cbList, s_aRoNew[i].peaop2 ? 20 : 4);
+        if (!fOk)
+            fs_case("creation through a read-only handle of", s_aRoNew[i].pszName);
+    }
 
     /* Dates come from the system's clock: its local time, which
        DosSetDateTime moves; before 1980 they stay at 1980-01-01. */

@@ -146,14 +146,16 @@ int main(void)
     CHECK_EQ(DosSetPathInfo("H:\\copy", FIL_STANDARD, &fs3, sizeof(fs3), 0), NO_ERROR);
     CHECK_EQ(DosCopy("J:\\D\\sub\\file", "H:\\copy", DCPY_EXISTING), ERROR_ACCESS_DENIED);
 
-    /* A new file's size: zeros, but what a RAMFS drive leaves there. */
-    static const struct { const char *pszName; unsigned char bFill; } s_aSize[] = {
-        {"J:\\sized", 0}, {"F:\\SIZED", 0}, {"N:\\sized", 0}, {"R:\\sized", 0xcc},
+    /* A new file's size: zeros, but what a RAMFS drive leaves there; also
+       through a handle that only reads. */
+    static const struct { const char *pszName; unsigned char bFill; ULONG fsMode; } s_aSize[] = {
+        {"J:\\sized", 0, MODE_RW}, {"F:\\SIZED", 0, MODE_RW}, {"N:\\sized", 0, MODE_RW},
+        {"R:\\sized", 0xcc, MODE_RW}, {"J:\\sized.ro", 0, MODE_RO}, {"R:\\sized.ro", 0xcc, MODE_RO},
     };
     for (unsigned i = 0; i < sizeof(s_aSize) / sizeof(s_aSize[0]); i++) {
         HFILE hf;
         ULONG ulAction;
-        int fOk = CHECK_EQ(DosOpenL(s_aSize[i].pszName, &hf, &ulAction, 300, FILE_NORMAL, NEW_RW, MODE_RW, 0),
+        int fOk = CHECK_EQ(DosOpenL(s_aSize[i].pszName, &hf, &ulAction, 300, FILE_NORMAL, NEW_RW, s_aSize[i].fsMode, 0),
                            NO_ERROR);
         DosClose(hf);
         fOk &= CHECK_EQ(readAll(s_aSize[i].pszName, g_szBuf, sizeof(g_szBuf), &cb), NO_ERROR) & CHECK_EQ(cb, 300);
