@@ -17,6 +17,7 @@ benches=(
     math/mathbench.c
     socket/selectbench.c
     time/timebench.c
+    process/sigbench.c
 )
 # Extra zcc options of a benchmark.
 declare -A zccopts=([malloc/mallocbench.c]=-Zhigh-mem [math/mathbench.c]=-Zhigh-mem)
