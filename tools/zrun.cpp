@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -154,6 +155,10 @@ int main(int argc, char **argv)
             nftw(systemDir.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
         return 127;
     }
+    // The terminal's interrupt and quit keys reach the program too, as the
+    // console's Ctrl-C and Ctrl-Break: the launcher waits on for its end.
+    signal(SIGINT, SIG_IGN);
+    signal(SIGQUIT, SIG_IGN);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
