@@ -25,6 +25,8 @@ namespace {
 
 constexpr unsigned kTickMs = 1;
 
+}  // namespace
+
 void gisUpdate(GINFOSEG *pGis)
 {
     int64_t ns = localNs();
@@ -43,6 +45,8 @@ void gisUpdate(GINFOSEG *pGis)
     pGis->weekday = uint8_t(tm.tm_wday);
     pGis->timezone = uint16_t(int16_t(-(sys() ? sys()->nsClockOffset : 0) / 60000000000ll));
 }
+
+namespace {
 
 // The clock of the information segments: a host thread of the layer that
 // never runs OS/2 code and takes no signal.

@@ -249,6 +249,7 @@ int nameCmp(const char *psz1, const char *psz2);
 // in this order (each in the file of its area).
 void memInit();         // reserves the arenas, sets up private memory
 void infoSegInit();     // maps the information segments, starts their clock
+void gisUpdate(GINFOSEG *pGis);     // the global segment's clock fields from the clock now
 void semInit();
 // A thread ends: mutexes it holds pass to their next requester, who gets
 // ERROR_SEM_OWNER_DIED.  Called by the thread code on the ending thread's

@@ -85,8 +85,13 @@ APIRET APIENTRY DosSetDateTime(PDATETIME pdt)
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     int64_t nsUtc = int64_t(ts.tv_sec) * 1000000000ll + ts.tv_nsec;
-    SysLock lock;
-    sys()->nsClockOffset = nsWanted - nsUtc;
+    {
+        SysLock lock;
+        sys()->nsClockOffset = nsWanted - nsUtc;
+    }
+    // The caller reads the new time at once (other processes with their
+    // segments' next tick).
+    gisUpdate(gis());
     return NO_ERROR;
 }
 
