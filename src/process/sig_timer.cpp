@@ -13,6 +13,11 @@ constinit volatile unsigned gfArmed = 0;
 constinit volatile unsigned gfOneShot = 0;
 constinit volatile unsigned guInterval = 0;
 constinit volatile unsigned guNext = 0;
+// What the caller asked for, which getitimer reports: the timers run in
+// steps of kGranularityMs, and a time left above the one given would be
+// news to the caller (alarm(5) followed by alarm(0) answering 6).
+constinit volatile unsigned guDue = 0;
+constinit volatile unsigned guIntervalAsked = 0;
 constinit volatile HEV ghevTimer = 0;
 constinit volatile HTIMER ghTimer = ~0ul;
 constinit volatile unsigned gfTerminate = 0;
@@ -29,6 +34,13 @@ unsigned toMs(const struct timeval &tv)
     unsigned ms = unsigned(tv.tv_sec) * 1000 + unsigned(tv.tv_usec) / 1000;
     ms = (ms + kGranularityMs - 1) / kGranularityMs * kGranularityMs;
     return ms ? ms : kGranularityMs;
+}
+
+// Milliseconds as given (at least one).
+unsigned askedMs(const struct timeval &tv)
+{
+    unsigned ms = unsigned(tv.tv_sec) * 1000 + unsigned(tv.tv_usec) / 1000;
+    return ms ? ms : 1;
 }
 
 void fromMs(struct timeval &tv, unsigned ms)
@@ -80,6 +92,9 @@ void signalTimerWorkerThread(void *)
                     gfArmed = 0;
             } else
                 guNext = msNow + guInterval;
+            guDue += guIntervalAsked;
+            if (int(guDue - msNow) <= 0)
+                guDue = msNow + guIntervalAsked;
             siginfo_t SigInfo;
             __builtin_memset(&SigInfo, 0, sizeof(SigInfo));
             SigInfo.si_signo = SIGALRM;
@@ -127,8 +142,8 @@ int timerLocked(const struct itimerval *pValue, struct itimerval *pOld)
     if (pOld) {
         __builtin_memset(pOld, 0, sizeof(*pOld));
         if (gfArmed) {
-            fromMs(pOld->it_interval, guInterval);
-            int iLeft = int(guNext - sig::msNow());
+            fromMs(pOld->it_interval, guIntervalAsked);
+            int iLeft = int(guDue - sig::msNow());
             // Armed and not yet fired: never reported as disarmed.
             fromMs(pOld->it_value, iLeft > 0 ? unsigned(iLeft) : 1u);
         }
@@ -163,6 +178,8 @@ int timerLocked(const struct itimerval *pValue, struct itimerval *pOld)
     ghTimer = h;
     guInterval = msInterval;
     guNext = sig::msNow() + msValue + 1;
+    guDue = sig::msNow() + askedMs(pValue->it_value);
+    guIntervalAsked = msInterval ? askedMs(pValue->it_interval) : 0;
     gfArmed = 1;
     return 0;
 }
