@@ -427,6 +427,46 @@ static void test_blocked_targets(void)
     }
 }
 
+/* ---- an empty node pool ------------------------------------------------------ */
+static volatile int g_cPool, g_iPoolLast;
+static void onPool(int iSig, siginfo_t *pInfo, void *pv)
+{
+    (void)iSig, (void)pv;
+    g_cPool++;
+    g_iPoolLast = pInfo->si_value.sival_int;
+}
+
+static void test_empty_pool(void)
+{
+    sigset_t set;
+    union sigval val;
+    ULONG ulTerm, ulResult;
+    int cRaised = 0;
+    RESULTCODES res;
+    PID pid;
+    install(SIGRTMIN + 4, onPool);
+    sigemptyset(&set);
+    sigaddset(&set, SIGRTMIN + 4);
+    sigprocmask(SIG_BLOCK, &set, NULL);
+    /* Each raised real-time instance takes a node of the pool; once none
+       is left the raise fails. */
+    while (cRaised < 1000 && raise(SIGRTMIN + 4) == 0)
+        cRaised++;
+    CHECK(cRaised > 0 && cRaised < 1000);
+    CHECK_EQ(errno, EAGAIN);
+    /* sigqueue to this process brings a node of its own. */
+    val.sival_int = 999;
+    CHECK_EQ(sigqueue(getpid(), SIGRTMIN + 4, val), 0);
+    /* One from another process waits in the shared queue meanwhile. */
+    CHECK_EQ(spawn_self("poolsender", NULL, 1, &res, &pid), NO_ERROR);
+    endChild(pid, &ulTerm, &ulResult);
+    CHECK_EQ(ulResult, 0);
+    CHECK_EQ(g_cPool, 0);
+    sigprocmask(SIG_UNBLOCK, &set, NULL);
+    CHECK_EQ(g_cPool, cRaised + 2);
+    CHECK_EQ(g_iPoolLast, 1000);
+}
+
 static int child(void)
 {
     const char *pszArg = self_arg();
@@ -446,6 +486,11 @@ static int child(void)
         return child_burst();
     if (self_arg_is("linger"))
         return (int)DosSleep(20000);
+    if (self_arg_is("poolsender")) {
+        union sigval val;
+        val.sival_int = 1000;
+        return sigqueue(getppid(), SIGRTMIN + 4, val) ? 1 : 0;
+    }
     if (!strncmp(pszArg, "blocked ", 8))
         return child_blocked(pszArg + 8);
     return -1;
@@ -463,5 +508,6 @@ int main(void)
     test_held_back();
     test_burst();
     test_blocked_targets();
+    test_empty_pool();
     return test_done();
 }
