@@ -8,6 +8,7 @@
 #include "../core/spawn_self.h"
 #include "compare.h"
 #include <errno.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -131,6 +132,40 @@ static void test_sleep_alarm(void)
     signal(SIGALRM, SIG_DFL);
 }
 
+/* A sem_timedwait deadline just across a wrap of the millisecond count
+   since 1970 (every 2^32 ms) is met neither at once nor never: the clock
+   is set to 60 ms before a wrap and the deadline lies 200 ms on. */
+static void test_sem_wrap(void)
+{
+    struct timeval tvSaved, tv;
+    struct timespec ts;
+    sem_t sem;
+    long long msStart, ms;
+    unsigned long long ullWrap;
+    gettimeofday(&tvSaved, NULL);
+    ullWrap = ((unsigned long long)tvSaved.tv_sec * 1000 / 4294967296ull) * 4294967296ull;
+    tv.tv_sec = (long)((ullWrap - 60) / 1000);
+    tv.tv_usec = (long)((ullWrap - 60) % 1000 * 1000);
+    CHECK_EQ(sem_init(&sem, 0, 0), 0);
+    CHECK_EQ(settimeofday(&tv, NULL), 0);
+    gettimeofday(&tv, NULL);
+    ts.tv_sec = tv.tv_sec;
+    ts.tv_nsec = tv.tv_usec * 1000L + 200000000L;
+    if (ts.tv_nsec > 999999999) {
+        ts.tv_sec++;
+        ts.tv_nsec -= 1000000000;
+    }
+    msStart = monoMs();
+    errno = 0;
+    CHECK_EQ(sem_timedwait(&sem, &ts), -1);
+    ms = monoMs() - msStart;
+    CHECK_EQ(errno, ETIMEDOUT);
+    CHECK(ms >= 150);
+    CHECK(ms < 10000);
+    sem_destroy(&sem);
+    CHECK_EQ(settimeofday(&tvSaved, NULL), 0);
+}
+
 int main(int argc, char **argv)
 {
     if (argc > 1 && !strcmp(argv[1], "now")) {
@@ -143,5 +178,6 @@ int main(int argc, char **argv)
     test_set_seen();
     test_zone();
     test_sleep_alarm();
+    test_sem_wrap();
     return test_done();
 }
