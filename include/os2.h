@@ -1186,9 +1186,10 @@ APIRET APIENTRY DosAcknowledgeSignalException(ULONG ulSignalNum);
    never inside a must-complete section; a blocking call it was in returns
    ERROR_INTERRUPT.  Until the handler acknowledges, another flag of that kind
    gets ERROR_SIGNAL_PENDING (not yet handed to the handler) or
-   ERROR_SIGNAL_REFUSED (being handled).  A process ignores a flag it has
-   not accepted (SIGA_KILL, the default, or SIGA_IGNORE); SIGA_ERROR refuses
-   it.  Only the flags' signal numbers (SIG_PFLG_A to C) are taken. */
+   ERROR_SIGNAL_REFUSED (being handled).  A flag for a process that has not
+   yet chosen an action for it is kept until it does; SIGA_KILL and
+   SIGA_IGNORE ignore it, SIGA_ERROR refuses it.  Only the flags' signal
+   numbers (SIG_PFLG_A to C) are taken. */
 #define SIG_PFLG_A                      5
 #define SIG_PFLG_B                      6
 #define SIG_PFLG_C                      7

@@ -11,8 +11,10 @@
 // raised until the handler acknowledges it, a further flag of that kind is
 // answered ERROR_SIGNAL_PENDING (not yet handed to the handler) or
 // ERROR_SIGNAL_REFUSED (being handled); once raised, a flag is never lost.
-// A process that has not accepted a flag (SIGA_KILL, the default, and
-// SIGA_IGNORE) ignores it; SIGA_ERROR refuses it.
+// A process that has not yet chosen what to do with a flag keeps it
+// raised until it does (it may be starting); accepting it then hands it
+// to the handler.  SIGA_KILL and SIGA_IGNORE ignore a flag, SIGA_ERROR
+// refuses it.
 #include "proc.h"
 #include "../common/far16.h"
 
@@ -45,17 +47,25 @@ void kickThread1(const ProcEntry &e)
         syscall(SYS_tgkill, e.linuxPid, e.linuxPid, kSigPoke);
 }
 
+// Is flag iFlag one the process takes (with a handler)?
+bool accepted(const ProcEntry &e, unsigned iFlag)
+{
+    return (__atomic_load_n(&e.fFlagChosen, __ATOMIC_ACQUIRE) & (1u << iFlag))
+           && __atomic_load_n(&e.aulFlagAction[iFlag], __ATOMIC_ACQUIRE) == SIGA_ACCEPT;
+}
+
 // Raises flag iFlag in e (the system lock is held).
 APIRET raiseLocked(ProcEntry &e, unsigned iFlag, USHORT usArg)
 {
-    switch (__atomic_load_n(&e.aulFlagAction[iFlag], __ATOMIC_ACQUIRE)) {
-    case SIGA_ACCEPT:
-        break;
-    case SIGA_ERROR:
-        return ERROR_SIGNAL_REFUSED;
-    default:
-        return NO_ERROR;                    // ignored
-    }
+    if (e.fFlagChosen & (1u << iFlag))
+        switch (__atomic_load_n(&e.aulFlagAction[iFlag], __ATOMIC_ACQUIRE)) {
+        case SIGA_ACCEPT:
+            break;
+        case SIGA_ERROR:
+            return ERROR_SIGNAL_REFUSED;
+        default:
+            return NO_ERROR;                // ignored
+        }
     switch (__atomic_load_n(&e.aulFlagState[iFlag], __ATOMIC_ACQUIRE)) {
     case kFlagRaised:
         return ERROR_SIGNAL_PENDING;
@@ -82,7 +92,7 @@ int flagRaised()
     if (!pSelf)
         return -1;
     for (unsigned i = 0; i < kFlags; i++)
-        if (__atomic_load_n(&pSelf->aulFlagState[i], __ATOMIC_ACQUIRE) == kFlagRaised)
+        if (__atomic_load_n(&pSelf->aulFlagState[i], __ATOMIC_ACQUIRE) == kFlagRaised && accepted(*pSelf, i))
             return int(i);
     return -1;
 }
@@ -109,7 +119,7 @@ void flagDeliver(unsigned iFlag, USHORT usArg)
     ProcEntry *pSelf = procSelfEntry();
     ULONG fpHandler = __atomic_load_n(&g_afpHandler[iFlag], __ATOMIC_ACQUIRE);
     // Taken back meanwhile: the flag goes where the new action says.
-    if (__atomic_load_n(&pSelf->aulFlagAction[iFlag], __ATOMIC_ACQUIRE) != SIGA_ACCEPT || !fpHandler) {
+    if (!accepted(*pSelf, iFlag) || !fpHandler) {
         __atomic_store_n(&pSelf->aulFlagState[iFlag], uint32_t(kFlagIdle), __ATOMIC_RELEASE);
         return;
     }
@@ -160,6 +170,15 @@ __attribute__((visibility("hidden"))) ULONG dosSetSigHandler16(const unsigned ch
         SysLock lock;
         __atomic_store_n(&g_afpHandler[iFlag], usAction == SIGA_ACCEPT ? fpHandler : 0, __ATOMIC_RELEASE);
         __atomic_store_n(&pSelf->aulFlagAction[iFlag], uint32_t(usAction), __ATOMIC_RELEASE);
+        __atomic_or_fetch(&pSelf->fFlagChosen, 1u << iFlag, __ATOMIC_ACQ_REL);
+        // A flag kept while the process had not chosen goes where the
+        // choice says: to the handler, or away.
+        if (__atomic_load_n(&pSelf->aulFlagState[iFlag], __ATOMIC_ACQUIRE) == kFlagRaised) {
+            if (usAction == SIGA_ACCEPT)
+                kickThread1(*pSelf);
+            else
+                __atomic_store_n(&pSelf->aulFlagState[iFlag], uint32_t(kFlagIdle), __ATOMIC_RELEASE);
+        }
     }
     if (pvPrev)
         memcpy(pvPrev, &fpOld, sizeof(fpOld));

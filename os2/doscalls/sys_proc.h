@@ -40,8 +40,10 @@ struct ProcEntry {
     char     szName[260];
     uint32_t uFocusSeq;         // when it took the console signal focus, 0 = it has none
     int32_t  sidHost;           // its host session (whose terminal signals it)
-    // Process flags A, B, C (flag.cpp): how the process takes each (SIGA_*),
-    // where the last one raised stands (FlagState) and its argument.
+    // Process flags A, B, C (flag.cpp): how the process takes each (SIGA_*;
+    // bit n of fFlagChosen: it chose for flag n), where the last one raised
+    // stands (FlagState) and its argument.
+    uint32_t fFlagChosen;
     uint32_t aulFlagAction[kFlags];
     volatile uint32_t aulFlagState[kFlags];
     uint32_t ausFlagArg[kFlags];

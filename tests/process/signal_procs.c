@@ -467,6 +467,22 @@ static void test_empty_pool(void)
     CHECK_EQ(g_iPoolLast, 1000);
 }
 
+/* ---- a signal sent to a process that is just starting -------------------------- */
+static void test_at_start(void)
+{
+    RESULTCODES res;
+    PID pid;
+    ULONG ulTerm, ulResult;
+    int i;
+    CHECK_EQ(spawn_self("busy", NULL, 1, &res, &pid), NO_ERROR);
+    /* Refused until the child is a process of the runtime. */
+    for (i = 0; i < 10000 && kill(pid, SIGTERM) != 0; i++)
+        DosSleep(0);
+    CHECK_EQ(errno == ESRCH || i == 0, 1);
+    endChild(pid, &ulTerm, &ulResult);
+    CHECK_EQ(ulTerm, TC_KILLPROCESS);
+}
+
 static int child(void)
 {
     const char *pszArg = self_arg();
@@ -486,6 +502,13 @@ static int child(void)
         return child_burst();
     if (self_arg_is("linger"))
         return (int)DosSleep(20000);
+    if (self_arg_is("busy")) {
+        /* No signal activity of its own for 5 s. */
+        ULONG ms = msNow();
+        while (msNow() - ms < 5000)
+            ;
+        return 0;
+    }
     if (self_arg_is("poolsender")) {
         union sigval val;
         val.sival_int = 1000;
@@ -509,5 +532,6 @@ int main(void)
     test_burst();
     test_blocked_targets();
     test_empty_pool();
+    test_at_start();
     return test_done();
 }

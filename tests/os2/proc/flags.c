@@ -171,7 +171,8 @@ static void test_bad_input(void)
     }
 }
 
-/* The actions: ignored and refused flags, and the old values returned. */
+/* Before the process chose an action, a flag is kept; then the actions:
+   ignored and refused flags, and the old values returned. */
 static void test_actions(void)
 {
     static const struct { USHORT usAction; ULONG ulPrevHandler; USHORT usPrevAction; APIRET rcFlag; } s_a[] = {
@@ -183,6 +184,18 @@ static void test_actions(void)
         {SIGA_IGNORE, 1, SIGA_ACCEPT, NO_ERROR},
     };
     unsigned i;
+    ULONG c;
+    /* Kept until the choice: ignoring drops it (the first row), accepting
+       hands it over (flag C). */
+    CHECK_EQ(flag(myPid(), FLGP_PID, PFLG_B, 1), NO_ERROR);
+    CHECK_EQ(flag(myPid(), FLGP_PID, PFLG_B, 1), ERROR_SIGNAL_PENDING);
+    CHECK_EQ(flag(myPid(), FLGP_PID, PFLG_C, 42), NO_ERROR);
+    DosSleep(5);
+    c = calls();
+    CHECK_EQ(setSig(g_fpHandler, SIGA_ACCEPT, SIG_PFLG_C, 0, 0), NO_ERROR);
+    CHECK(waitCalls(c + 1));
+    CHECK_EQ(seen(), SIG_PFLG_C | 42ul << 16);
+    CHECK_EQ(setSig(0, SIGA_ACKNOWLEDGE, SIG_PFLG_C, 0, 0), NO_ERROR);
     for (i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++) {
         ULONG fpPrev = 0xdeadbeef;
         USHORT usPrev = 0xbeef;
