@@ -315,6 +315,57 @@ double pow(double, double) __asm__("_std_pow");
 float powf(float, float) __asm__("_std_powf");
 long double powl(long double, long double) __asm__("_std_powl");
 
+/* The error functions and log-gamma.  lgamma, lgammaf, lgammal (also named
+   gammal), gamma and gammaf leave the sign of G(x) in signgam, one word of
+   the process; the _r forms store it through their pointer instead and
+   are the ones for threads.  gamma is log-gamma, as lgamma. */
+extern int signgam __asm__("_std_signgam");
+double erf(double) __asm__("_std_erf");
+float erff(float) __asm__("_std_erff");
+long double erfl(long double) __asm__("_std_erfl");
+double erfc(double) __asm__("_std_erfc");
+float erfcf(float) __asm__("_std_erfcf");
+long double erfcl(long double) __asm__("_std_erfcl");
+double lgamma(double) __asm__("_std_lgamma");
+float lgammaf(float) __asm__("_std_lgammaf");
+long double lgammal(long double) __asm__("_std_lgammal");
+double lgamma_r(double, int *) __asm__("_std_lgamma_r");
+float lgammaf_r(float, int *) __asm__("_std_lgammaf_r");
+long double lgammal_r(long double, int *) __asm__("_std_lgammal_r");
+double gamma(double) __asm__("_std_gamma");
+float gammaf(float) __asm__("_std_gammaf");
+long double gammal(long double) __asm__("_std_gammal");
+double gamma_r(double, int *) __asm__("_std_gamma_r");
+float gammaf_r(float, int *) __asm__("_std_gammaf_r");
+
+/* The gamma function.  tgammal and gammal_r (|G| with the sign through the
+   pointer) set errno to ERANGE when G overflows; negative integers and
+   -infinity give NaN with the invalid exception. */
+double tgamma(double) __asm__("_std_tgamma");
+float tgammaf(float) __asm__("_std_tgammaf");
+long double tgammal(long double) __asm__("_std_tgammal");
+long double gammal_r(long double, int *) __asm__("_std_gammal_r");
+
+/* Bessel functions of the first and second kind, of order 0, 1 and n. */
+double j0(double) __asm__("_std_j0");
+float j0f(float) __asm__("_std_j0f");
+long double j0l(long double) __asm__("_std_j0l");
+double j1(double) __asm__("_std_j1");
+float j1f(float) __asm__("_std_j1f");
+long double j1l(long double) __asm__("_std_j1l");
+double jn(int, double) __asm__("_std_jn");
+float jnf(int, float) __asm__("_std_jnf");
+long double jnl(int, long double) __asm__("_std_jnl");
+double y0(double) __asm__("_std_y0");
+float y0f(float) __asm__("_std_y0f");
+long double y0l(long double) __asm__("_std_y0l");
+double y1(double) __asm__("_std_y1");
+float y1f(float) __asm__("_std_y1f");
+long double y1l(long double) __asm__("_std_y1l");
+double yn(int, double) __asm__("_std_yn");
+float ynf(int, float) __asm__("_std_ynf");
+long double ynl(int, long double) __asm__("_std_ynl");
+
 #ifdef __cplusplus
 }
 #endif

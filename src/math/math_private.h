@@ -280,6 +280,44 @@ struct ExpParts {
 };
 ExpParts expParts(long double x, bool fDown);
 
+// ---- Polynomials and keys of the special functions ---------------------------------
+
+// c[0] + c[1] x + ... + c[N-1] x^(N-1) by Horner's rule (each step rounded
+// to T, the type of x; the coefficients may be of a narrower type);
+// 1 + x (c[0] + ...); and the monic x^N + c[N-1] x^(N-1) + ... + c[0].
+template <typename T, typename C, int N>
+inline T poly(T x, const C (&c)[N])
+{
+    T r = c[N - 1];
+    for (int i = N - 2; i >= 0; i--)
+        r = r * x + c[i];
+    return r;
+}
+template <typename T, typename C, int N>
+inline T poly1(T x, const C (&c)[N])
+{
+    return 1 + x * poly(x, c);
+}
+template <typename T, typename C, int N>
+inline T polyMonic(T x, const C (&c)[N])
+{
+    T r = x + c[N - 1];
+    for (int i = N - 2; i >= 0; i--)
+        r = r * x + c[i];
+    return r;
+}
+
+// The word of |x| that the special functions test their thresholds on:
+// the high word of a double, the bits of a float, and for long double the
+// exponent field above the top 16 significand bits (integer bit included).
+inline unsigned key(double x) { return highWord(x) & 0x7fffffff; }
+inline unsigned key(float x) { return floatBits(x) & 0x7fffffff; }
+inline unsigned key(long double x)
+{
+    LongParts p = longParts(x);
+    return unsigned(p.usSignExp & 0x7fff) << 16 | unsigned(p.ullMan >> 48);
+}
+
 }  // namespace math
 
 // ---- Routines of the library that other families call -------------------------
@@ -295,6 +333,9 @@ double _std_scalbn(double, int);
 float _std_scalbnf(float, int);
 long double _std_scalbnl(long double, int);
 double _std_ldexp(double, int);
+double _std_scalb(double, double);
+double _std_logb(double);
+long double _std_rintl(long double);
 double _std_frexp(double, int *);
 long double _std_frexpl(long double, int *);
 int _std_ilogb(double);
@@ -307,6 +348,15 @@ int __ieee754_rem_pio2f(float x, float *y);
 int __kernel_rem_pio2(double *x, double *y, int e0, int nx, int prec, const int *ipio2);
 int __kernel_rem_pio2f(float *x, float *y, int e0, int nx, int prec, const int *ipio2);
 double __kernel_sin(double x, double y, int iy);
+double _std_sin(double);
+double _std_cos(double);
+long double _std_sinl(long double);
+long double _std_cosl(long double);
+void _std_sincos(double, double *, double *);
+void _std_sincosf(float, float *, float *);
+void _std_sincosl(long double, long double *, long double *);
+float _std_sinf(float);
+float _std_cosf(float);
 double __kernel_cos(double x, double y);
 double __kernel_tan(double x, double y, int k);
 float __kernel_sinf(float x, float y, int iy);
@@ -335,6 +385,11 @@ float _std_sqrtf(float);
 long double _std_sqrtl(long double);
 double _std_cbrt(double);
 long double _std_logbl(long double);
+// The same x87 routines seen with the 80-bit result they leave in st(0).
+long double _std_exp_raw(double) __asm__("_std_exp");
+long double _std_log_raw(double) __asm__("_std_log");
+long double _std_sin_raw(double) __asm__("_std_sin");
+long double _std_cos_raw(double) __asm__("_std_cos");
 double _std_pow(double, double);
 float _std_powf(float, float);
 long double _std_powl(long double, long double);

@@ -64,14 +64,14 @@ static int same_value(long double got, long double want, char chType, int fNanSi
 
 /* One vector as oracle/vectors.c writes it. */
 typedef struct {
-    long double x[3];
+    long double x[4];           /* the arguments (a complex one as two) */
     long double ref[2];         /* the exact result rounded to 64 bits */
     double lo[2];               /* exact - ref (divided by 2^(e+1), ref in [2^e, 2^(e+1)), when fFlags has 2 << k) */
     long double rnd[2][4];      /* correctly rounded to the type: nearest, down, up, toward zero */
     int aux;
     int fFlags;
 } MathVec;
-typedef char MathVecSizeCheck[sizeof(MathVec) == 180 ? 1 : -1];
+typedef char MathVecSizeCheck[sizeof(MathVec) == 192 ? 1 : -1];
 
 /* Includes a vector file (made by the build in VEC_DIR) as the array sym. */
 #define MATH_VECTORS(sym, file)                                              \
@@ -127,6 +127,29 @@ static double acc_ulps(long double got, const MathVec *v, int k, char chType)
     if (d < 0)
         d = -d;
     return (double)(d / ulp);
+}
+
+/* The error of got in ulps of max(|exact|, floor): the measure of functions
+   that are only absolutely accurate near their zeros (floor 0: acc_ulps). */
+static double acc_ulps_floor(long double got, const MathVec *v, int k, char chType, long double floor)
+{
+    long double ref = v->ref[k] < 0 ? -v->ref[k] : v->ref[k];
+    if (ref >= floor || is_nan_l(got) || is_inf_l(got) || is_nan_l(v->rnd[k][0]) || is_inf_l(v->rnd[k][0]))
+        return acc_ulps(got, v, k, chType);
+    long double ulp = pow2_l(exp_of_l(floor) - type_digits(chType) + 1);
+    long double d = (got - v->ref[k]) - (long double)v->lo[k];
+    return (double)((d < 0 ? -d : d) / ulp);
+}
+
+/* The floor of the Bessel functions of order n at x: half their envelope
+   sqrt(2/(pi |x|)) where they oscillate (|x| >= 2 and |x| > |n|), 1/8 for
+   Y0 around its first zero at 0.89 (fY0), else 0. */
+static long double bessel_floor(long double x, int n, int fY0)
+{
+    long double ax = x < 0 ? -x : x;
+    if (ax >= 2 && ax > (n < 0 ? -n : n))
+        return __builtin_sqrtl(2 / (3.14159265358979323846L * ax)) / 2;
+    return fY0 && n == 0 && ax >= 0.5L ? 0.125L : 0;
 }
 
 #endif

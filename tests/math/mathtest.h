@@ -419,7 +419,7 @@ static void sweep_case(const char *pszName, const MathVec *v, int cArgs, char ch
 /* The largest error of one sweep, with its argument. */
 typedef struct {
     double dMax;
-    long double xWorst[3];
+    long double xWorst[4];
     unsigned cVec;
 } AccStat;
 
@@ -430,6 +430,7 @@ static void acc_note(AccStat *ps, double dUlps, const MathVec *v)
         ps->xWorst[0] = v->x[0];
         ps->xWorst[1] = v->x[1];
         ps->xWorst[2] = v->x[2];
+        ps->xWorst[3] = v->x[3];
     }
 }
 

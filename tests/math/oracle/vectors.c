@@ -188,7 +188,7 @@ static void draw(mpfr_t r, const Domain *pDom)
 
 /* ---- The functions -------------------------------------------------------- */
 
-typedef mpfr_t Args[3];
+typedef mpfr_t Args[4];
 /* Computes result k (0 or 1) into r in mode rnd; returns the ternary value;
    *pAux receives an integer result. */
 typedef int (*RefFn)(mpfr_t r, int k, Args a, mpfr_rnd_t rnd, long *pAux);
@@ -231,6 +231,36 @@ static int f_atanh(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr
 static int f_cbrt(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_cbrt(r, a[0], m); }
 static int f_hypot(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_hypot(r, a[0], a[1], m); }
 static int f_pow(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_pow(r, a[0], a[1], m); }
+
+static int f_erf(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_erf(r, a[0], m); }
+static int f_erfc(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_erfc(r, a[0], m); }
+static int f_tgamma(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_gamma(r, a[0], m); }
+/* log|G(x)|, and the sign of G as the integer result. */
+static int f_lgamma(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x)
+{
+    int iSign = 1;
+    int inex = mpfr_lgamma(r, &iSign, a[0], m);
+    *x = iSign;
+    return inex;
+}
+static int f_j0(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_j0(r, a[0], m); }
+static int f_j1(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_j1(r, a[0], m); }
+static int f_y0(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_y0(r, a[0], m); }
+static int f_y1(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_y1(r, a[0], m); }
+/* Orders n and arguments x: the first argument is n.  A negative order is
+   taken as (-1)^n times the positive one (MPFR trips over some). */
+static int f_order(int (*pfn)(mpfr_t, long, const mpfr_t, mpfr_rnd_t), mpfr_t r, Args a, mpfr_rnd_t m)
+{
+    long n = mpfr_get_si(a[0], MPFR_RNDN);
+    if (n >= 0 || !(n & 1))
+        return pfn(r, n < 0 ? -n : n, a[1], m);
+    mpfr_rnd_t mNeg = m == MPFR_RNDD ? MPFR_RNDU : m == MPFR_RNDU ? MPFR_RNDD : m;
+    int inex = pfn(r, -n, a[1], mNeg);
+    mpfr_neg(r, r, MPFR_RNDN);
+    return -inex;
+}
+static int f_jn(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return f_order(mpfr_jn, r, a, m); }
+static int f_yn(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return f_order(mpfr_yn, r, a, m); }
 
 /* The reduction modulo pi/2: x - n*pi/2 with n the nearest integer to
    x*2/pi, and n mod 8 (in 0..7) as the integer result. */
@@ -316,7 +346,7 @@ typedef struct {
     const char *pszName;
     int cArgs, cResults;
     RefFn pfn;
-    Domain aDom[3][8];          /* per argument */
+    Domain aDom[4][8];          /* per argument */
     const double *pSpecial;     /* first arguments to include, NaN-ended */
     void (*pfnArgs)(Args a);    /* draws the random arguments instead of aDom */
 } Func;
@@ -374,7 +404,28 @@ static const double s_aCbrtSpecial[] = {27.0, -27.0, 8.0, 0.125, -0.125, 1.0, 2.
 #define POW_X EXP(-20, 20), LIN(0.5, 2), ONE(-60, -1), INT(-10, 10), ALL, DEND
 #define POW_Y SEXP(-20, 8), INT(-70, 70), LIN(-60, 60), SEXP(20, 66), ALL, DEND
 
-#define ONE_ARG(...)    {{__VA_ARGS__, DEND}, {DEND}, {DEND}}
+/* The thresholds of the error functions, of log-gamma's cases and of the
+gamma function, its poles and its ends; the Bessel functions' regions. */
+static const double s_aErfSpecial[] = {0.0, -0.0, 0.84375, -0.84375, 0.84374999999999989, 1.25, -1.25,
+                                       1.2499999999999998, 2.8571428571428572, -2.8571434020996094, 0.25, 0.24999999999999997,
+                                       6.0, -6.0, 5.9999999999999991, 6.625, -6.625, 28.0, -28.0, 27.5, 10.0, 9.5,
+                                       26.5, 106.5, 106.75, 3.7252902984619141e-09, 1.3877787807814457e-17,
+                                       1e-300, 2.2250738585072014e-308, __builtin_nan("")};
+static const double s_aLgammaSpecial[] = {1.0, 2.0, 0.5, -0.5, -1.5, -2.5, 3.0, 1.4616321449683622, 0.9, 0.73159,
+                                          0.23164, 1.23163, 1.73163, 8.0, 7.9999999999999991, 2.0000000000000004,
+                                          0.99999999999999989, 2.8823037615171174e17, 8.4703294725430034e-22,
+                                          -8.4703294725430034e-22, 1e-300, 1e300, -2.4570247, -3.1435761,
+                                          -1e10 - 0.5, 4.5e15, __builtin_nan("")};
+static const double s_aTgammaSpecial[] = {0.5, 1.0, 2.0, 3.0, 5.0, 6.0, 10.0, 1.0661243324683625, 1.066, 2.066,
+                                          0.0661, 1e-17, 2e-17, -1e-17, -2e-17, -0.5, -1.5, -2.5, -170.5, -171.5,
+                                          -185.5, -189.9, 171.6, 171.62, 35.04, 34.9, 1754.0, 1755.4, 1e-300,
+                                          __builtin_nan("")};
+static const double s_aBesselSpecial[] = {0.0, -0.0, 1.0, -1.0, 2.0, 1.9999999999999998, 2.4048255576957727,
+                                          0.8935769662791675, 3.8317059702075125, 2.1971413260310170, 2.857, 4.5454,
+                                          4.7271, 7.7222, 8.0, 1e-20, 7.4505805969238281e-09, 1e-310, 1e10, 1e100,
+                                          6.8056473384187693e38, 1e300, __builtin_nan("")};
+
+#define ONE_ARG(...)    {{__VA_ARGS__, DEND}, {DEND}, {DEND}, {DEND}}
 static const Func s_aFunc[] = {
     {"ceil", 1, 1, f_ceil, ONE_ARG(SEXP(-20, 70), ALL), s_aRoundSpecial},
     {"floor", 1, 1, f_floor, ONE_ARG(SEXP(-20, 70), ALL), s_aRoundSpecial},
@@ -418,6 +469,20 @@ static const Func s_aFunc[] = {
     {"cbrt", 1, 1, f_cbrt, ONE_ARG(ALL, SEXP(-30, 30), LIN(1, 8), INT(-1000, 1000)), s_aCbrtSpecial},
     {"hypot", 2, 1, f_hypot, {{HYPOT_ARG}, {HYPOT_ARG}, {DEND}}, NULL},
     {"pow", 2, 1, f_pow, {{POW_X}, {POW_Y}, {DEND}}, NULL},
+    {"erf", 1, 1, f_erf, ONE_ARG(SEXP(-1074, 3), LIN(-7, 7), SEXP(-5, 3)), s_aErfSpecial},
+    {"erfc", 1, 1, f_erfc, ONE_ARG(SEXP(-1074, 3), LIN(-7, 7), LINT(-7, 28, "d"), LINT(-7, 11, "f"),
+                                   LINT(-7, 107, "l")), s_aErfSpecial},
+    {"lgamma", 1, 1, f_lgamma, ONE_ARG(EXP(-80, 2), LIN(0, 10), LIN(-20, 0), EXP(3, 16383), SEXP(-80, 1),
+                                       LIN(-200, -20)), s_aLgammaSpecial},
+    {"tgamma", 1, 1, f_tgamma, ONE_ARG(LINT(0, 172, "d"), LINT(0, 36, "f"), LINT(0, 1756, "l"), LIN(-30, 0),
+                                       LINT(-190, -30, "d"), LINT(-42, -30, "f"), LINT(-1800, -30, "l")),
+     s_aTgammaSpecial},
+    {"j0", 1, 1, f_j0, ONE_ARG(LIN(0, 2), LIN(2, 40), SEXP(-60, 1), EXP(5, 16383), SEXP(-1074, 8)), s_aBesselSpecial},
+    {"j1", 1, 1, f_j1, ONE_ARG(LIN(0, 2), LIN(2, 40), SEXP(-60, 1), EXP(5, 16383), SEXP(-1074, 8)), s_aBesselSpecial},
+    {"y0", 1, 1, f_y0, ONE_ARG(LIN(0, 2), LIN(2, 40), EXP(-60, 1), EXP(5, 16383), EXP(-1074, 8)), s_aBesselSpecial},
+    {"y1", 1, 1, f_y1, ONE_ARG(LIN(0, 2), LIN(2, 40), EXP(-60, 1), EXP(5, 16383), EXP(-1074, 8)), s_aBesselSpecial},
+    {"jn", 2, 1, f_jn, {{INT(-12, 40), DEND}, {LIN(0, 40), SEXP(-30, 6), EXP(5, 16383), DEND}, {DEND}, {DEND}}, NULL},
+    {"yn", 2, 1, f_yn, {{INT(-12, 40), DEND}, {LIN(0, 40), EXP(-10, 6), EXP(5, 16383), DEND}, {DEND}, {DEND}}, NULL},
     {"atan2", 2, 1, f_atan2, {{SEXP(-40, 40), ALL, DEND}, {SEXP(-40, 40), ALL, DEND}, {DEND}}, NULL},
 };
 
@@ -448,7 +513,7 @@ static void rounded(mpfr_t r, const Func *pf, int k, Args a, mpfr_rnd_t rnd, con
 
 #pragma pack(push, 4)
 typedef struct {
-    unsigned char x[3][12];
+    unsigned char x[4][12];
     unsigned char ref[2][12];
     double lo[2];
     unsigned char rnd[2][4][12];
@@ -525,7 +590,7 @@ int main(int argc, char **argv)
         return 1;
     }
     Args a;
-    for (int i = 0; i < 3; i++)
+    for (int i = 0; i < 4; i++)
         mpfr_init2(a[i], 64);
     /* The special points as first argument (the others drawn), rounded to
        the type; those beyond its range are left out. */
