@@ -249,6 +249,18 @@ char *_realrealpath(const char *__path, char *__buf, int __size);
    0, or -1 with errno and buf emptied. */
 int _fullpath(char *__buf, const char *__path, int __size);
 
+/* ---- Names from templates ---------------------------------------------------
+   The trailing X's of the template (in front of a suffix of the given
+   length for mkstemps) become characters of [0-9A-Za-z] that make a name
+   nothing has: mkstemp creates the file (mode 0600) and returns its
+   descriptor, mkdtemp makes the directory (0700), mktemp only finds the
+   name.  -1 or NULL with errno. */
+int mkstemp(char *__template) __asm__("_std_mkstemp");
+int mkstemps(char *__template, int __suffixlen) __asm__("_std_mkstemps");
+char *mkdtemp(char *__template) __asm__("_std_mkdtemp");
+char *mktemp(char *__template) __asm__("_std_mktemp");
+char *_mktemp(char *__template);
+
 /* ---- Searching along a variable's directories ------------------------------ */
 
 /* The directories of a variable are separated by ';', ':' (unless behind a

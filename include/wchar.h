@@ -22,6 +22,7 @@ typedef unsigned int wint_t;
 #include <sys/_mbstate.h>
 
 struct tm;
+struct __sFILE;
 
 #ifdef __cplusplus
 extern "C" {
@@ -89,6 +90,30 @@ size_t mbrtowc(wchar_t *__pwc, const char *__s, size_t __n, mbstate_t *__ps) __a
 size_t wcrtomb(char *__s, wchar_t __wc, mbstate_t *__ps) __asm__("_std_wcrtomb");
 size_t wcsrtombs(char *__dst, const wchar_t **__src, size_t __len, mbstate_t *__ps) __asm__("_std_wcsrtombs");
 wint_t btowc(int __c) __asm__("_std_btowc");
+
+/* ---- Wide characters on streams ---------------------------------------------
+   Converted one by one to and from the current locale's multibyte form (a
+   character without one gives WEOF with errno EILSEQ); the _unlocked forms
+   take no lock. */
+wint_t fgetwc(struct __sFILE *__stream) __asm__("_std_fgetwc");
+wint_t getwc(struct __sFILE *__stream) __asm__("_std_getwc");
+wint_t getwchar(void) __asm__("_std_getwchar");
+wint_t fgetwc_unlocked(struct __sFILE *__stream) __asm__("_std_fgetwc_unlocked");
+wint_t getwc_unlocked(struct __sFILE *__stream) __asm__("_std_getwc_unlocked");
+wint_t getwchar_unlocked(void) __asm__("_std_getwchar_unlocked");
+wint_t fputwc(wchar_t __wc, struct __sFILE *__stream) __asm__("_std_fputwc");
+wint_t putwc(wchar_t __wc, struct __sFILE *__stream) __asm__("_std_putwc");
+wint_t putwchar(wchar_t __wc) __asm__("_std_putwchar");
+wint_t fputwc_unlocked(wchar_t __wc, struct __sFILE *__stream) __asm__("_std_fputwc_unlocked");
+wint_t putwc_unlocked(wchar_t __wc, struct __sFILE *__stream) __asm__("_std_putwc_unlocked");
+wint_t putwchar_unlocked(wchar_t __wc) __asm__("_std_putwchar_unlocked");
+wint_t ungetwc(wint_t __wc, struct __sFILE *__stream) __asm__("_std_ungetwc");
+wint_t _ungetwc_nolock(wint_t __wc, struct __sFILE *__stream);
+wchar_t *fgetws(wchar_t *__buf, int __n, struct __sFILE *__stream) __asm__("_std_fgetws");
+wchar_t *fgetws_unlocked(wchar_t *__buf, int __n, struct __sFILE *__stream) __asm__("_std_fgetws_unlocked");
+/* 0 or -1. */
+int fputws(const wchar_t *__s, struct __sFILE *__stream) __asm__("_std_fputws");
+int fputws_unlocked(const wchar_t *__s, struct __sFILE *__stream) __asm__("_std_fputws_unlocked");
 
 #ifdef __cplusplus
 }

@@ -1,38 +1,21 @@
-// Stands in until streams land: unbuffered standard streams, and one
-// formatter of the integer, character and string conversions for the
-// library's own messages and the err and warn families (fprintf,
-// vfprintf, sprintf and vsprintf).
-#include "../core/startup.h"
-#include "sets.h"
-#include <stddef.h>
+// Stands in until formatted I/O lands: one formatter of the integer,
+// character and string conversions for the library's own messages and the
+// err and warn families (fprintf, vfprintf, sprintf and vsprintf), the
+// stream forms writing through the stream under its lock.
+#include "stdio_impl.h"
 #include <stdint.h>
 
 
 namespace {
 
-struct Stream {
-    HFILE hFile;
-};
-
-constinit Stream g_aStd[3] = {{0}, {1}, {2}};
-
-// Output to a file, written in blocks.
-struct FileOut {
-    HFILE    hFile;
-    char     ach[256];
-    unsigned cch = 0;
-    void flush()
-    {
-        ULONG cb;
-        if (cch)
-            DosWrite(hFile, ach, cch, &cb);
-        cch = 0;
-    }
+// Output to a stream, which holds its lock.
+struct StreamOut {
+    FILE *pStream;
+    bool  fFailed = false;
     void put(char ch)
     {
-        if (cch == sizeof(ach))
-            flush();
-        ach[cch++] = ch;
+        if (_putc_inline((unsigned char)ch, pStream) == EOF)
+            fFailed = true;
     }
 };
 
@@ -250,42 +233,30 @@ int format(Out &out, const char *pszFormat, __builtin_va_list va)
 
 extern "C" {
 
-constinit void *__stderrp = &g_aStd[2];
-
-// Nothing is buffered, so there is nothing to set up or flush.
-void _init_streams(void)
+int _std_vfprintf(FILE *pStream, const char *pszFormat, __builtin_va_list va)
 {
-}
-
-void _init1_tmp(void)
-{
-}
-
-void _exit_streams(void)
-{
-}
-
-int _std_vfprintf(void *pStream, const char *pszFormat, __builtin_va_list va)
-{
-    FileOut out;
-    out.hFile = ((Stream *)pStream)->hFile;
+    stdio::Lock lock(pStream);
+    // An unbuffered stream gets a buffer for the call, written out at its end.
+    alignas(16) char achLent[stdio::kcbDefaultBuf];
+    if (!stdio::bufKind(pStream))
+        _fbuf(pStream);
+    bool fLent = stdio::bufKind(pStream) == _SF_BUFCHAR;
+    if (fLent)
+        _tmpbuf1(pStream, achLent);
+    StreamOut out{pStream};
     int cch = format(out, pszFormat, va);
-    out.flush();
-    return cch;
+    if (fLent && _endbuf1(pStream) != 0)
+        out.fFailed = true;
+    return out.fFailed ? -1 : cch;
 }
 
-int _std_fprintf(void *pStream, const char *pszFormat, ...)
+int _std_fprintf(FILE *pStream, const char *pszFormat, ...)
 {
     __builtin_va_list va;
     __builtin_va_start(va, pszFormat);
     int cch = _std_vfprintf(pStream, pszFormat, va);
     __builtin_va_end(va);
     return cch;
-}
-
-int _std_fflush(void *pStream)
-{
-    return 0;
 }
 
 int _std_vsprintf(char *pszBuf, const char *pszFormat, __builtin_va_list va)
@@ -306,7 +277,3 @@ int _std_sprintf(char *pszBuf, const char *pszFormat, ...)
 }
 
 }  // extern "C"
-
-__LIBC_CRTINIT1(_init_streams, 40);
-__LIBC_CRTINIT1(_init1_tmp, 50);
-__LIBC_CRTEXIT1(_exit_streams, 10);

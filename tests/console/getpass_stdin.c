@@ -59,7 +59,7 @@ int main(void)
     CHECK_EQ(DosRead(hErr, achErr, sizeof(achErr) - 1, &cb), NO_ERROR);
     achErr[cb] = '\0';
     for (unsigned i = 0; i < SECRETS; i++)
-        strcat(achWant, i % 2 ? "P:\r\n" : "Q:\r\n");
+        strcat(achWant, i % 2 ? "P:\r\r\n" : "Q:\r\r\n");   /* CR LF through the text mode */
     CHECK_STR(achErr, achWant);
     DosClose(hErr);
     DosClose(hIn);

@@ -62,8 +62,9 @@ static void drive(void)
         const struct PassCase *pCase = &g_aPassCases[i];
         for (unsigned k = 0; k < 3 && pCase->apszSend[k]; k++)
             sendWhenRaw(pCase->apszSend[k], pCase->pszWhat, k > 0);
-        /* getpass ends with CR LF, which the terminal turns into CR CR LF. */
-        if (!expectLine("Secret:\r"))
+        /* getpass ends with CR LF, which standard error's text mode writes
+           as CR CR LF and the terminal turns into CR CR CR LF. */
+        if (!expectLine("Secret:\r\r"))
             fprintf(stderr, "    in %s\n", pCase->pszWhat);
         snprintf(sz, sizeof(sz), "secret [%s]", pCase->pszSecret);
         if (!expectLine(sz))

@@ -7,6 +7,7 @@ passed=0; failed=0
 check() {
     local arg="$1" want="$2" err rc
     err="$("$build/bin/zrun" "$build/tests/svc_conv_fp_checks.exe" "$arg" 2>&1 >/dev/null)"; rc=$?
+    err="${err//$'\r'/}"     # the line end of standard error's text mode
     if [ "$rc" -eq 1 ] && [ "$err" = "$want" ]; then
         passed=$((passed + 1))
     else

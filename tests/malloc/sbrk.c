@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <umalloc.h>
 #include <malloc.h>
+#include <stdio.h>
 #include <string.h>
 #include "harness.h"
 
@@ -25,12 +26,10 @@ static ULONG committed(void *pv)
     return cb;
 }
 
-/* What _sys_dump_heap_objs writes to standard error, caught in a pipe.
-   Until the stream header exists, the standard error stream is a record
-   holding its file handle. */
+/* What _sys_dump_heap_objs writes to standard error, caught in a pipe, its
+   line ends (CR LF: standard error is in text mode) as '\n'. */
 static const char *dump_text(void)
 {
-    static const HFILE s_hfStdErr = 2;
     static char s_ach[1024];
     HFILE hfRead, hfWrite, hfSaved = (HFILE)-1, hfErr = 2;
     ULONG cb, cch = 0;
@@ -39,7 +38,7 @@ static const char *dump_text(void)
         return "";
     APIRET rcRedirect = DosDupHandle(hfWrite, &hfErr);
     if (rcRedirect == NO_ERROR)
-        _sys_dump_heap_objs((void *)&s_hfStdErr);
+        _sys_dump_heap_objs(stderr);
     hfErr = 2;
     CHECK_EQ(DosDupHandle(hfSaved, &hfErr), NO_ERROR);
     CHECK_EQ(rcRedirect, NO_ERROR);
@@ -49,6 +48,11 @@ static const char *dump_text(void)
         cch += cb;
     s_ach[cch] = '\0';
     DosClose(hfRead);
+    char *pchOut = s_ach;
+    for (const char *pch = s_ach; *pch; pch++)
+        if (pch[0] != '\r' || pch[1] != '\n')
+            *pchOut++ = *pch;
+    *pchOut = '\0';
     return s_ach;
 }
 

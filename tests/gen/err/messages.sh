@@ -7,6 +7,7 @@ passed=0 failed=0
 while IFS='|' read -r mode rc text; do
     [ -z "$mode" ] && continue
     out="$("$build/bin/zrun" "$exe" "$mode" 2>&1 >/dev/null; echo "rc=$?")"
+    out="${out//$'\r\n'/$'\n'}"    # the line ends of standard error's text mode
     want="$(printf '%brc=%s' "$text" "$rc")"
     if [ "$out" == "$want" ]; then
         passed=$((passed + 1))

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "harness.h"
+#include "../stderr_pipe.h"
 
 static unsigned long g_cCompares;
 
@@ -126,6 +127,7 @@ static void check_queue_damaged(void)
     DosRead(hRead, achGot, sizeof(achGot) - 1, &cbRead);
     achGot[cbRead] = '\0';
     DosClose(hRead);
+    text_lines(achGot);
     /* "insque: Inconsistency detected: next(P)->prev(P) != prev(P)\n",
        the pointers in hexadecimal: successor, its back link, predecessor. */
     static const char *const s_apszText[] = {"insque: Inconsistency detected: next(", ")->prev(", ") != prev(", ")\n"};
