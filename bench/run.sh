@@ -18,6 +18,7 @@ benches=(
     socket/selectbench.c
     time/timebench.c
     process/sigbench.c
+    stdio/stdiobench.c
 )
 # Extra zcc options of a benchmark.
 declare -A zccopts=([malloc/mallocbench.c]=-Zhigh-mem [math/mathbench.c]=-Zhigh-mem)

@@ -72,7 +72,7 @@ typedef struct __sFILE {
     int             _pid;           /* child of a pipe stream */
     char            _char_buf;      /* the buffer of an unbuffered stream */
     unsigned char   _ungetc_count;
-    unsigned short  _mbstate;
+    unsigned short  _mbstate;       /* the one thread's mark (see __stdio_solo_begin) */
     int           (*_flush)(struct __sFILE *, int);
     union {
 #ifdef _SYS_FMUTEX_H_
@@ -248,13 +248,6 @@ int remove(const char *__path) __asm__("_std_remove");
 int _fill(FILE *__stream);
 int _flush(int __c, FILE *__stream);
 
-/* A stream function of a process whose streams one thread alone uses
-   takes no lock: __libc_gpStreamsSolo is that thread's information block
-   (NULL once another thread uses streams), __libc_gpStreamsBusy the
-   stream such a call is working on. */
-extern void *volatile __libc_gpStreamsSolo;
-extern FILE *volatile __libc_gpStreamsBusy;
-
 static __inline__ int _getc_inline(FILE *__s)
 {
     return --__s->_rcount < 0 ? _fill(__s) : (int)(unsigned char)*__s->_ptr++;
@@ -267,26 +260,33 @@ static __inline__ int _putc_inline(int __c, FILE *__s)
     return (int)(unsigned char)(*__s->_ptr++ = (char)__c);
 }
 
-/* 1 when the calling thread may use __s without its lock; it then stands
-   in __libc_gpStreamsBusy until __stdio_solo_end. */
+/* A stream that one thread alone has used takes no lock for that thread's
+   calls: the first byte of _mbstate holds the thread's id (0: none), the
+   second holds it too while such a call works on the stream.  Another thread
+   clears the first byte, and waits for the second, before it locks the
+   stream.  __stdio_solo_begin: 1 when the calling thread may go on
+   without the lock, marked at work until __stdio_solo_end. */
 static __inline__ int __stdio_solo_begin(FILE *__s)
 {
-    void *__p;
-    __asm__("movl %%fs:0x0c, %0" : "=r"(__p));
-    if (__p != __libc_gpStreamsSolo || __libc_gpStreamsBusy)
+    volatile unsigned char *__pb = (volatile unsigned char *)&__s->_mbstate;
+    const unsigned long *__ptib2;
+    unsigned long __tid;
+    __asm__("movl %%fs:0x0c, %0" : "=r"(__ptib2));
+    __tid = *__ptib2;
+    if (__pb[0] != __tid || __pb[1])
         return 0;
-    __libc_gpStreamsBusy = __s;
+    __pb[1] = (unsigned char)__tid;
     __asm__ __volatile__("" : : : "memory");
-    if (__p == __libc_gpStreamsSolo)
+    if (__pb[0] == __tid)
         return 1;
-    __libc_gpStreamsBusy = 0;
+    __pb[1] = 0;
     return 0;
 }
 
-static __inline__ void __stdio_solo_end(void)
+static __inline__ void __stdio_solo_end(FILE *__s)
 {
     __asm__ __volatile__("" : : : "memory");
-    __libc_gpStreamsBusy = 0;
+    ((volatile unsigned char *)&__s->_mbstate)[1] = 0;
 }
 
 static __inline__ int __stdio_getc(FILE *__s)
@@ -295,7 +295,7 @@ static __inline__ int __stdio_getc(FILE *__s)
     if (!__stdio_solo_begin(__s))
         return (getc)(__s);
     __c = _getc_inline(__s);
-    __stdio_solo_end();
+    __stdio_solo_end(__s);
     return __c;
 }
 
@@ -304,7 +304,7 @@ static __inline__ int __stdio_putc(int __c, FILE *__s)
     if (!__stdio_solo_begin(__s))
         return (putc)(__c, __s);
     __c = _putc_inline(__c, __s);
-    __stdio_solo_end();
+    __stdio_solo_end(__s);
     return __c;
 }
 

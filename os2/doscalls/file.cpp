@@ -4,6 +4,8 @@
 #include "system.h"
 
 #include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -68,6 +70,23 @@ APIRET readAll(HFILE hFile, PVOID pBuffer, ULONG cbRead, ULONG cbDone, PULONG pc
     return NO_ERROR;
 }
 
+// The test knob trace.write: each write's handle and byte count, a line
+// appended to a host file, so that tests see how a caller split its data.
+void traceWrite(HFILE hFile, ULONG cb)
+{
+    const char *pszPath = knobs().szTraceWrite;
+    if (!*pszPath)
+        return;
+    int fd = open(pszPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    char sz[32];
+    int cch = snprintf(sz, sizeof(sz), "%lu %lu\n", (unsigned long)hFile, (unsigned long)cb);
+    ssize_t cbIgnored = write(fd, sz, size_t(cch));
+    (void)cbIgnored;
+    close(fd);
+}
+
 // The test knob: the services change the x87 control word, as OS/2's may.
 void fpuKnob()
 {
@@ -99,6 +118,7 @@ APIRET APIENTRY DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbAc
         ssize_t cb = write(int(hFile), pBuffer, cbWrite);
         if (cb >= 0) {
             *pcbActual = ULONG(cb);
+            traceWrite(hFile, ULONG(cb));
             return NO_ERROR;
         }
         if (errno == EAGAIN)

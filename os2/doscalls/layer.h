@@ -198,6 +198,7 @@ struct Knobs {
     uint32_t uBootDrive;        // 1 = A: ... 26 = Z: (default C:)
     uint32_t fHideLargeFiles;   // DOSCALLS does not show its 64-bit file calls by ordinal
     uint32_t fNoWatch;          // the name cache asks the host every time (no directory watches)
+    char     szTraceWrite[256]; // host file that gets "HANDLE BYTES" for each DosWrite ("" = off)
     uint32_t uDriveGen;         // changes with every change of a drive knob
     DriveKnob aDrive[26];       // the drive table
 };

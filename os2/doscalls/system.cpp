@@ -128,6 +128,10 @@ bool knobApply(Knobs &k, const char *pszName, const char *pszValue)
         k.fHideLargeFiles = parseNumber(pszValue) != 0;
         return true;
     }
+    if (!strcmp(pszName, "trace.write")) {
+        snprintf(k.szTraceWrite, sizeof(k.szTraceWrite), "%s", pszValue);
+        return true;
+    }
     if (!strcmp(pszName, "absent.modules")) {
         snprintf(k.szAbsentModules, sizeof(k.szAbsentModules), "%s", pszValue);
         return true;

@@ -48,6 +48,11 @@ size_t writeAll(int fh, const char *pch, size_t cb)
     return cbDone;
 }
 
+bool appendStream(const FILE *pStream)
+{
+    return handleFlags(pStream->_handle) & __LIBC_FH_APPEND;
+}
+
 size_t countNewlines(const char *pch, size_t cb)
 {
     size_t c = 0;
@@ -191,7 +196,7 @@ int _flushstream(FILE *pStream, int c)
         } else {
             cbWritten = 0;
             // An append stream starts each buffer at the end of the file.
-            if (handleFlags(pStream->_handle) & __LIBC_FH_APPEND)
+            if (appendStream(pStream))
                 lseek(pStream->_handle, 0, SEEK_END);
         }
         pStream->_ptr = pStream->_buffer;

@@ -4,6 +4,7 @@
 #include "stdio_impl.h"
 
 #include <string.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,8 +39,14 @@ size_t writeInternal(const char *pch, size_t cb, FILE *pStream)
             pStream->_flags |= _SF_ERR;
         return cb - cbDone;
     }
-    if (pStream->_wcount == 0 && pStream->_ptr == pStream->_buffer)
-        pStream->_wcount = pStream->_buf_size;
+    if (pStream->_ptr == pStream->_buffer) {
+        if (pStream->_wcount == 0)
+            pStream->_wcount = pStream->_buf_size;
+        // As _flushstream does for each new buffer: an append stream's
+        // bytes land at the end of the file, which is where it then stands.
+        if (appendStream(pStream))
+            lseek(pStream->_handle, 0, SEEK_END);
+    }
     while (cb > 0) {
         if (cb <= size_t(pStream->_wcount)) {
             memcpy(pStream->_ptr, pch, cb);

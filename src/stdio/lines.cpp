@@ -13,6 +13,21 @@ char *_std_fgets_unlocked(char *pchBuf, int cch, FILE *pStream)
         return nullptr;
     char *pch = pchBuf;
     while (cch > 1) {
+        // What the buffer holds goes in one copy, up to the line's end.
+        if (pStream->_rcount > 0) {
+            size_t cb = size_t(pStream->_rcount) < size_t(cch - 1) ? size_t(pStream->_rcount) : size_t(cch - 1);
+            const char *pchNL = static_cast<const char *>(memchr(pStream->_ptr, '\n', cb));
+            if (pchNL)
+                cb = size_t(pchNL - pStream->_ptr) + 1;
+            memcpy(pch, pStream->_ptr, cb);
+            pStream->_ptr += cb;
+            pStream->_rcount -= int(cb);
+            pch += cb;
+            cch -= int(cb);
+            if (pchNL)
+                break;
+            continue;
+        }
         int c = _getc_inline(pStream);
         if (c == EOF) {
             if (pch == pchBuf || (pStream->_flags & _SF_ERR))

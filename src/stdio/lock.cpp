@@ -1,33 +1,28 @@
 // The stream lock: a fast mutex in the record, recursive for its owner,
 // with the owner's nesting count in bits 24 to 31 of _flags.
 //
-// While one thread alone uses streams (as in most programs), an operation
-// takes no mutex at all: __libc_gpStreamsSolo names that thread (by the
-// address of its information block) and the operation only publishes the
-// stream it works on in __libc_gpStreamsBusy, the inline getc and putc of
-// programs as well.  flockfile and its siblings always take the mutex.
-// The first time another thread locks a stream, it clears
-// __libc_gpStreamsSolo and suspends and resumes the solo thread once: that
-// thread's publishing store then is visible, and any later check it makes
-// sees the clear word.  From then on every operation takes the mutex, and
-// a thread that wants the stream the former solo thread is still working
-// on waits until it has finished.
+// Most streams are only ever used by one thread, and then need no mutex.
+// A record opened while the process's first thread alone uses streams
+// carries that thread's id in the first byte of _mbstate; that thread's
+// calls on it only put its id in the second byte while they work (the inline getc
+// and putc of programs too: stdio.h).  flockfile and its siblings always
+// take the mutex.  The first other thread to lock such a stream clears the
+// id, then suspends and resumes the marked thread once: the marked thread's
+// stores are visible then, and any check of the id it had not finished is
+// made again, so from then on it takes the mutex too.  The other thread
+// waits until a call of the marked thread that was at work has finished.
 #include "stdio_impl.h"
 
 namespace {
 
 using namespace stdio;
 
-constinit _fmutex g_mtxSolo = _FMUTEX_INITIALIZER_EX(0, "LIBC stream solo");
-constinit void *g_pvSoloThread = nullptr;   // the (former) solo thread's block
-constinit TID g_tidSolo = 0;
+constexpr unsigned long kMaxMarkTid = 255;
 
-void *currentThread()
-{
-    void *pv;
-    __asm__("movl %%fs:0x0c, %0" : "=r"(pv));
-    return pv;
-}
+constinit _fmutex g_mtxSolo = _FMUTEX_INITIALIZER_EX(0, "LIBC stream solo");
+// The thread whose new records get its mark; 0 once another thread has
+// locked a stream.
+constinit volatile unsigned char g_tidSolo = 0;
 
 unsigned lockCount(const FILE *pStream)
 {
@@ -39,46 +34,40 @@ void setLockCount(FILE *pStream, unsigned c)
     pStream->_flags = (pStream->_flags & ~_SF_LOCKCOUNT) | (c << kcLockShift);
 }
 
-// Another thread than the solo one takes a lock: streams are shared from
-// now on.
-void endSolo()
+// Before the mutex: a stream marked for another thread loses its mark,
+// and that thread's call at work on it is waited for (with fWait), or
+// makes the stream count as locked (false).
+bool beforeMutex(FILE *pStream, bool fWait)
 {
-    _fmutex_checked_request(&g_mtxSolo, _FMR_IGNINT);
-    if (__libc_gpStreamsSolo) {
-        __atomic_store_n(&__libc_gpStreamsSolo, nullptr, __ATOMIC_SEQ_CST);
-        // Stopping the thread makes its stores visible and discards any
-        // check of the word it has not finished.
-        if (DosSuspendThread(g_tidSolo) == NO_ERROR)
-            DosResumeThread(g_tidSolo);
+    unsigned long tidSelf = currentTid();
+    if (g_tidSolo && g_tidSolo != tidSelf)
+        g_tidSolo = 0;
+    unsigned char tidMarked = soloOwner(pStream);
+    if (tidMarked && tidMarked != tidSelf) {
+        _fmutex_checked_request(&g_mtxSolo, _FMR_IGNINT);
+        if ((tidMarked = soloOwner(pStream)) != 0) {
+            soloOwner(pStream) = 0;
+            __atomic_thread_fence(__ATOMIC_SEQ_CST);
+            // Stopping the thread makes its stores visible and discards
+            // any check of the mark it has not finished.
+            if (DosSuspendThread(tidMarked) == NO_ERROR)
+                DosResumeThread(tidMarked);
+        }
+        _fmutex_checked_release(&g_mtxSolo);
     }
-    _fmutex_checked_release(&g_mtxSolo);
-}
-
-// Before the mutex: streams become shared, and the stream is left alone
-// while the former solo thread still works on it without the mutex.
-void beforeMutex(FILE *pStream)
-{
-    void *pvSelf = currentThread();
-    if (__libc_gpStreamsSolo && __libc_gpStreamsSolo != pvSelf)
-        endSolo();
-    if (pvSelf != g_pvSoloThread)
-        while (__libc_gpStreamsBusy == pStream)
-            DosSleep(1);
+    // Another thread at work on it without the mutex: only the one whose
+    // mark went can be.
+    while (soloBusy(pStream) && soloBusy(pStream) != tidSelf) {
+        if (!fWait)
+            return false;
+        DosSleep(1);
+    }
+    return true;
 }
 
 }  // namespace
 
 extern "C" {
-
-void *volatile __libc_gpStreamsSolo = nullptr;
-FILE *volatile __libc_gpStreamsBusy = nullptr;
-
-void __libc_StreamsSoloInit(void)
-{
-    g_pvSoloThread = currentThread();
-    g_tidSolo = TID(__os2_tid());
-    __libc_gpStreamsSolo = g_pvSoloThread;
-}
 
 void _std_flockfile(FILE *pStream)
 {
@@ -99,6 +88,18 @@ void _std_funlockfile(FILE *pStream)
 
 namespace stdio {
 
+unsigned char soloMark()
+{
+    unsigned long tid = currentTid();
+    return g_tidSolo && g_tidSolo == tid ? (unsigned char)tid : 0;
+}
+
+void soloInit()
+{
+    unsigned long tid = currentTid();
+    g_tidSolo = tid <= kMaxMarkTid ? (unsigned char)tid : 0;
+}
+
 void streamValidate(FILE *pStream)
 {
     if (pStream->__uVersion != _FILE_VERSION)
@@ -115,7 +116,7 @@ void streamLock(FILE *pStream)
         setLockCount(pStream, c + 1);
         return;
     }
-    beforeMutex(pStream);
+    beforeMutex(pStream, true);
     if (_fmutex_request(pSem, _FMR_IGNINT) != 0)
         __stream_abort(pStream, "fmutex_request failed");
     setLockCount(pStream, 1);
@@ -131,10 +132,7 @@ int streamTrylock(FILE *pStream)
         setLockCount(pStream, c + 1);
         return 1;
     }
-    void *pvSelf = currentThread();
-    if (__libc_gpStreamsSolo && __libc_gpStreamsSolo != pvSelf)
-        endSolo();
-    if (pvSelf != g_pvSoloThread && __libc_gpStreamsBusy == pStream)
+    if (!beforeMutex(pStream, false))
         return 0;
     unsigned rc = _fmutex_request(pSem, _FMR_NOWAIT);
     if (rc == ERROR_MUTEX_OWNED)
@@ -154,35 +152,6 @@ void streamUnlock(FILE *pStream)
     setLockCount(pStream, c - 1);
     if (c == 1 && _fmutex_release(&pStream->__u.__fsem) != 0)
         __stream_abort(pStream, "fmutex_release failed");
-}
-
-Lock::Lock(FILE *pStream) : m_pStream(pStream), m_pPrevBusy(nullptr), m_fSolo(false)
-{
-    void *pvSelf = currentThread();
-    if (pvSelf == __libc_gpStreamsSolo) {
-        streamValidate(pStream);
-        FILE *pPrev = __libc_gpStreamsBusy;
-        if (!pPrev || pPrev == pStream) {
-            __libc_gpStreamsBusy = pStream;
-            __asm__ __volatile__("" : : : "memory");
-            if (pvSelf == __libc_gpStreamsSolo) {
-                m_pPrevBusy = pPrev;
-                m_fSolo = true;
-                return;
-            }
-            __libc_gpStreamsBusy = pPrev;
-        }
-    }
-    streamLock(pStream);
-}
-
-Lock::~Lock()
-{
-    if (m_fSolo) {
-        __asm__ __volatile__("" : : : "memory");
-        __libc_gpStreamsBusy = m_pPrevBusy;
-    } else
-        streamUnlock(m_pStream);
 }
 
 }  // namespace stdio

@@ -185,6 +185,7 @@ FILE *_std_freopen(const char *pszName, const char *pszMode, FILE *pStream)
         __builtin_memset(pReopen, 0, offsetof(FILE, _flags));
         __builtin_memset(&pReopen->_buf_size, 0, offsetof(FILE, __pSV) - offsetof(FILE, _buf_size));
         pReopen->__uVersion = _FILE_VERSION;
+        soloOwner(pReopen) = soloMark();
     }
     return _openstream(pReopen, pszName, pszMode, SH_DENYNO, 0);
 }

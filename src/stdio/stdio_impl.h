@@ -40,8 +40,6 @@ FILE *_newstream(void);
 void _closestream(FILE *pStream);
 [[noreturn]] void __stream_abort(FILE *pStream, const char *pszMsg);
 void _init_streams(void);
-// Makes the calling thread the one that uses streams without locks.
-void __libc_StreamsSoloInit(void);
 
 // ---- Buffering (buffer.cpp, fflush.cpp, setvbuf.cpp) -------------------------------
 void _fbuf(FILE *pStream);
@@ -123,20 +121,68 @@ void streamLock(FILE *pStream);
 int streamTrylock(FILE *pStream);
 void streamUnlock(FILE *pStream);
 
-// Holds a stream for the scope of one operation.  While one thread alone
-// uses streams it only marks the stream as the one that thread works on
-// (see lock.cpp).
+// The OS/2 id of the calling thread.
+inline unsigned long currentTid()
+{
+    const unsigned long *pulTib2;
+    __asm__("movl %%fs:0x0c, %0" : "=r"(pulTib2));
+    return *pulTib2;
+}
+
+// The two bytes of _mbstate that let the one thread that uses a stream go
+// without its lock (see lock.cpp and stdio.h).
+inline volatile unsigned char &soloOwner(FILE *pStream)
+{
+    return reinterpret_cast<volatile unsigned char *>(&pStream->_mbstate)[0];
+}
+
+inline volatile unsigned char &soloBusy(FILE *pStream)
+{
+    return reinterpret_cast<volatile unsigned char *>(&pStream->_mbstate)[1];
+}
+
+// The mark a record gets when the calling thread opens it; soloInit makes
+// the calling thread the one whose records get it.
+unsigned char soloMark();
+void soloInit();
+
+// Holds a stream for the scope of one operation.  For the one thread that
+// uses the stream it only marks the stream at work; that path is inline,
+// so that a character costs no call.
 class Lock {
 public:
-    explicit Lock(FILE *pStream);
-    ~Lock();
+    explicit Lock(FILE *pStream) : m_pStream(pStream), m_fSolo(false), m_fOuter(false)
+    {
+        if (soloOwner(pStream) == currentTid() && pStream->__uVersion == _FILE_VERSION) {
+            m_fSolo = true;
+            if (soloBusy(pStream))
+                return;                 // within another call of the same thread
+            soloBusy(pStream) = (unsigned char)currentTid();
+            __asm__ __volatile__("" : : : "memory");
+            if (soloOwner(pStream) == currentTid()) {
+                m_fOuter = true;
+                return;
+            }
+            soloBusy(pStream) = 0;
+            m_fSolo = false;
+        }
+        streamLock(pStream);
+    }
+    ~Lock()
+    {
+        if (m_fOuter) {
+            __asm__ __volatile__("" : : : "memory");
+            soloBusy(m_pStream) = 0;
+        } else if (!m_fSolo)
+            streamUnlock(m_pStream);
+    }
     Lock(const Lock &) = delete;
     Lock &operator=(const Lock &) = delete;
 
 private:
     FILE *m_pStream;
-    FILE *m_pPrevBusy;
     bool  m_fSolo;
+    bool  m_fOuter;
 };
 
 // _streamv_fmutex for a scope.
@@ -167,6 +213,9 @@ size_t writeAll(int fh, const char *pch, size_t cb);
 // stream allows): false when there is none.  The caller set the reading
 // direction.
 bool pushBackRoom(FILE *pStream, unsigned cb);
+
+// The descriptor of a stream appends.
+bool appendStream(const FILE *pStream);
 
 // The number of '\n' among cb bytes.
 size_t countNewlines(const char *pch, size_t cb);

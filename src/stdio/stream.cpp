@@ -36,6 +36,7 @@ FILE *handOut(FILE *pStream)
     memset(&pStream->_buf_size, 0, offsetof(FILE, __pSV) - offsetof(FILE, _buf_size));
     pStream->__pSV = pSV;
     pStream->__uVersion = _FILE_VERSION;
+    soloOwner(pStream) = soloMark();
     return pStream;
 }
 
@@ -96,6 +97,7 @@ FILE *_newstream(void)
     pStream = &pSV->aFiles[0];
     pStream->_flags = _SF_RESERVED;
     pStream->__uVersion = _FILE_VERSION;
+    soloOwner(pStream) = soloMark();
     VectorLock lock;
     pSV->pPrev = _streamvec_tail;
     if (_streamvec_tail)
@@ -130,6 +132,7 @@ void _init_streams(void)
         file.__pSV = &gPreStreamVec;
     _streamvec_head = _streamvec_tail = &gPreStreamVec;
     _fmutex_checked_create(&_streamv_fmutex, 0);
+    soloInit();
     for (int fh = 0; fh < 3; fh++) {
         FILE *pStream = &gaPreFiles[fh];
         __LIBC_PFILEHANDLE pFH = __libc_FH(fh);
@@ -150,9 +153,9 @@ void _init_streams(void)
                 fFlags |= _SF_NOBUF;
         } else
             fFlags |= _SF_WRITE | _SF_NOBUF;
+        soloOwner(pStream) = soloMark();
         pStream->_flags = fFlags;
     }
-    __libc_StreamsSoloInit();
 }
 
 }  // extern "C"
