@@ -8,8 +8,13 @@
 // DosExitMustComplete takes the number and raises the signal on the thread
 // again, so the request is acted on outside the section.  Asynchronous
 // exceptions (console signals) and process flags are offered again by the
-// exception code until the count is 0, and once more as it drops to 0.  A poke (DosKillThread) that reaches a thread in a section is
-// lost; sem.cpp also drops one from a wait inside a section.
+// exception code until the count is 0, and once more as it drops to 0.
+// A poke (DosKillThread) that reaches a thread in a section is lost;
+// sem.cpp also drops one from a wait inside a section.  A poke still on
+// its way when a section begins or ends counts as one that reached the
+// thread inside it: the runtime recovers what a lost poke was for as it
+// leaves its section, and the poke arriving after that would be taken for
+// a request to end the thread.
 #include "system.h"
 
 #include <sys/syscall.h>
@@ -20,6 +25,12 @@ using namespace layer;
 namespace {
 
 constexpr ULONG kMaxNesting = 0xffff;   // what tib2_usMCCount can show
+
+void dropPoke(LayerThread *pThrd)
+{
+    if (__atomic_exchange_n(&pThrd->fPokeReq, 0, __ATOMIC_ACQ_REL))
+        trace("poke of thread %lu lost at a must-complete section's edge", pThrd->tid);
+}
 
 }  // namespace
 
@@ -34,7 +45,8 @@ APIRET APIENTRY DosEnterMustComplete(PULONG pulNesting)
     LayerThread *pThrd = self();
     if (pThrd->cMustComplete >= kMaxNesting)
         return ERROR_INVALID_FUNCTION;
-    pThrd->cMustComplete++;
+    if (pThrd->cMustComplete++ == 0)
+        dropPoke(pThrd);
     pThrd->tib2.tib2_usMCCount = USHORT(pThrd->cMustComplete);
     *pulNesting = pThrd->cMustComplete;
     return NO_ERROR;
@@ -55,6 +67,7 @@ APIRET APIENTRY DosExitMustComplete(PULONG pulNesting)
     pThrd->tib2.tib2_usMCCount = USHORT(pThrd->cMustComplete);
     *pulNesting = pThrd->cMustComplete;
     if (!pThrd->cMustComplete) {
+        dropPoke(pThrd);
         int iSig = __atomic_exchange_n(&pThrd->fMustCompleteDeferred, 0, __ATOMIC_ACQ_REL);
         if (iSig > 0)
             syscall(SYS_tgkill, g_proc.linuxPid, pThrd->linuxTid, iSig);

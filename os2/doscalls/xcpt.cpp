@@ -583,13 +583,17 @@ __asm__(".text\n"
         ".size xcptResumeFx, .-xcptResumeFx\n");
 
 // Loads the context of a frame through the resume signal; never returns.
+// Every other signal is held back until the context is loaded: a handler
+// that ran in between would have the resume signal arrive inside it, and
+// the loaded context would leave that handler unfinished (a suspension
+// then never stops the thread).  They arrive in the loaded context.
 [[noreturn]] void resume(LayerThread *pThrd, XcptFrame *pFrame)
 {
     sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, kSigResume);
+    sigfillset(&set);
+    sigdelset(&set, kSigResume);
+    pthread_sigmask(SIG_SETMASK, &set, nullptr);
     pThrd->pvResume = pFrame;
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     syscall(SYS_tgkill, g_proc.linuxPid, pThrd->linuxTid, kSigResume);
     fatal("the resume signal did not arrive");
 }
