@@ -59,10 +59,15 @@ extern "C" {
 typedef int sig_atomic_t;
 
 /* Signal n is bit (n - 1) % 32 of word (n - 1) / 32; bit 31 of word 1
-   stands for no signal. */
-typedef struct __sigset {
+   stands for no signal.  (The runtime's thread record holds the same
+   record under the same guard.) */
+#ifndef __SIGSET_RECORD
+#define __SIGSET_RECORD
+struct __sigset {
     unsigned long __bitmap[2];
-} sigset_t;
+};
+#endif
+typedef struct __sigset sigset_t;
 
 union sigval {
     int   sival_int;

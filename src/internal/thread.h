@@ -14,10 +14,15 @@ extern "C" {
 
 #define __LIBC_TLS_MAX  128
 
-// A signal set of the record (the signal area gives the bits their meaning).
-struct __libc_thread_sigset {
+// A signal set of the record: sigset_t of signal.h, the same record under
+// the same guard (the signal area works on the fields as sigset_t).
+#ifndef __SIGSET_RECORD
+#define __SIGSET_RECORD
+struct __sigset {
     unsigned long __bitmap[2];
 };
+#endif
+struct SignalQueued;
 
 // The result buffer of gmtime and localtime (the layout of struct tm).
 struct __libc_thread_tm {
@@ -55,12 +60,12 @@ typedef struct __libc_thread {
     char                        szStrErrorBuf[28];
     char                        szVolLabelBuf[12];
     char                        szTTYNameBuf[32];
-    struct __libc_thread_sigset SigSetPending;
-    struct __libc_thread_sigset SigSetBlocked;
-    struct __libc_thread_sigset SigSetBlockedOld;
+    struct __sigset             SigSetPending;
+    struct __sigset             SigSetBlocked;
+    struct __sigset             SigSetBlockedOld;
     struct {
-        void *pHead;
-        void *pTail;
+        struct SignalQueued *pHead;     // the signal area's queued-signal nodes
+        struct SignalQueued *pTail;
     } SigQueue;
     void                       *pvSigStack;
     unsigned                    cbSigStack;

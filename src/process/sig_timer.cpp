@@ -92,7 +92,7 @@ void signalTimerWorkerThread(void *)
                     gfArmed = 0;
             } else
                 guNext = msNow + guInterval;
-            guDue += guIntervalAsked;
+            guDue = guDue + guIntervalAsked;
             if (int(guDue - msNow) <= 0)
                 guDue = msNow + guIntervalAsked;
             siginfo_t SigInfo;
@@ -118,7 +118,12 @@ void signalTimerWorkerThread(void *)
 
 int startWorker()
 {
-    gfArmed = gfOneShot = guInterval = guNext = 0;
+    gfArmed = 0;
+    gfOneShot = 0;
+    guInterval = 0;
+    guNext = 0;
+    guDue = 0;
+    guIntervalAsked = 0;
     gfTerminate = 0;
     HEV hev = 0;
     APIRET rc = DosCreateEventSemEx(nullptr, &hev, DC_SEM_SHARED, FALSE);

@@ -205,27 +205,27 @@ inline void unmaskable(sigset_t &Set)
 
 inline sigset_t &pending(__LIBC_PTHREAD pThrd)
 {
-    return *reinterpret_cast<sigset_t *>(&pThrd->SigSetPending);
+    return pThrd->SigSetPending;
 }
 
 inline sigset_t &blocked(__LIBC_PTHREAD pThrd)
 {
-    return *reinterpret_cast<sigset_t *>(&pThrd->SigSetBlocked);
+    return pThrd->SigSetBlocked;
 }
 
 inline sigset_t &blockedOld(__LIBC_PTHREAD pThrd)
 {
-    return *reinterpret_cast<sigset_t *>(&pThrd->SigSetBlockedOld);
+    return pThrd->SigSetBlockedOld;
 }
 
 inline PSIGQUEUED &queueHead(__LIBC_PTHREAD pThrd)
 {
-    return *reinterpret_cast<PSIGQUEUED *>(&pThrd->SigQueue.pHead);
+    return pThrd->SigQueue.pHead;
 }
 
 inline PSIGQUEUED &queueTail(__LIBC_PTHREAD pThrd)
 {
-    return *reinterpret_cast<PSIGQUEUED *>(&pThrd->SigQueue.pTail);
+    return pThrd->SigQueue.pTail;
 }
 
 inline unsigned defaultAction(int iSignalNo)
