@@ -4,9 +4,16 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace layer;
+
+bool layer::isCharDevice(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
+}
 
 extern "C" APIRET APIENTRY DosSetFilePtrL(HFILE hFile, LONGLONG ib, ULONG method, PLONGLONG ibActual)
 {
@@ -19,6 +26,8 @@ extern "C" APIRET APIENTRY DosSetFilePtrL(HFILE hFile, LONGLONG ib, ULONG method
     off64_t offCur = lseek64(int(hFile), 0, SEEK_CUR);
     if (offCur < 0)
         return errno == ESPIPE ? ERROR_SEEK_ON_DEVICE : ERROR_INVALID_HANDLE;
+    if (isCharDevice(int(hFile)))
+        return ERROR_SEEK_ON_DEVICE;
     off64_t offBase = method == FILE_BEGIN ? 0 : method == FILE_CURRENT ? offCur : lseek64(int(hFile), 0, SEEK_END);
     lseek64(int(hFile), offCur, SEEK_SET);
     // The sum in unsigned arithmetic: a position near the top must not wrap into a small one.

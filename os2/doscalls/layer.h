@@ -211,6 +211,8 @@ bool knobSet(const char *pszName, const char *pszValue);
 // ---------------------------------------------------------------------------
 [[noreturn]] void fatal(const char *pszFmt, ...) __attribute__((format(printf, 1, 2)));
 void trace(const char *pszFmt, ...) __attribute__((format(printf, 1, 2)));
+// A character device has no file position (the host's null device has one).
+bool isCharDevice(int fd);
 
 // Milliseconds and nanoseconds of the monotonic clock.
 uint64_t monoNs();

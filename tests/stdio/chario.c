@@ -229,8 +229,43 @@ static void check_text(void)
     unlink("chario_text.txt");
 }
 
+/* A child writes into the pipe it inherited and ends without closing its
+   stream: the exit writes the buffer out, and the reader here sees the end
+   once the child's end and its own are closed. */
+static void check_pipe_child(void)
+{
+    int afd[2];
+    CHECK_EQ(pipe(afd), 0);
+    char szArg[16] = "pipe-writer ";
+    szArg[12] = (char)('0' + afd[1] / 10);
+    szArg[13] = (char)('0' + afd[1] % 10);
+    szArg[14] = '\0';
+    RESULTCODES res;
+    PID pid;
+    CHECK_EQ(spawn_self(szArg, NULL, 0, &res, &pid), NO_ERROR);
+    CHECK_EQ(res.codeResult, 0);
+    close(afd[1]);
+    FILE *pf = fdopen(afd[0], "rb");
+    char ach[32];
+    CHECK(fgets(ach, sizeof(ach), pf) == ach);
+    CHECK_STR(ach, "from the child\n");
+    CHECK(fgets(ach, sizeof(ach), pf) == NULL);
+    CHECK(feof(pf) && !ferror(pf));
+    fclose(pf);
+}
+
+static int child_pipe_writer(void)
+{
+    const char *psz = self_arg() + 12;
+    int fd = (psz[0] - '0') * 10 + psz[1] - '0';
+    FILE *pf = fdopen(fd, "wb");
+    return pf && fputs("from the child\n", pf) == 0 ? 0 : 1;
+}
+
 int main(void)
 {
+    if (self_arg_is("pipe-writer"))
+        return child_pipe_writer();
     if (!enter_drive())
         return test_skip("no drive J:");
     check_fgets();
@@ -240,5 +275,6 @@ int main(void)
     check_getline();
     check_gets_puts();
     check_text();
+    check_pipe_child();
     return test_done();
 }

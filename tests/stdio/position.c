@@ -145,6 +145,15 @@ static void check_pipes(void)
     CHECK_EQ(fseek(pfR, 1, SEEK_CUR), -1);
     fclose(pfR);
     fclose(pfW);
+
+    /* A character device has no position either. */
+    FILE *pf = fopen("/dev/null", "w");
+    fputs("abc", pf);
+    errno = 0;
+    CHECK_EQ(ftell(pf), -1);
+    CHECK_EQ(errno, ESPIPE);
+    CHECK_EQ(fseek(pf, 0, SEEK_SET), -1);
+    CHECK_EQ(fclose(pf), 0);
 }
 
 /* rewind clears the error and the end. */
