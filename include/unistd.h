@@ -227,6 +227,36 @@ extern int _vaq_optmode __asm__("_vaq_optmode");
 void *bsd_setmode(const char *__mode) __asm__("bsd_setmode");
 mode_t getmode(const void *__set, mode_t __mode) __asm__("getmode");
 
+/* ---- Limits and facts of the system (sysconf) ------------------------------ */
+
+#define _SC_ARG_MAX             1   /* 32736 */
+#define _SC_CHILD_MAX           2   /* 25 */
+#define _SC_CLK_TCK             3   /* 100 */
+#define _SC_NGROUPS_MAX         4   /* 8 */
+#define _SC_OPEN_MAX            5   /* 65520 */
+#define _SC_JOB_CONTROL         6   /* -1: not supported (errno unchanged) */
+#define _SC_SAVED_IDS           7   /* -1: not supported (errno unchanged) */
+#define _SC_VERSION             8   /* 200112 */
+#define _SC_STREAM_MAX          26  /* 8 */
+#define _SC_TZNAME_MAX          27  /* 6 */
+#define _SC_PAGESIZE            47  /* 4096 */
+#define _SC_PAGE_SIZE           _SC_PAGESIZE
+#define _SC_NPROCESSORS_CONF    57
+#define _SC_NPROCESSORS_ONLN    58
+#define _SC_PHYS_PAGES          121 /* pages of physical memory */
+#define _SC_AVPHYS_PAGES        123 /* pages of memory available now */
+
+/* The value, or -1 with EINVAL for an unknown name. */
+long sysconf(int __name) __asm__("_std_sysconf");
+/* sysconf(_SC_OPEN_MAX) and sysconf(_SC_PAGESIZE). */
+int getdtablesize(void) __asm__("_std_getdtablesize");
+int getpagesize(void) __asm__("_std_getpagesize");
+
+/* Adds the increment to the process's nice value (kept within -20 to 20)
+   and returns the new value, -1 with errno on failure (-1 is also a value:
+   clear errno first).  A lower value needs the superuser. */
+int nice(int __incr) __asm__("_std_nice");
+
 #ifdef __cplusplus
 }
 #endif

@@ -56,6 +56,10 @@ int getitimer(int __which, struct itimerval *__value) __asm__("_std_getitimer");
 #define timercmp(a, b, cmp) \
     (((a)->tv_sec == (b)->tv_sec) ? ((a)->tv_usec cmp (b)->tv_usec) : ((a)->tv_sec cmp (b)->tv_sec))
 
+/* Nanoseconds of the high-resolution clock, which only moves forwards. */
+__extension__ typedef long long hrtime_t;
+hrtime_t gethrtime(void) __asm__("_std_gethrtime");
+
 #ifdef __cplusplus
 }
 #endif
