@@ -1,11 +1,6 @@
-// Stands in until the lazy imports of the Unicode modules and the
-// library's multibyte conversion land: the Unicode calls the string
-// functions make are answered here without the modules.  Nothing can be
-// converted (every conversion fails with UNI_NOT_SUPPORTED and consumes
-// nothing), so each caller takes its documented fallback; without locale
-// data every character is its own case and collation is by code value.
-// The one-character and whole-string conversions below are the real ones,
-// written over the conversion calls.
+// Stands in until the library's multibyte conversion lands: the
+// one-character and whole-string conversions between a conversion object's
+// code set and UCS-2, written over the conversion calls of UCONV.
 #include "uni.h"
 #include "libc.h"
 #include <string.h>
@@ -41,44 +36,6 @@ bool toUcsWhole(UconvObject uobj, const char *pch, size_t cb, UniChar *pucs)
 }  // namespace
 
 extern "C" {
-
-int UniUconvToUcs(UconvObject, const void **, size_t *, UniChar **, size_t *, size_t *pcSubst)
-{
-    *pcSubst = 0;
-    return UNI_NOT_SUPPORTED;
-}
-
-int UniUconvFromUcs(UconvObject, const UniChar **, size_t *, void **, size_t *, size_t *pcSubst)
-{
-    *pcSubst = 0;
-    return UNI_NOT_SUPPORTED;
-}
-
-UniChar UniTransLower(LocaleObject, UniChar uc)
-{
-    return uc;
-}
-
-UniChar UniTransUpper(LocaleObject, UniChar uc)
-{
-    return uc;
-}
-
-int UniStrcoll(LocaleObject, const UniChar *pucs1, const UniChar *pucs2)
-{
-    for (;; pucs1++, pucs2++)
-        if (*pucs1 != *pucs2 || !*pucs1)
-            return (int)*pucs1 - (int)*pucs2;
-}
-
-// The key is the text itself, which orders as UniStrcoll above.
-size_t UniStrxfrm(LocaleObject, UniChar *pucsOut, const UniChar *pucs, size_t cucOut)
-{
-    size_t cuc = ucsLength(pucs);
-    for (size_t i = 0; i < cucOut && i <= cuc; i++)
-        pucsOut[i] = pucs[i];
-    return cuc;
-}
 
 size_t __libc_ucs2To(UconvObject uobj, const char *pch, size_t cb, UniChar *puc)
 {
