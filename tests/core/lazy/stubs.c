@@ -18,7 +18,8 @@ static void test_uconv(void)
     unsigned char abFirst1[256], abFirst2[256];
     char achOut[16], achOut2[16];
     const char *pszIn = "a\x84z";
-    CHECK_EQ(UniCreateUconvObject(uni_ucs("IBM-850", aucName), &o1), uc.CreateUconvObject(aucName, &o2));
+    uni_ucs("IBM-850", aucName);
+    CHECK_EQ(UniCreateUconvObject(aucName, &o1), uc.CreateUconvObject(aucName, &o2));
     CHECK(o1 != 0 && o2 != 0);
     CHECK_EQ(UniQueryUconvObject(o1, &a1, sizeof(a1), abFirst1), uc.QueryUconvObject(o2, &a2, sizeof(a2), abFirst2));
     CHECK_MEM(&a1, &a2, sizeof(a1));
