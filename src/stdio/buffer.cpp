@@ -112,7 +112,7 @@ void _fbuf(FILE *pStream)
     pStream->_ungetc_count = 0;
 }
 
-int _fill(FILE *pStream)
+int __libc_StreamFill(FILE *pStream)
 {
     pStream->_rcount++;
     if (isString(pStream) && !pStream->_flush)
@@ -155,7 +155,7 @@ int _fill(FILE *pStream)
     return (unsigned char)*pStream->_ptr++;
 }
 
-int _flush(int c, FILE *pStream)
+int __libc_StreamFlush(int c, FILE *pStream)
 {
     pStream->_wcount = 0;
     if (isString(pStream) && !pStream->_flush)
@@ -170,6 +170,9 @@ int _flush(int c, FILE *pStream)
         return EOF;
     return (unsigned char)c;
 }
+
+int _fill(FILE *pStream) __attribute__((alias("__libc_StreamFill")));
+int _flush(int c, FILE *pStream) __attribute__((alias("__libc_StreamFlush")));
 
 int _flushstream(FILE *pStream, int c)
 {

@@ -9,13 +9,13 @@ namespace {
 int getLocked(FILE *pStream)
 {
     Lock lock(pStream);
-    return _getc_inline(pStream);
+    return getcInline(pStream);
 }
 
 int putLocked(int c, FILE *pStream)
 {
     Lock lock(pStream);
-    return _putc_inline(c, pStream);
+    return putcInline(c, pStream);
 }
 
 }  // namespace
@@ -44,17 +44,17 @@ int _std_fgetchar(void)
 
 int _std_fgetc_unlocked(FILE *pStream)
 {
-    return _getc_inline(pStream);
+    return getcInline(pStream);
 }
 
 int _std_getc_unlocked(FILE *pStream)
 {
-    return _getc_inline(pStream);
+    return getcInline(pStream);
 }
 
 int _std_getchar_unlocked(void)
 {
-    return _getc_inline(__stdinp);
+    return getcInline(__stdinp);
 }
 
 int _std_fputc(int c, FILE *pStream)

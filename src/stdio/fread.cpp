@@ -31,7 +31,7 @@ size_t readDirect(FILE *pStream, char *pch, size_t cb)
 bool readOne(FILE *pStream, char *pch)
 {
     pStream->_rcount--;
-    int c = _fill(pStream);
+    int c = __libc_StreamFill(pStream);
     if (c == EOF)
         return false;
     *pch = char(c);

@@ -16,7 +16,7 @@ size_t writeInternal(const char *pch, size_t cb, FILE *pStream)
     if (isString(pStream)) {
         while (cb > 0) {
             if (pStream->_wcount <= 0) {
-                if (_flush((unsigned char)*pch, pStream) == EOF) {
+                if (__libc_StreamFlush((unsigned char)*pch, pStream) == EOF) {
                     pStream->_flags |= _SF_ERR;
                     return cb;
                 }

@@ -33,7 +33,7 @@ ssize_t _std_getdelim(char **ppchLine, size_t *pcbLine, int iDelim, FILE *pStrea
     {
         Lock lock(pStream);
         for (;;) {
-            int c = _getc_inline(pStream);
+            int c = getcInline(pStream);
             if (c == EOF) {
                 if (!cb)
                     cbResult = -1;

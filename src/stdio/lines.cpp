@@ -28,7 +28,7 @@ char *_std_fgets_unlocked(char *pchBuf, int cch, FILE *pStream)
                 break;
             continue;
         }
-        int c = _getc_inline(pStream);
+        int c = getcInline(pStream);
         if (c == EOF) {
             if (pch == pchBuf || (pStream->_flags & _SF_ERR))
                 return nullptr;
@@ -71,7 +71,7 @@ char *_std_gets_unlocked(char *pchBuf)
     FILE *pStream = __stdinp;
     char *pch = pchBuf;
     for (;;) {
-        int c = _getc_inline(pStream);
+        int c = getcInline(pStream);
         if (c == EOF) {
             if (pch == pchBuf) {
                 *pch = '\0';
@@ -107,7 +107,7 @@ int _std_puts_unlocked(const char *psz)
     if (cch > 0 && _std_fwrite_unlocked(psz, cch, 1, pStream) != 1)
         rc = EOF;
     else
-        rc = _putc_inline('\n', pStream);
+        rc = putcInline('\n', pStream);
     if (bufKind(pStream) == _SF_BUFTEMP && _endbuf1(pStream) != 0)
         rc = EOF;
     return rc;

@@ -14,7 +14,7 @@ struct StreamOut {
     bool  fFailed = false;
     void put(char ch)
     {
-        if (_putc_inline((unsigned char)ch, pStream) == EOF)
+        if (stdio::putcInline((unsigned char)ch, pStream) == EOF)
             fFailed = true;
     }
 };

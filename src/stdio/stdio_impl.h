@@ -42,6 +42,10 @@ void _closestream(FILE *pStream);
 void _init_streams(void);
 
 // ---- Buffering (buffer.cpp, fflush.cpp, setvbuf.cpp) -------------------------------
+// The slow paths under the names the library calls without its import
+// table; _fill and _flush are the same functions for programs.
+int __libc_StreamFill(FILE *pStream) __attribute__((visibility("hidden")));
+int __libc_StreamFlush(int c, FILE *pStream) __attribute__((visibility("hidden")));
 void _fbuf(FILE *pStream);
 int _flushstream(FILE *pStream, int c);
 ssize_t _stream_read(int fh, void *pvBuf, size_t cb);
@@ -74,6 +78,7 @@ void _exit_streams(void);
 
 }  // extern "C"
 
+#pragma GCC visibility push(hidden)
 namespace stdio {
 
 constexpr unsigned kcbDefaultBuf = 8192;
@@ -92,6 +97,19 @@ inline bool realBuffer(const FILE *pStream)
 {
     unsigned fKind = bufKind(pStream);
     return fKind == _SF_BUFUSER || fKind == _SF_BUFLIB || fKind == _SF_BUFTEMP;
+}
+
+// The inline read and write paths of stdio.h, for the library's own calls.
+inline int getcInline(FILE *pStream)
+{
+    return --pStream->_rcount < 0 ? __libc_StreamFill(pStream) : (unsigned char)*pStream->_ptr++;
+}
+
+inline int putcInline(int c, FILE *pStream)
+{
+    if (--pStream->_wcount < 0 || (char(c) == '\n' && (pStream->_flags & _SF_LINEBUF)))
+        return __libc_StreamFlush(c, pStream);
+    return (unsigned char)(*pStream->_ptr++ = char(c));
 }
 
 inline bool isString(const FILE *pStream)
@@ -221,3 +239,4 @@ bool appendStream(const FILE *pStream);
 size_t countNewlines(const char *pch, size_t cb);
 
 }  // namespace stdio
+#pragma GCC visibility pop

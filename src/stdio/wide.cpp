@@ -33,20 +33,20 @@ extern "C" {
 wint_t __libc_putwc_convert(wint_t wc, FILE *pStream)
 {
     if (wc == 0)
-        return _putc_inline(0, pStream) == EOF ? WEOF : 0;
+        return putcInline(0, pStream) == EOF ? WEOF : 0;
     char ach[kcbMaxChar];
     size_t cb = toBytes(wchar_t(wc), ach);
     if (!cb)
         return WEOF;
     for (size_t i = 0; i < cb; i++)
-        if (_putc_inline((unsigned char)ach[i], pStream) == EOF)
+        if (putcInline((unsigned char)ach[i], pStream) == EOF)
             return WEOF;
     return wc & 0xffff;
 }
 
 wint_t __libc_getwc_convert(FILE *pStream)
 {
-    int c = _getc_inline(pStream);
+    int c = getcInline(pStream);
     if (c == EOF)
         return WEOF;
     if (c == 0)
@@ -67,7 +67,7 @@ wint_t __libc_getwc_convert(FILE *pStream)
             setErrno(EILSEQ);
             return WEOF;
         }
-        c = _getc_inline(pStream);
+        c = getcInline(pStream);
         if (c == EOF)
             return WEOF;
         ach[cb++] = char(c);

@@ -49,6 +49,21 @@ static void check_memory_streams(void)
     CHECK(_mfclose(pf) == achBlock);
     CHECK_MEM(achBlock, "0123456789abcdef", 16);
 
+    /* A growth that cannot be had fails the write with ENOMEM and keeps
+       what was written. */
+    static const int s_aiHuge[] = {0x7ffffff8, 0x70000000};
+    for (unsigned i = 0; i < sizeof(s_aiHuge) / sizeof(s_aiHuge[0]); i++) {
+        pf = _mfopen(NULL, "wb", 16, s_aiHuge[i]);
+        CHECK_EQ(fwrite("0123456789abcdef", 1, 16, pf), 16);
+        errno = 0;
+        CHECK_EQ(fputc('!', pf), EOF);
+        CHECK_EQ(errno, ENOMEM);
+        CHECK_EQ(ftell(pf), 16);
+        char *pch = _mfclose(pf);
+        CHECK(pch && !memcmp(pch, "0123456789abcdef", 16));
+        free(pch);
+    }
+
     /* Bad modes and combinations, and steps that would shrink the block. */
     static const struct { int fBlock; const char *pszMode; size_t cb; int iStep; } s_aBad[] = {
         {1, "w", 16, 0}, {0, "wb", 16, 0}, {1, "wb", 16, 8}, {1, "wb", 0, 0},
