@@ -1,5 +1,6 @@
 /*
- * Numeric and monetary formatting conventions of the current locale.
+ * The current locale: its categories, setlocale, and the numeric and
+ * monetary formatting conventions.
  */
 #ifndef _LOCALE_H_
 #define _LOCALE_H_
@@ -11,6 +12,14 @@
 #define NULL ((void *)0)
 #endif
 #endif
+
+#define LC_ALL          (-1)
+#define LC_COLLATE      0
+#define LC_CTYPE        1
+#define LC_NUMERIC      2
+#define LC_MONETARY     3
+#define LC_TIME         4
+#define LC_MESSAGES     5
 
 #ifdef __cplusplus
 extern "C" {
@@ -48,6 +57,14 @@ struct lconv {
 /* The record itself, not a copy: it changes with the next setlocale of
    LC_NUMERIC or LC_MONETARY. */
 struct lconv *localeconv(void) __asm__("_std_localeconv");
+
+/* Switches a category (LC_ALL: all of them) to a locale named
+   "base[.codeset][@modifier]", a composite "LC_COLLATE=...;LC_CTYPE=...;"
+   for LC_ALL, or "" for the one the environment names (LC_ALL, the
+   category's variable, LANG); NULL only asks.  The result is the
+   category's name, valid until that category changes again; NULL with
+   errno when a category cannot be built, and then nothing has changed. */
+char *setlocale(int __category, const char *__locale) __asm__("_std_setlocale");
 
 #ifdef __cplusplus
 }

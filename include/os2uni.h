@@ -21,6 +21,7 @@ typedef struct _LocaleObject *LocaleObject;
 
 /* Result codes of both modules. */
 #define UNI_SUCCESS             0
+#define UNI_NOT_FOUND           0x20401 /* no code page, locale or country of that name or number */
 #define UNI_ILLEGAL_SEQUENCE    0x20402 /* input that is no character of the code set */
 #define UNI_NO_MORE_OBJECTS     0x20403
 #define UNI_BAD_OBJECT          0x20408
@@ -83,14 +84,16 @@ typedef struct _uconv_attribute_t {
     UniChar        subuni[8];       /* 44: substitute in UCS-2 */
 } uconv_attribute_t;                /* 60 bytes */
 
-/* First-byte tables: entries 1 to 3 give the length of the character a
- * byte starts; this value marks a byte that starts none (in UTF-8 also the
- * leads of four-byte sequences, which hold no UCS-2 character). */
+/* First-byte tables: entries 1 to 4 give the length of the character a
+ * byte starts (4 only in IBM-964, for its planes after the first); this
+ * value marks a byte that starts none (in UTF-8 also the leads of
+ * four-byte sequences, which hold no UCS-2 character). */
 #define UCONV_FIRST_INVALID 255
 
-/* Names of code pages are UCS-2: "IBM-850", "IBM-1208" (UTF-8), "IBM-1200"
- * (UCS-2, little-endian unless "@endian=big"), "ISO8859-1"...; "" is the
- * process code page.  In UTF-8 every unit has its one-to-three-byte form
+/* Names of code pages are UCS-2: "IBM-850", "IBM-1208" (UTF-8, also
+ * "UTF-8" and "UTF8"), "IBM-1200" (UCS-2, also "UCS-2" and "UCS2";
+ * little-endian unless "@endian=big"), "ISO8859-1"..., in any case; "" is
+ * the process code page, the first that DosQueryCp gives.  In UTF-8 every unit has its one-to-three-byte form
  * (surrogates included, as units of their own); a four-byte sequence is a
  * character UCS-2 cannot hold, substituted as unmapped. */
 int UniCreateUconvObject(const UniChar *pucsName, UconvObject *puobj);
@@ -112,7 +115,8 @@ int UniMapCpToUcsCp(unsigned long ulCp, UniChar *pucsName, size_t cucName);
  * LIBUNI
  * --------------------------------------------------------------------- */
 
-/* Locales: "C" (also "POSIX"), en_US, de_DE, fr_FR, ja_JP.  The services
+/* Locales: "C" (also "POSIX"), en_US, en_GB, de_DE, fr_FR, ja_JP; "" is
+ * the locale of the system's country (DosQueryCtryInfo).  The services
  * that return no result code treat a null or unknown object as "C". */
 
 /* UniCreateLocaleObject: how the name is given. */

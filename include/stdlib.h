@@ -17,6 +17,16 @@ extern "C" {
 extern int __mb_cur_max;
 #define MB_CUR_MAX      ((size_t)__mb_cur_max)
 
+/* Multibyte characters of the current locale's code set.  mblen, mbtowc
+   and wctomb keep a state each (a NULL string resets it and gives 0);
+   mbstowcs and wcstombs convert whole strings from the initial state and
+   give (size_t)-1 with errno on a bad character. */
+int mblen(const char *__s, size_t __n) __asm__("_std_mblen");
+int mbtowc(wchar_t *__pwc, const char *__s, size_t __n) __asm__("_std_mbtowc");
+int wctomb(char *__s, wchar_t __wc) __asm__("_std_wctomb");
+size_t mbstowcs(wchar_t *__dst, const char *__s, size_t __n) __asm__("_std_mbstowcs");
+size_t wcstombs(char *__dst, const wchar_t *__src, size_t __n) __asm__("_std_wcstombs");
+
 void exit(int __status) __asm__("_std_exit") __attribute__((__noreturn__));
 void _exit(int __status) __asm__("_exit") __attribute__((__noreturn__));
 int atexit(void (*__pfn)(void)) __asm__("_std_atexit");

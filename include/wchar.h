@@ -87,9 +87,26 @@ long double wcstold(const wchar_t *__s, wchar_t **__endp) __asm__("_std_wcstold"
    character; a NULL state is the function's own. */
 int mbsinit(const mbstate_t *__ps) __asm__("_std_mbsinit");
 size_t mbrtowc(wchar_t *__pwc, const char *__s, size_t __n, mbstate_t *__ps) __asm__("_std_mbrtowc");
+size_t mbrlen(const char *__s, size_t __n, mbstate_t *__ps) __asm__("_std_mbrlen");
+size_t mbsrtowcs(wchar_t *__dst, const char **__src, size_t __len, mbstate_t *__ps) __asm__("_std_mbsrtowcs");
+size_t mbsnrtowcs(wchar_t *__dst, const char **__src, size_t __nms, size_t __len, mbstate_t *__ps)
+    __asm__("_std_mbsnrtowcs");
 size_t wcrtomb(char *__s, wchar_t __wc, mbstate_t *__ps) __asm__("_std_wcrtomb");
 size_t wcsrtombs(char *__dst, const wchar_t **__src, size_t __len, mbstate_t *__ps) __asm__("_std_wcsrtombs");
+size_t wcsnrtombs(char *__dst, const wchar_t **__src, size_t __nwc, size_t __len, mbstate_t *__ps)
+    __asm__("_std_wcsnrtombs");
+/* WEOF when the byte is no character by itself (or has no UCS-2 form);
+   EOF when the character is no single byte. */
 wint_t btowc(int __c) __asm__("_std_btowc");
+int wctob(wint_t __wc) __asm__("_std_wctob");
+/* The same string conversions over the current locale's one-character
+   functions, whatever its own string functions are. */
+size_t __mbsnrtowcs_std(wchar_t *__dst, const char **__src, size_t __nms, size_t __len, mbstate_t *__ps);
+size_t __wcsnrtombs_std(char *__dst, const wchar_t **__src, size_t __nwc, size_t __len, mbstate_t *__ps);
+
+/* strftime in wide characters: at most n characters, the NUL included;
+   0 when the result does not fit. */
+size_t wcsftime(wchar_t *__s, size_t __n, const wchar_t *__fmt, const struct tm *__ptm) __asm__("_std_wcsftime");
 
 /* ---- Wide characters on streams ---------------------------------------------
    Converted one by one to and from the current locale's multibyte form (a

@@ -24,6 +24,7 @@ typedef unsigned int wint_t;
 #endif
 
 typedef unsigned long wctype_t;
+typedef unsigned long wctrans_t;
 
 #ifdef __cplusplus
 extern "C" {
@@ -89,6 +90,14 @@ int iswascii(wint_t);
 int iswctype(wint_t, wctype_t);
 wint_t towupper(wint_t);
 wint_t towlower(wint_t);
+
+/* The class of a name ("alpha", ... and "ascii", "ideogram", "number",
+   "rune", "symbol"; exact spelling), 0 for none; the case mapping of
+   "tolower" or "toupper", 0 with EINVAL for any other name.  towctrans
+   with a mapping no wctrans gave sets EINVAL and returns wc. */
+wctype_t wctype(const char *__name) __asm__("_std_wctype");
+wctrans_t wctrans(const char *__name) __asm__("_std_wctrans");
+wint_t towctrans(wint_t __wc, wctrans_t __desc) __asm__("_std_towctrans");
 
 #ifdef __cplusplus
 }

@@ -147,6 +147,12 @@ extern int                  __mb_cur_max;
    "POSIX". */
 extern const __libc_LocaleCtype   __libc_GLocaleCtypeDefault;
 
+/* The UCS-2 name of the conversion service's code page for a character-set
+   name ("UTF-8" gives "IBM-1208", "cp850" "IBM-850", "ISO-8859-1"
+   "ISO8859-1"; other names are copied), NUL-terminated; pucsOut has room
+   for strlen(pszName) + 23 units. */
+void __libc_TranslateCodepage(const char *pszName, unsigned short *pucsOut);
+
 #ifdef __cplusplus
 }
 #endif

@@ -201,6 +201,8 @@ struct Knobs {
     char     szTraceWrite[256]; // host file that gets "HANDLE BYTES" for each DosWrite ("" = off)
     uint32_t uDriveGen;         // changes with every change of a drive knob
     DriveKnob aDrive[26];       // the drive table
+    uint32_t uCodePage;         // the processes' code page (default 850)
+    uint32_t uCountry;          // the system's country (default 1)
 };
 const Knobs &knobs();
 // Reads and sets a knob by name; used by the test hook of the layer.

@@ -1,5 +1,7 @@
-// National-language information: the process's code pages and the
-// country information of the one country the system is set up for.
+// National-language information: the process's code pages and the country
+// information of the countries whose locales the system carries.  The
+// current code page and country are the system's knobs nls.cp (850 by
+// default) and nls.country (1).
 #include "strict.h"
 #include "system.h"
 
@@ -9,9 +11,50 @@ using namespace layer;
 
 namespace {
 
-constexpr ULONG kCountry = 1;
-// The current code page first, then the prepared ones.
-constexpr ULONG kaCp[] = {850, 850, 437};
+// The code pages prepared besides the current one.
+constexpr ULONG kaPrepared[] = {850, 437};
+constexpr ULONG kcCp = 1 + sizeof(kaPrepared) / sizeof(kaPrepared[0]);
+
+struct Country {
+    ULONG       ulCountry;
+    ULONG       fsDateFmt;          // 0 mm/dd/yy, 1 dd/mm/yy, 2 yy/mm/dd
+    const char *pszCurrency;
+    const char *pszThousands, *pszDecimal, *pszDateSep, *pszTimeSep;
+    UCHAR       fsCurrencyFmt;      // bit 0: symbol follows; bit 1: space between
+    UCHAR       cDecimalPlace;
+    UCHAR       fsTimeFmt;          // 0 12-hour, 1 24-hour
+    const char *pszDataSep;
+};
+
+// Every country the locales of LIBUNI belong to.
+constexpr Country kaCountries[] = {
+    {1,  0, "$",   ",", ".", "-", ":", 0, 2, 0, ","},
+    {33, 1, "EUR", " ", ",", "/", ":", 3, 2, 1, ";"},
+    {44, 1, "GBP", ",", ".", "/", ":", 0, 2, 1, ","},
+    {49, 1, "EUR", ".", ",", ".", ":", 3, 2, 1, ";"},
+    {81, 2, "JPY", ",", ".", "/", ":", 0, 0, 1, ","},
+};
+
+void cpList(ULONG aulCp[kcCp])
+{
+    aulCp[0] = knobs().uCodePage;
+    for (ULONG i = 1; i < kcCp; i++)
+        aulCp[i] = kaPrepared[i - 1];
+}
+
+const Country *findCountry(ULONG ulCountry)
+{
+    for (const Country &c : kaCountries)
+        if (c.ulCountry == ulCountry)
+            return &c;
+    return nullptr;
+}
+
+void copyField(char *pszField, size_t cbField, const char *psz)
+{
+    strncpy(pszField, psz, cbField - 1);
+    pszField[cbField - 1] = '\0';
+}
 
 }  // namespace
 
@@ -28,11 +71,13 @@ APIRET APIENTRY DosQueryCp(ULONG cb, PULONG arCP, PULONG pcCP)
         *pcCP = 0;
         return ERROR_CPLIST_TOO_SMALL;
     }
-    if (c > sizeof(kaCp) / sizeof(kaCp[0]))
-        c = sizeof(kaCp) / sizeof(kaCp[0]);
-    memcpy(arCP, kaCp, c * sizeof(ULONG));
+    if (c > kcCp)
+        c = kcCp;
+    ULONG aulCp[kcCp];
+    cpList(aulCp);
+    memcpy(arCP, aulCp, c * sizeof(ULONG));
     *pcCP = c * sizeof(ULONG);
-    return c < sizeof(kaCp) / sizeof(kaCp[0]) ? ERROR_CPLIST_TOO_SMALL : NO_ERROR;
+    return c < kcCp ? ERROR_CPLIST_TOO_SMALL : NO_ERROR;
 }
 
 APIRET APIENTRY DosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, PULONG pcbActual)
@@ -41,24 +86,31 @@ APIRET APIENTRY DosQueryCtryInfo(ULONG cb, PCOUNTRYCODE pcc, PCOUNTRYINFO pci, P
         return ERROR_INVALID_ADDRESS;
     if (!pcc || !pcbActual || (!pci && cb))
         return ERROR_INVALID_PARAMETER;
-    ULONG ulCountry = pcc->country ? pcc->country : kCountry;
-    ULONG ulCp = pcc->codepage ? pcc->codepage : kaCp[0];
-    if (ulCountry != kCountry || (ulCp != 850 && ulCp != 437))
+    ULONG ulCountry = pcc->country ? pcc->country : knobs().uCountry;
+    ULONG aulCp[kcCp];
+    cpList(aulCp);
+    ULONG ulCp = pcc->codepage ? pcc->codepage : aulCp[0];
+    bool fCpKnown = false;
+    for (ULONG ul : aulCp)
+        fCpKnown = fCpKnown || ul == ulCp;
+    const Country *pCountry = findCountry(ulCountry);
+    if (!pCountry || !fCpKnown)
         return ERROR_NLS_NO_CTRY_CODE;
+    const Country &c = *pCountry;
     COUNTRYINFO ci;
     memset(&ci, 0, sizeof(ci));
     ci.country = ulCountry;
     ci.codepage = ulCp;
-    ci.fsDateFmt = 0;                   // month, day, year
-    strcpy(ci.szCurrency, "$");
-    strcpy(ci.szThousandsSeparator, ",");
-    strcpy(ci.szDecimal, ".");
-    strcpy(ci.szDateSeparator, "-");
-    strcpy(ci.szTimeSeparator, ":");
-    ci.fsCurrencyFmt = 0;               // symbol first, no space
-    ci.cDecimalPlace = 2;
-    ci.fsTimeFmt = 0;                   // 12-hour clock
-    strcpy(ci.szDataSeparator, ",");
+    ci.fsDateFmt = c.fsDateFmt;
+    copyField(ci.szCurrency, sizeof(ci.szCurrency), c.pszCurrency);
+    copyField(ci.szThousandsSeparator, sizeof(ci.szThousandsSeparator), c.pszThousands);
+    copyField(ci.szDecimal, sizeof(ci.szDecimal), c.pszDecimal);
+    copyField(ci.szDateSeparator, sizeof(ci.szDateSeparator), c.pszDateSep);
+    copyField(ci.szTimeSeparator, sizeof(ci.szTimeSeparator), c.pszTimeSep);
+    ci.fsCurrencyFmt = c.fsCurrencyFmt;
+    ci.cDecimalPlace = c.cDecimalPlace;
+    ci.fsTimeFmt = c.fsTimeFmt;
+    copyField(ci.szDataSeparator, sizeof(ci.szDataSeparator), c.pszDataSep);
     ULONG cbCopy = cb < sizeof(ci) ? cb : ULONG(sizeof(ci));
     memcpy(pci, &ci, cbCopy);
     *pcbActual = cbCopy;

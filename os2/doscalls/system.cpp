@@ -28,6 +28,8 @@ constexpr Knobs makeDefaults()
     k.uOsMinor = 45;
     k.uVaLimitMB = 3072;
     k.uBootDrive = 3;
+    k.uCodePage = 850;
+    k.uCountry = 1;
     for (DriveKnob &d : k.aDrive)
         d.iEAs = -1;
     k.aDrive[2].szDir[0] = '/';
@@ -108,7 +110,8 @@ bool knobApply(Knobs &k, const char *pszName, const char *pszValue)
         {"fail.open", &Knobs::uFailNthOpen},    {"short.write", &Knobs::uShortWrite},
         {"interrupt.read", &Knobs::fInterruptRead},
         {"fpu.control", &Knobs::uFpuControl},  {"fail.largelocks", &Knobs::fFailLargeLocks},
-        {"fs.nowatch", &Knobs::fNoWatch},
+        {"fs.nowatch", &Knobs::fNoWatch},       {"nls.cp", &Knobs::uCodePage},
+        {"nls.country", &Knobs::uCountry},
     };
     for (const Num &n : s_aNums)
         if (!strcmp(pszName, n.pszName)) {

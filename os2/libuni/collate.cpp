@@ -3,10 +3,11 @@
 // "C" orders by code unit: its key is the string itself.  The other
 // locales compare on three levels: the base letters (punctuation before
 // digits before letters, accents and case ignored), then the accents, then
-// the case (lower before upper); controls are ignored.  A key holds the
-// weights of each level in turn, the levels separated by the unit 1, so
-// that keys compared unit by unit order like the strings; a string of
-// ignorable characters only has the empty key.
+// the case (lower before upper); controls weigh like punctuation, by
+// code.  A key holds the weights of each level in turn, the levels
+// separated by the unit 1, so that keys compared unit by unit order like
+// the strings; only the empty string has the empty key, so that keys of
+// single characters taken over the shorter length never all tie.
 #include "libuni_impl.h"
 
 #include <stdlib.h>
@@ -52,11 +53,9 @@ UniChar letterWeight(char ch)
     return UniChar(0x0120 + ((ch | 0x20) - 'a'));
 }
 
-// The weights of one character on one level; nothing for an ignorable one.
+// The weights of one character on one level.
 void weigh(UniChar uc, unsigned iLevel, KeyOut &out)
 {
-    if (uc < 0x20 || (uc >= 0x7F && uc < 0xA0))
-        return;
     const char *pszBase = nullptr;
     char achOne[2] = {0, 0};
     for (const Expansion &e : kaExpansions)
@@ -91,7 +90,7 @@ void weigh(UniChar uc, unsigned iLevel, KeyOut &out)
         if (uc >= '0' && uc <= '9')
             out.put(UniChar(0x0110 + (uc - '0')));
         else if (uc < 0x100)
-            out.put(UniChar(0x0010 + uc));      // spaces, punctuation, symbols
+            out.put(UniChar(0x0010 + uc));      // controls, spaces, punctuation, symbols
         else
             out.put(uc);                        // above every Latin weight
     } else if (iLevel == 1) {
@@ -115,7 +114,7 @@ size_t makeKey(const LocaleData &l, const UniChar *pucs, UniChar *pucOut, size_t
             out.put(kLevelSep);
         for (const UniChar *puc = pucs; *puc; puc++)
             weigh(*puc, iLevel, out);
-        // Nothing but ignorable characters: the empty key.
+        // The empty string: the empty key.
         if (!out.cuc)
             return 0;
     }

@@ -32,6 +32,8 @@ struct LocaleData {
 
 const LocaleData *findLocale(const char *pszName);
 const LocaleData *findCountry(unsigned long ulCountry);
+// The locale of the system's country; null when it carries none.
+const LocaleData *systemLocale();
 const LocaleData &cLocale();
 
 // The locale of a handle; "C" for a null or unknown one (for the services

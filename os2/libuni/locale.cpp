@@ -161,23 +161,23 @@ int APIENTRY UniCreateLocaleObject(int iSpecType, const void *pvName, LocaleObje
         const char *psz = static_cast<const char *>(pvName);
         for (; psz[cch]; cch++) {
             if (cch + 1 >= sizeof(szName))
-                return UNI_NOT_SUPPORTED;
+                return UNI_NOT_FOUND;
             szName[cch] = psz[cch];
         }
     } else if (iSpecType == UNI_UCS_STRING_POINTER) {
         const UniChar *puc = static_cast<const UniChar *>(pvName);
         for (; puc[cch]; cch++) {
             if (cch + 1 >= sizeof(szName) || puc[cch] > 0x7E)
-                return UNI_NOT_SUPPORTED;
+                return UNI_NOT_FOUND;
             szName[cch] = char(puc[cch]);
         }
     } else {
         return UNI_INVALID_ARGUMENT;
     }
     szName[cch] = '\0';
-    const LocaleData *pLocale = findLocale(szName);
+    const LocaleData *pLocale = cch ? findLocale(szName) : systemLocale();
     if (!pLocale)
-        return UNI_NOT_SUPPORTED;
+        return UNI_NOT_FOUND;
     layer::MutexGuard lock(&g_mtxSlots);
     for (unsigned i = 0; i < kcSlots; i++)
         if (!g_apSlot[i]) {
@@ -254,7 +254,7 @@ int APIENTRY UniMapCtryToLocale(unsigned long ulCountry, UniChar *pucsName, size
         return UNI_INVALID_ARGUMENT;
     const LocaleData *pLocale = findCountry(ulCountry);
     if (!pLocale)
-        return UNI_NOT_SUPPORTED;
+        return UNI_NOT_FOUND;
     size_t cch = strlen(pLocale->pszName);
     if (cch >= cucName)
         return UNI_BUFFER_FULL;

@@ -9,6 +9,7 @@ namespace {
 
 constexpr short kaNoGrouping[] = {-1};
 constexpr short kaGroup3[] = {3, 0};
+constexpr short kaGroup3Once[] = {3, -1};     // one group of three, no further grouping
 
 #define EN_DAYS u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"
 #define EN_FULLDAYS u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"
@@ -40,6 +41,21 @@ constexpr LocaleData kaLocales[] = {
         u"/", u":", u",",
         u".", u",", kaGroup3,
         u"USD ", u"$", u".", u",", kaGroup3,
+        u"", u"-",
+        {2, 2, 1, 0, 1, 0, 1, 1},
+    },
+    {
+        // Its date and time format carries the slip of the system's own
+        // data for this country: the minutes written as a second hour.
+        "en_GB", 44, false,
+        u"%a %e %b %H:%H:%S %Z %Y", u"%d/%m/%y", u"%H:%M:%S", u"am", u"pm", u"%I:%M:%S %p",
+        {EN_DAYS}, {EN_FULLDAYS}, {EN_MONTHS}, {EN_FULLMONTHS},
+        u"yes", u"no", u"^[yY]", u"^[nN]",
+        u"-\u00a3", u"IBM-850",
+        u"", u"", u"", u"", u"",
+        u"/", u":", u",",
+        u".", u",", kaGroup3,
+        u"GBP ", u"\u00a3", u".", u",", kaGroup3Once,
         u"", u"-",
         {2, 2, 1, 0, 1, 0, 1, 1},
     },
@@ -116,6 +132,16 @@ const LocaleData *findLocale(const char *pszName)
         if (!strcmp(l.pszName, pszName))
             return &l;
     return nullptr;
+}
+
+const LocaleData *systemLocale()
+{
+    COUNTRYCODE cc = {0, 0};
+    COUNTRYINFO ci;
+    ULONG cb = 0;
+    if (DosQueryCtryInfo(sizeof(ci), &cc, &ci, &cb) != NO_ERROR)
+        return nullptr;
+    return findCountry(ci.country);
 }
 
 const LocaleData *findCountry(unsigned long ulCountry)

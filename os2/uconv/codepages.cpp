@@ -44,6 +44,7 @@ constexpr CodePage kaPages[] = {
     {954,  "EUC-JP",         Kind::Mbcs, Trail::Euc,  ESID_MBCS_EUC,   3, false, 0},
     {970,  "EUC-KR",         Kind::Mbcs, Trail::Euc,  ESID_MBCS_EUC,   2, false, 0},
     {1383, "EUC-CN",         Kind::Mbcs, Trail::Euc,  ESID_MBCS_EUC,   2, false, 0},
+    {964,  "EUC-TW",         Kind::Mbcs, Trail::EucTw, ESID_MBCS_EUC,  4, false, 0},
     {1208, nullptr,          Kind::Utf8, Trail::None, ESID_UTF8,       3, false, 0},
     {1200, nullptr,          Kind::Ucs2, Trail::None, ESID_UCS2,       2, false, 0},
 };
@@ -90,6 +91,10 @@ uint8_t leadLength(const CodePage &cp, uint8_t b)
     case Trail::Euc:
         if (b == 0x8E || b == 0x8F)         // single shifts 2 and 3
             return cp.cbMax >= 3 ? b == 0x8E ? 2 : 3 : 0;
+        return b >= 0xA1 && b <= 0xFE ? 2 : 0;
+    case Trail::EucTw:
+        if (b == 0x8E)                      // a plane number and two bytes follow
+            return 4;
         return b >= 0xA1 && b <= 0xFE ? 2 : 0;
     case Trail::Big5:
         return b >= 0x81 && b <= 0xFE ? 2 : 0;
@@ -142,6 +147,13 @@ void buildTables(size_t iPage)
 
 }  // namespace
 
+unsigned long processCp()
+{
+    ULONG aulCp[4], cb = 0;
+    APIRET rc = DosQueryCp(sizeof(aulCp), aulCp, &cb);
+    return (rc == NO_ERROR || rc == ERROR_CPLIST_TOO_SMALL) && cb >= sizeof(ULONG) ? aulCp[0] : 850;
+}
+
 const CodePage *findByNumber(unsigned long ulCp)
 {
     for (const CodePage &cp : kaPages)
@@ -170,7 +182,11 @@ const CodePage *findByName(const UniChar *pucsName, bool &fBigEndian)
     const CodePage *pCp = nullptr;
     unsigned long ul;
     if (!szName[0] && !pszModifier)
-        pCp = findByNumber(kDefaultCp);
+        pCp = findByNumber(processCp());
+    else if (!strcasecmp(szName, "UTF-8") || !strcasecmp(szName, "UTF8"))
+        pCp = findByNumber(1208);
+    else if (!strcasecmp(szName, "UCS-2") || !strcasecmp(szName, "UCS2"))
+        pCp = findByNumber(1200);
     else if (!strncasecmp(szName, "IBM-", 4) && parseNumber(szName + 4, ul))
         pCp = findByNumber(ul);
     else if (!strncasecmp(szName, "ISO8859-", 8) && parseNumber(szName + 8, ul))

@@ -81,7 +81,7 @@ int APIENTRY UniCreateUconvObject(const UniChar *pucsName, UconvObject *puobj)
     bool fBigEndian;
     const CodePage *pCp = findByName(pucsName, fBigEndian);
     if (!pCp)
-        return UNI_NOT_SUPPORTED;
+        return UNI_NOT_FOUND;
     const PageTables *pTables = nullptr;
     if (pCp->kind == Kind::Sbcs || pCp->kind == Kind::Mbcs) {
         pTables = pageTables(*pCp);
@@ -184,9 +184,9 @@ int APIENTRY UniMapCpToUcsCp(unsigned long ulCp, UniChar *pucsName, size_t cucNa
 {
     if (!pucsName)
         return UNI_INVALID_ARGUMENT;
-    const CodePage *pCp = findByNumber(ulCp ? ulCp : kDefaultCp);
+    const CodePage *pCp = findByNumber(ulCp ? ulCp : processCp());
     if (!pCp)
-        return UNI_NOT_SUPPORTED;
+        return UNI_NOT_FOUND;
     char szName[16];
     size_t cch = size_t(snprintf(szName, sizeof(szName), "IBM-%u", unsigned(pCp->usCp)));
     if (cch >= cucName)

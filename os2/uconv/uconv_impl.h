@@ -21,13 +21,14 @@ enum class Kind : uint8_t {
 
 // Which trail bytes a double-byte code set allows (decides "unmapped" from
 // "illegal" when the host converter refuses a pair).
-enum class Trail : uint8_t { None, Pc, Euc, Big5 };
+enum class Trail : uint8_t { None, Pc, Euc, EucTw, Big5 };
 
 inline bool trailOk(Trail trail, uint8_t b)
 {
     switch (trail) {
     case Trail::Pc:   return b >= 0x40 && b <= 0xFC && b != 0x7F;
-    case Trail::Euc:  return b >= 0xA1 && b <= 0xFE;
+    case Trail::Euc:
+    case Trail::EucTw: return b >= 0xA1 && b <= 0xFE;
     case Trail::Big5: return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE);
     case Trail::None: break;
     }
@@ -45,7 +46,8 @@ struct CodePage {
     uint16_t    usIso;          // n of "ISO8859-<n>", 0 for none
 };
 
-constexpr uint16_t kDefaultCp = 850;
+// The process's code page (the first DosQueryCp gives).
+unsigned long processCp();
 
 // The page named by a UCS-2 code-page name; fBigEndian receives an
 // "@endian=" choice.  Null for names the module does not know.

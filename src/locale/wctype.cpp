@@ -1,37 +1,85 @@
 // Classification and case mapping of wide characters: the out-of-line
-// functions and the answers for values outside the wide tables.
+// functions and the answers for values outside the wide tables, which come
+// from the Unicode services.
 #include <wctype.h>
+#include "locale_impl.h"
 
 namespace {
 
 // Values above 0xffff are no UCS-2 character (WEOF among them): they are
 // never taken for the character of their low 16 bits.
+inline bool isUcs2(wint_t wc)
+{
+    return (unsigned)wc <= 0xffff;
+}
+
 inline bool inTables(wint_t wc)
 {
-    return (unsigned)wc <= 0xffff && !((unsigned)wc & __libc_GLocaleWCtype.uMask);
+    return isUcs2(wc) && !((unsigned)wc & __libc_GLocaleWCtype.uMask);
 }
+
+// A "C" or "POSIX" character locale gives nothing beyond ASCII a class
+// or a case.
+inline bool beyondCLocale(wint_t wc)
+{
+    return __libc_GLocaleWCtype.uMask == kWCMaskC && (unsigned)wc > 0x7f;
+}
+
+// The service's classes land one byte up; bit 22 there (its mark class) is
+// no class of ours.
+constexpr unsigned kUniClassBits = 0x00bfff00u;
 
 }  // namespace
 
 extern "C" {
 
-// Values the wide tables do not hold have no class and keep their case: in
-// "C" and "POSIX" nothing beyond ASCII has either, and only the "C"
-// character locale exists until setlocale installs others together with
-// the Unicode services that answer for them.
+unsigned __wctype_uni(const UNICTYPE *pRec, UniChar wc)
+{
+    unsigned f = ((unsigned)pRec->itype << 8) & kUniClassBits;
+    if (pRec->extend & UNIEXT_IDEOGRAPH)
+        f |= __CT_IDEOGRAM;
+    if (f & (__CT_DIGIT | __CT_XDIGIT)) {
+        if (wc >= '0' && wc <= '9')
+            f |= wc - '0';
+        else if ((wc | 0x20) >= 'a' && (wc | 0x20) <= 'f')
+            f |= (wc | 0x20) - 'a' + 10;
+        else {
+            int iValue = UniQueryNumericValue(wc);
+            if (iValue >= 0 && iValue <= 255)
+                f |= (unsigned)iValue;
+        }
+    }
+    return f;
+}
+
 unsigned int ___wctype(wint_t wc)
 {
-    return inTables(wc) ? __libc_GLocaleWCtype.aufType[wc] : 0;
+    if (!isUcs2(wc))
+        return 0;
+    if (inTables(wc))
+        return __libc_GLocaleWCtype.aufType[wc];
+    if (beyondCLocale(wc))
+        return 0;
+    const UNICTYPE *pRec = UniQueryCharType((UniChar)wc);
+    return pRec ? __wctype_uni(pRec, (UniChar)wc) : 0;
 }
 
 wint_t ___towupper(wint_t wc)
 {
-    return inTables(wc) ? __libc_GLocaleWCtype.awcUpper[wc] : wc;
+    if (!isUcs2(wc))
+        return wc;
+    if (inTables(wc))
+        return __libc_GLocaleWCtype.awcUpper[wc];
+    return beyondCLocale(wc) ? wc : UniToupper((UniChar)wc);
 }
 
 wint_t ___towlower(wint_t wc)
 {
-    return inTables(wc) ? __libc_GLocaleWCtype.awcLower[wc] : wc;
+    if (!isUcs2(wc))
+        return wc;
+    if (inTables(wc))
+        return __libc_GLocaleWCtype.awcLower[wc];
+    return beyondCLocale(wc) ? wc : UniTolower((UniChar)wc);
 }
 
 int iswalnum(wint_t wc) { return __iswtype(wc, __CT_ALPHA | __CT_DIGIT); }

@@ -151,7 +151,7 @@ int main(void)
     CHECK_EQ(sizeof(COUNTRYINFO), 44);
     static const struct { ULONG country, cp, cb; APIRET rc; ULONG cbActual, cpOut; } s_aCtry[] = {
         {0, 0, 44, NO_ERROR, 44, 850}, {1, 437, 44, NO_ERROR, 44, 437}, {0, 0, 100, NO_ERROR, 44, 850},
-        {0, 0, 10, ERROR_NLS_TABLE_TRUNCATED, 10, 850}, {49, 0, 44, ERROR_NLS_NO_CTRY_CODE, 0, 0},
+        {0, 0, 10, ERROR_NLS_TABLE_TRUNCATED, 10, 850}, {7, 0, 44, ERROR_NLS_NO_CTRY_CODE, 0, 0},
         {1, 1252, 44, ERROR_NLS_NO_CTRY_CODE, 0, 0},
     };
     for (unsigned i = 0; i < sizeof(s_aCtry) / sizeof(s_aCtry[0]); i++) {

@@ -155,12 +155,15 @@ static void test_collation(void)
     CHECK_MEM(aucPart, aucFull, 4 * sizeof(UniChar));
     CHECK_EQ(aucPart[4], 0x5555);
     CHECK_EQ(lu.Strxfrm(lobj, NULL, U("Hello"), 0), cucFull);
-    /* Controls are ignored; nothing else: the empty key, below every other. */
-    CHECK_EQ(lu.Strcoll(lobj, U("a\tb"), U("ab")), 0);
+    /* Controls weigh like punctuation, below the space; only the empty
+       string has the empty key, below every other. */
+    CHECK(lu.Strcoll(lobj, U("a\tb"), U("ab")) < 0);
+    CHECK(lu.Strcoll(lobj, U("a\tb"), U("a b")) < 0);
     CHECK_EQ(lu.Strxfrm(lobj, aucFull, U(""), 32), 0);
     CHECK_EQ(aucFull[0], 0);
-    CHECK_EQ(lu.Strxfrm(lobj, aucFull, U("\x01\n"), 32), 0);
+    CHECK(lu.Strxfrm(lobj, aucFull, U("\x01\n"), 32) > 0);
     CHECK(lu.Strcoll(lobj, U("\x01"), U(" ")) < 0);
+    CHECK(lu.Strcoll(lobj, U(""), U("\x01")) < 0);
     /* In "C" the key is the string. */
     LocaleObject lobjC = 0;
     lu.CreateLocaleObject(UNI_MBS_STRING_POINTER, "C", &lobjC);

@@ -402,9 +402,10 @@ struct name_case {
 
 static const struct name_case s_aNames[] = {
     {"", UNI_SUCCESS}, {"IBM-850", UNI_SUCCESS}, {"ibm-437", UNI_SUCCESS}, {"ISO8859-1", UNI_SUCCESS},
-    {"IBM-1200@endian=little", UNI_SUCCESS}, {"IBM-850@endian=big", UNI_NOT_SUPPORTED},
-    {"IBM-1200@colour=red", UNI_NOT_SUPPORTED}, {"IBM-99999", UNI_NOT_SUPPORTED},
-    {"IBM-", UNI_NOT_SUPPORTED}, {"UTF-8", UNI_NOT_SUPPORTED}, {"IBM-850x", UNI_NOT_SUPPORTED},
+    {"IBM-1200@endian=little", UNI_SUCCESS}, {"IBM-850@endian=big", UNI_NOT_FOUND},
+    {"IBM-1200@colour=red", UNI_NOT_FOUND}, {"IBM-99999", UNI_NOT_FOUND},
+    {"IBM-", UNI_NOT_FOUND}, {"UTF-8", UNI_SUCCESS}, {"utf8", UNI_SUCCESS}, {"Ucs-2@endian=big", UNI_SUCCESS},
+    {"UTF-16", UNI_NOT_FOUND}, {"IBM-850x", UNI_NOT_FOUND}, {"IBM-964", UNI_SUCCESS},
 };
 
 static void test_names(void)
@@ -453,7 +454,7 @@ static void test_names(void)
         uni_ucs(s_aCp[i].pszName, aucExpect);
         CHECK_MEM(auc, aucExpect, (uni_ucslen(aucExpect) + 1) * 2);
     }
-    CHECK_EQ(uc.MapCpToUcsCp(12345, auc, 16), UNI_NOT_SUPPORTED);
+    CHECK_EQ(uc.MapCpToUcsCp(12345, auc, 16), UNI_NOT_FOUND);
     CHECK_EQ(uc.MapCpToUcsCp(850, auc, 7), UNI_BUFFER_FULL);
     CHECK_EQ(uc.MapCpToUcsCp(850, auc, 8), UNI_SUCCESS);
     CHECK_EQ(uc.MapCpToUcsCp(850, NULL, 8), UNI_INVALID_ARGUMENT);

@@ -36,10 +36,11 @@ static const struct name_case s_aNames[] = {
     {UNI_MBS_STRING_POINTER, "fr_FR", UNI_SUCCESS},
     {UNI_MBS_STRING_POINTER, "ja_JP", UNI_SUCCESS},
     {UNI_UCS_STRING_POINTER, "de_DE", UNI_SUCCESS},
-    {UNI_MBS_STRING_POINTER, "xx_YY", UNI_NOT_SUPPORTED},
-    {UNI_MBS_STRING_POINTER, "", UNI_NOT_SUPPORTED},
-    {UNI_MBS_STRING_POINTER, "de_DE.IBM-850", UNI_NOT_SUPPORTED},
-    {UNI_MBS_STRING_POINTER, "en_US_and_then_a_name_too_long_to_hold", UNI_NOT_SUPPORTED},
+    {UNI_MBS_STRING_POINTER, "en_GB", UNI_SUCCESS},
+    {UNI_MBS_STRING_POINTER, "xx_YY", UNI_NOT_FOUND},
+    {UNI_MBS_STRING_POINTER, "", UNI_SUCCESS},
+    {UNI_MBS_STRING_POINTER, "de_DE.IBM-850", UNI_NOT_FOUND},
+    {UNI_MBS_STRING_POINTER, "en_US_and_then_a_name_too_long_to_hold", UNI_NOT_FOUND},
     {7, "C", UNI_INVALID_ARGUMENT},
 };
 
@@ -210,7 +211,8 @@ static void test_countries(void)
 {
     static const struct { ULONG ulCountry; const char *pszName; int rc; } s_a[] = {
         {1, "en_US", UNI_SUCCESS}, {49, "de_DE", UNI_SUCCESS}, {33, "fr_FR", UNI_SUCCESS},
-        {81, "ja_JP", UNI_SUCCESS}, {0, "", UNI_NOT_SUPPORTED}, {999, "", UNI_NOT_SUPPORTED},
+        {81, "ja_JP", UNI_SUCCESS}, {44, "en_GB", UNI_SUCCESS}, {0, "", UNI_NOT_FOUND},
+        {999, "", UNI_NOT_FOUND},
     };
     for (unsigned i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++) {
         UniChar auc[16] = {0};

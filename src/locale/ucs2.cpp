@@ -1,6 +1,6 @@
-// Stands in until the library's multibyte conversion lands: the
-// one-character and whole-string conversions between a conversion object's
-// code set and UCS-2, written over the conversion calls of UCONV.
+// Conversions between the code set of a conversion object and UCS-2 for
+// the string functions: one character each way, and a whole string handed
+// to a worker in UCS-2 and brought back.
 #include "uni.h"
 #include "libc.h"
 #include <string.h>
@@ -58,11 +58,13 @@ size_t __libc_ucs2From(UconvObject uobj, UniChar uc, char *pch, size_t cb)
     return cb - cbOut;
 }
 
+// The text comes back over psz only when all of it fits in the string's
+// own bytes: a case change whose bytes grow leaves the string as it was
+// rather than half converted.
 void __libc_ucs2Do(UconvObject uobj, char *psz, void *pvUser, __libc_FNUCS2DO *pfn)
 {
     size_t cb = strlen(psz) + 1;
-    // One block: the UCS-2 text, then the bytes coming back, which replace
-    // psz only once all of them fit.
+    // One block: the UCS-2 text, then the bytes coming back.
     UniChar aucStack[kcbStackString];
     char achStack[kcbStackString];
     UniChar *pucs = aucStack;
