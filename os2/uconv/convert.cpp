@@ -32,6 +32,11 @@ int APIENTRY UniUconvToUcs(UconvObject uobj, const void **ppvIn, size_t *pcbIn,
     const uconv_attribute_t &a = pObj->attr;
     int rc = UNI_SUCCESS;
     while (cb) {
+        // Full before the next character is looked at.
+        if (!cuc) {
+            rc = UNI_BUFFER_FULL;
+            break;
+        }
         UniChar uc = 0;
         size_t cbChar = 0;
         Step step = decode(*pObj, pb, cb, uc, cbChar);
@@ -94,6 +99,10 @@ int APIENTRY UniUconvFromUcs(UconvObject uobj, const UniChar **ppucsIn, size_t *
     const uconv_attribute_t &a = pObj->attr;
     int rc = UNI_SUCCESS;
     while (cuc) {
+        if (!cb) {
+            rc = UNI_BUFFER_FULL;
+            break;
+        }
         uint8_t abChar[8];
         size_t cbChar = 0;
         Step step = encode(*pObj, *puc, abChar, cbChar);

@@ -159,10 +159,13 @@ size_t uconvWcrtomb(char *pch, wchar_t wc, mbstate_t *pState)
     int rc;
     if (!setUp(uobj, st.chState, rc))
         return fail(mapError(rc));
+    // Converted aside, so that a failure writes nothing.
+    char ach[locale::kcbCharMax];
     UniChar uc = (UniChar)u;
     const UniChar *puc = &uc;
-    size_t cucIn = 1, cbOut = __mb_cur_max, cSubst = 0;
-    void *pvOut = pch;
+    size_t cbMax = (size_t)__mb_cur_max < sizeof(ach) ? (size_t)__mb_cur_max : sizeof(ach);
+    size_t cucIn = 1, cbOut = cbMax, cSubst = 0;
+    void *pvOut = ach;
     rc = UniUconvFromUcs(uobj, &puc, &cucIn, &pvOut, &cbOut, &cSubst);
     // A character the code set cannot express is an error, not the
     // substitute byte.
@@ -171,7 +174,9 @@ size_t uconvWcrtomb(char *pch, wchar_t wc, mbstate_t *pState)
         return fail(rc == UNI_SUCCESS ? EILSEQ : mapError(rc));
     }
     st.chState = stateAfter(uobj);
-    return __mb_cur_max - cbOut;
+    size_t cb = cbMax - cbOut;
+    memcpy(pch, ach, cb);
+    return cb;
 }
 
 size_t uconvMbsnrtowcs(wchar_t *pwcDst, const char **ppszSrc, size_t cbSrc, size_t cwcDst, mbstate_t *pState)
