@@ -93,26 +93,22 @@ int transformUcs(UniChar *pucs, void *pv)
 
 }  // namespace
 
-// The walk of a single-byte code set while both bytes are characters by
-// themselves; from the first byte that is not, the rest of both strings
-// in the locale's Unicode collation.  A side whose rest does not convert
-// sorts before the other; when neither converts, the bytes of the rests
-// decide, the order that transform keys such text by.
+// Equal one-byte characters are passed over; from the first byte that
+// differs or is not a character by itself, the rest of both strings in the
+// locale's Unicode collation (a multibyte code set has no byte weights,
+// and the services order whole strings, as transform keys them).  A side
+// whose rest does not convert sorts before the other; when neither
+// converts, the bytes of the rests decide, the order that transform keys
+// such text by.
 int collate(const uint8_t *pb1, const uint8_t *pb2)
 {
     const __libc_LocaleCollate &co = __libc_gLocaleCollate;
     for (;; pb1++, pb2++) {
         uint8_t b1 = *pb1, b2 = *pb2;
-        if (!isSingle(co.au2MBCSPrefixs, b1) || !isSingle(co.au2MBCSPrefixs, b2))
+        if (b1 != b2 || !isSingle(co.au2MBCSPrefixs, b1))
             break;
-        if (b1 == b2) {
-            if (!b1)
-                return 0;
-            continue;
-        }
-        int iDiff = (int)co.auchWeight[b1] - (int)co.auchWeight[b2];
-        if (iDiff || !b1 || !b2)
-            return iDiff;
+        if (!b1)
+            return 0;
     }
 
     size_t cb1 = _std_strlen((const char *)pb1), cb2 = _std_strlen((const char *)pb2);

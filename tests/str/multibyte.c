@@ -139,24 +139,27 @@ static void test_case_map(void)
 
 static void test_coll(void)
 {
-    /* One-byte characters collate by weight; from the first lead byte the
-       rest must convert, and a failure on one side only says -1 on the
-       first string, 1 on the second (an empty rest converts). */
+    /* Equal one-byte characters are passed over (a multibyte code set has
+       no byte weights); from the first difference or lead byte the rests
+       must convert, and a failure on one side only says -1 on the first
+       string, 1 on the second (an empty rest converts).  Here nothing but
+       an empty rest converts; when neither does, their bytes decide. */
     static const struct {
         const char *psz1, *psz2;
         int iWant;
     } s_a[] = {
         {"abc", "abc", 0},
-        {"abc", "abd", 'c' - 'd'},
+        {"abc", "abd", -1},
         {"b\x81", "a\x81", 1},
-        {"", "a", -'a'},
+        {"", "a", 1},
+        {"a", "", -1},
         {"", "\x82", 1},
         {"\x82", "", -1},
         {"ab", "ab\x84", 1},
         {"ab\x84", "ab", -1},
     };
     for (unsigned i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++)
-        CHECK_EQ(strcoll(s_a[i].psz1, s_a[i].psz2), s_a[i].iWant);
+        CHECK_EQ(test_sign(strcoll(s_a[i].psz1, s_a[i].psz2)), s_a[i].iWant);
 
     /* When neither rest converts their bytes decide: the order is the
        same both ways round and the same as that of the strxfrm keys. */
