@@ -19,6 +19,7 @@ benches=(
     time/timebench.c
     process/sigbench.c
     stdio/stdiobench.c
+    locale/mbbench.c
 )
 # Extra zcc options of a benchmark.
 declare -A zccopts=([malloc/mallocbench.c]=-Zhigh-mem [math/mathbench.c]=-Zhigh-mem)

@@ -46,6 +46,27 @@ inline size_t encodedLength(unsigned wc)
     return wc < 0x80 ? 1 : wc < 0x800 ? 2 : 3;
 }
 
+// The well-formed two- and three-byte characters, read in place by the
+// string conversions from the initial state; 0 for anything else, which
+// goes to mbrtowc.
+inline size_t quickDecode(const unsigned char *pb, size_t cb, unsigned &wc)
+{
+    unsigned b = pb[0];
+    if (b >= 0xc2 && b < 0xe0) {
+        if (cb < 2 || (pb[1] & 0xc0) != 0x80)
+            return 0;
+        wc = (b & 0x1f) << 6 | (pb[1] & 0x3f);
+        return 2;
+    }
+    if (b >= 0xe0 && b < 0xf0) {
+        if (cb < 3 || (pb[1] & 0xc0) != 0x80 || (pb[2] & 0xc0) != 0x80)
+            return 0;
+        wc = (b & 0x0f) << 12 | (pb[1] & 0x3f) << 6 | (pb[2] & 0x3f);
+        return wc >= 0x800 ? 3 : 0;
+    }
+    return 0;
+}
+
 int utf8Mbsinit(const mbstate_t *pState)
 {
     return !pState || !stateOf<Utf8State>(pState).want;
@@ -134,11 +155,18 @@ size_t utf8Mbsnrtowcs(wchar_t *pwcDst, const char **ppszSrc, size_t cbSrc, size_
     if (!pwcDst) {
         mbstate_t state = *pState;
         while (cbSrc) {
-            if (!stateOf<Utf8State>(&state).want && *pb < 0x80) {
-                if (!*pb)
-                    return cwc;
-                pb++, cbSrc--, cwc++;
-                continue;
+            if (!stateOf<Utf8State>(&state).want) {
+                if (*pb < 0x80) {
+                    if (!*pb)
+                        return cwc;
+                    pb++, cbSrc--, cwc++;
+                    continue;
+                }
+                unsigned wc;
+                if (size_t cb = quickDecode(pb, cbSrc, wc)) {
+                    pb += cb, cbSrc -= cb, cwc++;
+                    continue;
+                }
             }
             size_t cb = utf8Mbrtowc(nullptr, (const char *)pb, cbSrc, &state);
             if (cb == (size_t)-1)
@@ -150,14 +178,22 @@ size_t utf8Mbsnrtowcs(wchar_t *pwcDst, const char **ppszSrc, size_t cbSrc, size_
         return cwc;
     }
     while (cwc < cwcDst && cbSrc) {
-        if (!st.want && *pb < 0x80) {
-            pwcDst[cwc] = *pb;
-            if (!*pb) {
-                *ppszSrc = nullptr;
-                return cwc;
+        if (!st.want) {
+            if (*pb < 0x80) {
+                pwcDst[cwc] = *pb;
+                if (!*pb) {
+                    *ppszSrc = nullptr;
+                    return cwc;
+                }
+                pb++, cbSrc--, cwc++;
+                continue;
             }
-            pb++, cbSrc--, cwc++;
-            continue;
+            unsigned wc;
+            if (size_t cb = quickDecode(pb, cbSrc, wc)) {
+                pwcDst[cwc] = (wchar_t)wc;
+                pb += cb, cbSrc -= cb, cwc++;
+                continue;
+            }
         }
         size_t cb = utf8Mbrtowc(&pwcDst[cwc], (const char *)pb, cbSrc, pState);
         if (cb == (size_t)-1) {
