@@ -282,6 +282,76 @@ static void test_ctype(void)
     CHECK(!iswalpha(0xe4));
 }
 
+static unsigned byte_class(const unsigned char *pau2, unsigned b)
+{
+    return (pau2[b >> 2] >> (2 * (3 - (b & 3)))) & 3;
+}
+
+/* What the records hold: the lead bytes of a double-byte code set, the
+   weights of a single-byte one (a permutation, NUL first), the objects
+   each keeps. */
+static void test_records(void)
+{
+    setlocale(LC_ALL, "ja_JP.IBM-943");
+    const __libc_LocaleCtype *pct = &__libc_GLocaleCtype;
+    CHECK_EQ(pct->mbcs, 2);
+    CHECK_EQ(__libc_gLocaleCollate.mbcs, 2);
+    static const unsigned char s_abLead[] = {0x81, 0x82, 0x9f, 0xe0, 0xfc};
+    for (unsigned i = 0; i < sizeof(s_abLead); i++) {
+        unsigned b = s_abLead[i];
+        CHECK_EQ(byte_class(pct->au2MBCSPrefixs, b), 2);
+        CHECK_EQ(byte_class(__libc_gLocaleCollate.au2MBCSPrefixs, b), 2);
+        CHECK_EQ(pct->aufType[b], 0);
+        CHECK_EQ(pct->aucUnicode[b], 0xffff);
+        CHECK_EQ(pct->auchUpper[b], b);
+    }
+    CHECK_EQ(byte_class(pct->au2MBCSPrefixs, 'A'), 1);
+    CHECK_EQ(byte_class(pct->au2MBCSPrefixs, 0xb1), 1);
+    CHECK_EQ(pct->aucUnicode[0xb1], 0xff71);
+    CHECK(pct->uobj != NULL && pct->lobj != NULL);
+    CHECK(__libc_gLocaleCollate.uobj != NULL && __libc_gLocaleCollate.lobj != NULL);
+
+    setlocale(LC_ALL, "en_US.EUC-TW");
+    CHECK_EQ(byte_class(__libc_GLocaleCtype.au2MBCSPrefixs, 0x8e), 3);
+    CHECK_EQ(byte_class(__libc_GLocaleCtype.au2MBCSPrefixs, 0xa1), 2);
+    CHECK_EQ(byte_class(__libc_GLocaleCtype.au2MBCSPrefixs, 0x80), 0);
+
+    setlocale(LC_ALL, "de_DE");
+    pct = &__libc_GLocaleCtype;
+    CHECK_EQ(pct->mbcs, 0);
+    CHECK(pct->uobj != NULL && pct->lobj == NULL);
+    CHECK(__libc_gLocaleCollate.uobj == NULL && __libc_gLocaleCollate.lobj == NULL);
+    unsigned char afSeen[256];
+    memset(afSeen, 0, sizeof(afSeen));
+    for (unsigned b = 0; b < 256; b++)
+        afSeen[__libc_gLocaleCollate.auchWeight[b]]++;
+    unsigned cDistinct = 0;
+    for (unsigned w = 0; w < 256; w++)
+        cDistinct += afSeen[w] == 1;
+    CHECK_EQ(cDistinct, 256);
+    CHECK_EQ(__libc_gLocaleCollate.auchWeight[0], 0);
+    /* Controls and punctuation before digits before letters. */
+    CHECK(__libc_gLocaleCollate.auchWeight[1] < __libc_gLocaleCollate.auchWeight[' ']);
+    CHECK(__libc_gLocaleCollate.auchWeight['!'] < __libc_gLocaleCollate.auchWeight['0']);
+    CHECK(__libc_gLocaleCollate.auchWeight['9'] < __libc_gLocaleCollate.auchWeight['a']);
+    CHECK(__libc_gLocaleCollate.auchWeight[0x84] < __libc_gLocaleCollate.auchWeight['b']);   /* ä */
+    /* The reverse map finds every character of the code page, through the
+       ranges or the service. */
+    for (unsigned b = 1; b < 256; b++) {
+        unsigned uc = pct->aucUnicode[b];
+        char ach[4];
+        mbstate_t st;
+        memset(&st, 0, sizeof(st));
+        if (!(CHECK_EQ(wcrtomb(ach, (wchar_t)uc, &st), 1) & CHECK_EQ((unsigned char)ach[0], b)))
+            test_write_num(b, 0, 16), test_write(" (reverse case)\n");
+    }
+    CHECK(pct->cSBCSs >= 1 && pct->cSBCSs <= 8);
+    for (unsigned i = 0; i < pct->cSBCSs; i++)
+        CHECK(pct->aSBCSs[i].cChars >= 1 && pct->aSBCSs[i].cChars <= 28 && pct->aSBCSs[i].usStart >= 0x80);
+    setlocale(LC_ALL, "C");
+    CHECK(__libc_GLocaleCtype.uobj == NULL);
+}
+
 /* The numeric and monetary categories: conventions from the service, the
    numbers narrowed (0xff to 127) and the euro modifier, exactly spelt. */
 static void test_lconv(void)
@@ -423,6 +493,7 @@ int main(int argc, char **argv)
     test_commit_counter();
     test_environment();
     test_ctype();
+    test_records();
     test_lconv();
     test_items();
     test_translate();
