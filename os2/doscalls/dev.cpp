@@ -1,6 +1,7 @@
 // Devices opened by name, and the console terminal.
 //
-// "NUL", "CON" and "CLOCK$", bare or below "\DEV\", in any case and with
+// "NUL", "CON" and "CLOCK$", bare, below "\DEV\" or as the last
+// component of a path whose directories exist, in any case and with
 // either slash, are devices, never files; other names below "\DEV\" are
 // files of the current drive.  NUL is the host's null device.
 // CON is the console: the process's terminal, or for a process without
@@ -8,6 +9,7 @@
 // CLOCK$ has no host counterpart: it is the null device, tagged so that
 // DosQueryHType reports the clock.  The tags of a handle stay in this
 // process (a child that inherits CLOCK$ sees the null device).
+#include "fs.h"
 #include "handle.h"
 #include "system.h"
 
@@ -29,18 +31,28 @@ bool isSlash(char ch)
     return ch == '\\' || ch == '/';
 }
 
-// The device a name names.
-Device deviceOf(PCSZ pszName)
+// The device a name names: its last component's.  *prc: why a path in
+// front of it does not reach a directory.
+Device deviceOf(PCSZ pszName, APIRET *prc)
 {
-    bool fDevDir = isSlash(pszName[0]) && !strncasecmp(pszName + 1, "DEV", 3) && isSlash(pszName[4]);
-    const char *psz = fDevDir ? pszName + 5 : pszName;
+    const char *pszLast = pszName;
+    for (const char *psz = pszName; *psz; psz++)
+        if (isSlash(*psz) || *psz == ':')
+            pszLast = psz + 1;
     static const struct { const char *psz; Device enm; } s_aDevices[] = {
         {"NUL", kDevNul}, {"CON", kDevCon}, {"CLOCK$", kDevClock},
     };
+    Device enm = kNoDevice;
     for (const auto &d : s_aDevices)
-        if (!strcasecmp(psz, d.psz))
-            return d.enm;
-    return kNoDevice;
+        if (!strcasecmp(pszLast, d.psz))
+            enm = d.enm;
+    bool fDevDir = pszLast == pszName + 5 && isSlash(pszName[0]) && !strncasecmp(pszName + 1, "DEV", 3);
+    *prc = NO_ERROR;
+    if (enm != kNoDevice && pszLast != pszName && !fDevDir) {
+        fs::Name n;
+        *prc = fs::resolve(pszName, n);
+    }
+    return enm;
 }
 
 bool isPipeName(PCSZ pszName)
@@ -115,9 +127,10 @@ bool openByName(PCSZ pszName, PHFILE phf, PULONG pulAction, ULONG fsOpenFlags, U
         *prc = ERROR_TOO_MANY_OPEN_FILES;
         return true;
     }
-    Device enmDev = deviceOf(pszName);
+    APIRET rcDir;
+    Device enmDev = deviceOf(pszName, &rcDir);
     if (enmDev != kNoDevice) {
-        *prc = openDevice(enmDev, phf, pulAction, fsOpenFlags, fsOpenMode);
+        *prc = rcDir ? rcDir : openDevice(enmDev, phf, pulAction, fsOpenFlags, fsOpenMode);
         return true;
     }
     if (isPipeName(pszName)) {

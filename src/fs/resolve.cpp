@@ -367,10 +367,12 @@ bool UnixResolver::prefetch(bool fLookUpLast, unsigned *poffComp, FileInfo &fi, 
         cComps++;
         off = m_psz[offEnd] ? offEnd + 1 : offEnd;
     }
+    char szDevice[9];
     if (!fLookUpLast) {
         offTarget = offPrev, offTargetEnd = offPrevEnd;
         cComps--;
-    }
+    } else if (isDeviceName(m_psz + offTarget, offTargetEnd - offTarget, szDevice))
+        return false;                       // (the walk finds the device)
     if (cComps < 2)
         return false;
 
@@ -416,6 +418,17 @@ int UnixResolver::walk()
         for (unsigned i = 0; i < cchComp; i++)
             if (pszComp[i] == '*' || pszComp[i] == '?')
                 return -ENOENT;
+
+        // A device's name is the device in any directory that exists.
+        char szDevice[9];
+        if (fLast && !fPrefetched && isDeviceName(pszComp, cchComp, szDevice)) {
+            if ((m_fFlags & (__LIBC_RESOLVE_DIRECTORY | __LIBC_RESOLVE_DIRECTORY_IF_SLASH)) == __LIBC_RESOLVE_DIRECTORY)
+                return -ENOTDIR;
+            strcpy(m_psz, "/dev/");
+            strcpy(m_psz + 5, szDevice);
+            m_fInUnixTree = 0;
+            return 0;
+        }
 
         // Look the component up: its stored name, whether it is a directory
         // and the size of its attributes.

@@ -22,6 +22,26 @@ bool isDevicePath(const char *psz)
     return isSep(psz[0]) && !strnicmp(psz + 1, "dev", 3) && isSep(psz[4]);
 }
 
+bool isDeviceName(const char *pch, unsigned cch, char *pszDevice)
+{
+    // (the kernel's device names have at most 8 characters)
+    char szName[9];
+    if (!cch || cch >= sizeof(szName))
+        return false;
+    memcpy(szName, pch, cch);
+    szName[cch] = '\0';
+    union {
+        FSQBUFFER2 fsq;
+        char       ach[64];
+    } u;
+    ULONG cb = sizeof(u);
+    if (DosQueryFSAttach(szName, 0, FSAIL_QUERYNAME, &u.fsq, &cb) != NO_ERROR || u.fsq.iType != FSAT_CHARDEV
+        || u.fsq.cbName >= sizeof(szName))
+        return false;
+    memcpy(pszDevice, u.fsq.szName, u.fsq.cbName + 1u);
+    return true;
+}
+
 bool hasExecExtension(const char *pszPath)
 {
     const char *pszDot = extensionDot(pszPath);
@@ -116,6 +136,17 @@ int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo
             rc = queryInfo(HFILE(-1), pszNativePath, true, fi);
         if (rc == ERROR_SHARING_VIOLATION)
             rc = queryInfo(HFILE(-1), pszNativePath, false, fi);
+        if (rc == ERROR_FILE_NOT_FOUND) {
+            // A device's name in a directory that exists (a path resolved
+            // without lookups, in the no-Unix mode): the device.
+            const char *pszLast = pszNativePath;
+            for (const char *psz = pszNativePath; *psz; psz = nextChar(psz))
+                if (isSep(*psz) || *psz == ':')
+                    pszLast = psz + 1;
+            char szDevice[9], szDevPath[16] = "/dev/";
+            if (isDeviceName(pszLast, unsigned(strlen(pszLast)), szDevice))
+                return nativeFileStat(strcat(szDevPath, szDevice), pStat, nullptr);
+        }
         if (rc != NO_ERROR)
             return -int(__libc_native2errno(rc));
     }

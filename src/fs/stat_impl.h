@@ -56,6 +56,10 @@ int resolveWithInfo(const char *pszPath, unsigned fFlags, char *pszNativePath, i
 // "/pipe/..." and "/dev/..." in any case, either separator.
 bool isPipePath(const char *psz);
 bool isDevicePath(const char *psz);
+// A name of cch characters that the kernel knows as a character device
+// ("NUL", "CON", "CLOCK$" in any case), as OS/2 finds it in any directory:
+// its name as the kernel gives it into pszDevice (at least 9 bytes).
+bool isDeviceName(const char *pch, unsigned cch, char *pszDevice);
 // The last component ends in .exe, .com, .bat, .btm or .cmd, any case.
 bool hasExecExtension(const char *pszPath);
 // The information by handle (hFile not -1) or path, with the attributes'

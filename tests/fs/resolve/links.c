@@ -178,7 +178,7 @@ int main(int argc, char **argv)
     static const struct { const char *pszName; unsigned usType, cbText; const char *pch; unsigned cch; } s_aBad[] = {
         {"J:/bin", 0xfffe, 1, "x", 1},        /* binary type */
         {"J:/empty", 0xfffd, 0, "", 0},       /* no text */
-        {"J:/nul", 0xfffd, 2, "\0x", 2},      /* starts with NUL */
+        {"J:/nulbyte", 0xfffd, 2, "\0x", 2},  /* starts with NUL */
         {"J:/long", 0xfffd, 9, "abc", 3},     /* longer than the value */
     };
     for (unsigned i = 0; i < sizeof(s_aBad) / sizeof(s_aBad[0]); i++) {

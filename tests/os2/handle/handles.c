@@ -73,6 +73,10 @@ static void devices(void)
         {"\\DEV\\NUL", DEVATTR_NUL, 1},    {"/dev/Nul", DEVATTR_NUL, 1},
         {"CLOCK$", DEVATTR_CLOCK, 1},      {"\\dev\\clock$", DEVATTR_CLOCK, 1},
         {"CON", DEVATTR_STDIN | DEVATTR_STDOUT, 0}, {"/DEV/con", DEVATTR_STDIN | DEVATTR_STDOUT, 0},
+        /* in any directory that exists, as OS/2 finds devices */
+        {"C:\\NUL", DEVATTR_NUL, 1},      {"c:/tmp/nul", DEVATTR_NUL, 1},
+        {"C:\\TMP\\Clock$", DEVATTR_CLOCK, 1}, {"c:nul", DEVATTR_NUL, 1},
+        {"\\tmp\\con", DEVATTR_STDIN | DEVATTR_STDOUT, 0},
     };
     for (unsigned i = 0; i < sizeof(s_aDev) / sizeof(s_aDev[0]); i++) {
         HFILE hf = 0;
@@ -98,6 +102,9 @@ static void devices(void)
     HFILE hf, hfDup = 0xffffffff, hfRead, hfWrite;
     ULONG ulAction, ulType, ulAttr;
     CHECK_EQ(DosOpen("NUL", &hf, &ulAction, 0, 0, OPEN_ACTION_CREATE_IF_NEW, OPEN_RW, 0), ERROR_OPEN_FAILED);
+    CHECK_EQ(DosOpen("C:\\tmp\\NUL", &hf, &ulAction, 0, 0, OPEN_ACTION_CREATE_IF_NEW, OPEN_RW, 0), ERROR_OPEN_FAILED);
+    CHECK_EQ(DosOpen("C:\\zarvo6-no-such-dir\\NUL", &hf, &ulAction, 0, 0, EXISTING, OPEN_RW, 0), ERROR_PATH_NOT_FOUND);
+    CHECK_EQ(DosOpen("C:\\tmp\\NULL", &hf, &ulAction, 0, 0, EXISTING, OPEN_RW, 0), ERROR_OPEN_FAILED);
     CHECK_EQ(DosOpen("NUL", &hf, &ulAction, 0, 0, EXISTING, OPEN_SHARE_DENYNONE | 3, 0), ERROR_INVALID_PARAMETER);
 
     /* A duplicate keeps the class; the number, once closed, is what opens next. */
