@@ -1,15 +1,17 @@
 /*
- * stat, lstat and realpath over 10,000 files six components deep
- * (ROOT/aN/bN/cN/d/e/fN), built against this library and against the
+ * stat, lstat, realpath and open+close over 10,000 files six components
+ * deep (ROOT/aN/bN/cN/d/e/fN), built against this library and against the
  * host's, on the same tree (the first argument).  The host answers stat
  * with one system call; this library looks up every component and reads
  * the file's attributes.  The "wrongcase" cases name every component in
  * upper case: this library finds the stored names, the host (whose names
  * compare exactly) repeats its exact-case run as the yardstick.
  */
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include "../bench.h"
 
 enum { kcFiles = 10000, kcPasses = 2 };
@@ -52,6 +54,25 @@ static double time_realpath(char (*paszPaths)[128])
     return dBest;
 }
 
+static double time_open(char (*paszPaths)[128])
+{
+    double dBest = 0;
+    for (int iPass = 0; iPass < kcPasses; iPass++) {
+        double d = bench_now_ns();
+        for (int i = 0; i < kcFiles; i++) {
+            int fd = open(paszPaths[i], O_RDONLY);
+            if (fd >= 0) {
+                g_ulSink += (unsigned long)fd;
+                close(fd);
+            }
+        }
+        d = bench_now_ns() - d;
+        if (!iPass || d < dBest)
+            dBest = d;
+    }
+    return dBest;
+}
+
 static int do_stat(const char *psz, struct stat *pst) { return stat(psz, pst); }
 static int do_lstat(const char *psz, struct stat *pst) { return lstat(psz, pst); }
 
@@ -82,8 +103,10 @@ int main(int argc, char **argv)
     bench_report("stat", time_stat(do_stat, g_aszPaths));
     bench_report("lstat", time_stat(do_lstat, g_aszPaths));
     bench_report("realpath", time_realpath(g_aszPaths));
+    bench_report("open_close", time_open(g_aszPaths));
     bench_report("stat_wrongcase", time_stat(do_stat, paszWrong));
     bench_report("lstat_wrongcase", time_stat(do_lstat, paszWrong));
     bench_report("realpath_wrongcase", time_realpath(paszWrong));
+    bench_report("open_close_wrongcase", time_open(paszWrong));
     return 0;
 }

@@ -44,7 +44,7 @@ END {
         printf "%-20s %12.3f %12.3f %7.2f\n", order[k], o[order[k]] / 1e6, h / 1e6, (h > 0 ? o[order[k]] / h : 0)
     }
     printf "\nwrong case / exact case, this library:\n"
-    split("stat lstat realpath", names, " ")
-    for (k = 1; k <= 3; k++)
+    split("stat lstat realpath open_close", names, " ")
+    for (k = 1; k <= 4; k++)
         printf "%-20s %7.2f\n", names[k], o[names[k] "_wrongcase"] / o[names[k]]
 }' "$tmp/all"

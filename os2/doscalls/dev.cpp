@@ -35,10 +35,13 @@ bool isSlash(char ch)
 // front of it does not reach a directory.
 Device deviceOf(PCSZ pszName, APIRET *prc)
 {
-    const char *pszLast = pszName;
-    for (const char *psz = pszName; *psz; psz++)
-        if (isSlash(*psz) || *psz == ':')
-            pszLast = psz + 1;
+    *prc = NO_ERROR;
+    size_t cch = strlen(pszName);
+    const char *pszLast = pszName + cch;
+    while (pszLast > pszName && !isSlash(pszLast[-1]) && pszLast[-1] != ':' && pszName + cch - pszLast < 7)
+        pszLast--;
+    if (pszLast > pszName && !isSlash(pszLast[-1]) && pszLast[-1] != ':')
+        return kNoDevice;                   // longer than any device's name
     static const struct { const char *psz; Device enm; } s_aDevices[] = {
         {"NUL", kDevNul}, {"CON", kDevCon}, {"CLOCK$", kDevClock},
     };
@@ -47,7 +50,6 @@ Device deviceOf(PCSZ pszName, APIRET *prc)
         if (!strcasecmp(pszLast, d.psz))
             enm = d.enm;
     bool fDevDir = pszLast == pszName + 5 && isSlash(pszName[0]) && !strncasecmp(pszName + 1, "DEV", 3);
-    *prc = NO_ERROR;
     if (enm != kNoDevice && pszLast != pszName && !fDevDir) {
         fs::Name n;
         *prc = fs::resolve(pszName, n);

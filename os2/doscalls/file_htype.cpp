@@ -1,4 +1,5 @@
 // Handle types: files, character devices and pipes.
+#include "fs.h"
 #include "handle.h"
 #include "strict.h"
 #include "system.h"
@@ -26,6 +27,12 @@ extern "C" APIRET APIENTRY DosQueryHType(HFILE hFile, PULONG pType, PULONG pAttr
         return ERROR_INVALID_ADDRESS;
     if (!pType || !pAttr)
         return ERROR_INVALID_PARAMETER;
+    // A file DosOpen opened is one without asking the host.
+    if (fs::handleIsFile(hFile) && handleKind(hFile) == kHandlePlain) {
+        *pType = HANDTYPE_FILE;
+        *pAttr = 0;
+        return NO_ERROR;
+    }
     struct stat64 st;
     if (int(hFile) < 0 || int(hFile) >= kLayerFdBase || fstat64(int(hFile), &st) != 0)
         return ERROR_INVALID_HANDLE;

@@ -36,6 +36,8 @@ constexpr ULONG kfModeKnown = 0x0007 | 0x0070 | OPEN_FLAGS_NOINHERIT | OPEN_FLAG
 // And the drive of its file, 0 = not known, else the drive number.
 uint16_t g_afsState[kLayerFdBase];
 uint8_t g_abDrive[kLayerFdBase];
+// Which handles DosOpen opened on a regular file (or are duplicates of one).
+bool g_afRegular[kLayerFdBase];
 
 bool validHandle(HFILE hFile)
 {
@@ -56,6 +58,11 @@ namespace layer::fs {
 bool handleValid(HFILE hFile)
 {
     return validHandle(hFile);
+}
+
+bool handleIsFile(HFILE hFile)
+{
+    return hFile < HFILE(kLayerFdBase) && g_afRegular[hFile];
 }
 
 bool handleDrive(HFILE hFile, Drive &drv)
@@ -229,6 +236,7 @@ static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t 
     }
     g_afsState[fd] = uint16_t(fsOpenMode & ~OPEN_FLAGS_NOINHERIT);
     g_abDrive[fd] = uint8_t(n.drv.iDrive + 1);
+    g_afRegular[fd] = S_ISREG(stx.stx_mode);
     *phf = HFILE(fd);
     *pulAction = ulAction;
     return NO_ERROR;
@@ -251,15 +259,17 @@ APIRET APIENTRY DosOpenL(PCSZ pszFileName, PHFILE phf, PULONG pulAction, LONGLON
 
 APIRET APIENTRY DosClose(HFILE hFile)
 {
-    if (!validHandle(hFile))
+    // (what is kept of a handle that is not open is nothing: forgetting
+    // it first spares a look at the host)
+    if (hFile >= HFILE(kLayerFdBase))
         return ERROR_INVALID_HANDLE;
     g_afsState[hFile] = 0;
+    g_afRegular[hFile] = false;
     handleClosing(hFile);
     g_abDrive[hFile] = 0;
     shareClose(hFile);
     // The descriptor is released even when close reports an interruption.
-    close(int(hFile));
-    return NO_ERROR;
+    return close(int(hFile)) != 0 && errno == EBADF ? ERROR_INVALID_HANDLE : NO_ERROR;
 }
 
 APIRET APIENTRY DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActual)
@@ -336,6 +346,7 @@ APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE phfNew)
     if (fdNew < 0)
         return errno == EMFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_INVALID_HANDLE;
     g_afsState[fdNew] = g_afsState[hFile];
+    g_afRegular[fdNew] = g_afRegular[hFile];
     handleDuplicated(hFile, HFILE(fdNew));
     g_abDrive[fdNew] = g_abDrive[hFile];
     shareDup(hFile, HFILE(fdNew));

@@ -341,6 +341,9 @@ APIRET fileDelete(PCSZ pszFile);
 // know as files.
 bool handleDrive(HFILE hFile, Drive &drv);
 bool handleValid(HFILE hFile);
+// Did DosOpen open the handle (or the one it duplicates) on a regular
+// file, not closed since?
+bool handleIsFile(HFILE hFile);
 // The handle's access bits (OPEN_ACCESS_*).
 ULONG handleAccess(HFILE hFile);
 // Sets the size of a host file open for writing (filesize.cpp); space it

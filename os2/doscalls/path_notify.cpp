@@ -7,7 +7,7 @@
 // - names: every directory on the way from the drive's root to a file is
 //   watched for entries made, removed and renamed in it, and for its own
 //   removal or renaming; such a report ages what is kept of the
-//   directory's files (a directory renamed or removed: everything).  A
+//   directory's files (a watched directory renamed or removed: everything).  A
 //   directory whose status is kept is watched itself too, since entries
 //   made in it change its times.
 // - contents: the directory of a file whose status is kept is watched for
@@ -60,8 +60,8 @@ int *g_pawdOfContent;
 
 // The directories watched since everything last aged: host path to watch
 // descriptor, open addressing.
-constexpr unsigned kSlots = 4096;
-constexpr unsigned kMaxWatches = 8192;      // watch descriptors of one instance grow from 1
+constexpr unsigned kSlots = 16384;
+constexpr unsigned kMaxWatches = 16384;     // watch descriptors of one instance grow from 1
 struct Watched {
     uint32_t uHash;
     int      wd;
@@ -162,10 +162,12 @@ bool open()
     return g_fd >= 0;
 }
 
+// (A directory made, removed or renamed in a watched one ages only that
+// one's files: below it nothing is kept unless it is watched itself, and
+// then its own report of the move or removal ages everything.)
 void takeNames(const struct inotify_event *pe)
 {
-    if ((pe->mask & kfAgesAll)
-        || ((pe->mask & IN_ISDIR) && (pe->mask & (IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))))
+    if (pe->mask & kfAgesAll)
         ageAll();
     if (pe->wd >= 0 && unsigned(pe->wd) < g_cDirs)
         g_paDirs[pe->wd].uGen++;

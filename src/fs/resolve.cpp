@@ -103,6 +103,13 @@ public:
     int run(const char *pszPath, int *pfInUnixTree);
     // The last component's information when the walk looked it up last.
     bool haveInfo() const { return m_fHaveInfo; }
+    // Hands the volume record's reference over.
+    __LIBC_PFILESYSTEMINFO takeFsInfo()
+    {
+        __LIBC_PFILESYSTEMINFO p = m_pFsInfo;
+        m_pFsInfo = nullptr;
+        return p;
+    }
 
 private:
     int start(char *pszPath, bool fMain);
@@ -553,7 +560,8 @@ int fsResolveOS2(const char *pszPath, char *pszNative, int *pfInUnixTree)
 
 namespace fs {
 
-int resolveWithInfo(const char *pszPath, unsigned fFlags, char *pszNativePath, int *pfInUnixTree, FileInfo *pInfo)
+int resolveWithInfo(const char *pszPath, unsigned fFlags, char *pszNativePath, int *pfInUnixTree, FileInfo *pInfo,
+                    VolumeHold *pHold)
 {
     int fInUnixTree = 0;
     if (pfInUnixTree)
@@ -578,6 +586,8 @@ int resolveWithInfo(const char *pszPath, unsigned fFlags, char *pszNativePath, i
         UnixResolver r(fFlags, pszNativePath, pInfo);
         rc = r.run(szAbs, &fInUnixTree);
         fInfo = rc == 0 && r.haveInfo();
+        if (pHold && !pHold->p)
+            pHold->p = r.takeFsInfo();
     }
     if (pInfo && !fInfo)
         pInfo->attrFile = kInfoNone;

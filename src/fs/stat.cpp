@@ -179,7 +179,8 @@ int __libc_Back_fsFileStat(const char *pszPath, struct stat *pStat)
 {
     char szNative[260];
     FileInfo fi;
-    int rc = resolveWithInfo(pszPath, kfResolveFollow, szNative, nullptr, &fi);
+    VolumeHold hold;
+    int rc = resolveWithInfo(pszPath, kfResolveFollow, szNative, nullptr, &fi, &hold);
     return rc ? rc : nativeFileStat(szNative, pStat, &fi);
 }
 
@@ -187,7 +188,8 @@ int __libc_Back_fsSymlinkStat(const char *pszPath, struct stat *pStat)
 {
     char szNative[260];
     FileInfo fi;
-    int rc = resolveWithInfo(pszPath, kfResolveNoFollow, szNative, nullptr, &fi);
+    VolumeHold hold;
+    int rc = resolveWithInfo(pszPath, kfResolveNoFollow, szNative, nullptr, &fi, &hold);
     return rc ? rc : nativeFileStat(szNative, pStat, &fi);
 }
 

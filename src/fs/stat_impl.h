@@ -48,10 +48,22 @@ void takeInfo(FileInfo &fi, const Record &r, ULONG cbList)
 // attrFile of a FileInfo that holds nothing.
 constexpr ULONG kInfoNone = 0xffffffff;
 
+// A reference to a volume record held across a call: the record is read
+// from the kernel again each time its first reference is taken, so a call
+// that asks for it several times (resolution, stat, open) holds one.
+struct VolumeHold {
+    __LIBC_PFILESYSTEMINFO p = nullptr;
+    VolumeHold() = default;
+    VolumeHold(const VolumeHold &) = delete;
+    VolumeHold &operator=(const VolumeHold &) = delete;
+    ~VolumeHold() { __libc_back_fsInfoObjRelease(p); }
+};
+
 // Resolution that also hands out the last component's information when it
 // was looked up (pInfo->attrFile kInfoNone otherwise), which spares stat a
-// query of its own.
-int resolveWithInfo(const char *pszPath, unsigned fFlags, char *pszNativePath, int *pfInUnixTree, FileInfo *pInfo);
+// query of its own; with pHold, the walk's volume record stays held there.
+int resolveWithInfo(const char *pszPath, unsigned fFlags, char *pszNativePath, int *pfInUnixTree, FileInfo *pInfo,
+                    VolumeHold *pHold = nullptr);
 
 // "/pipe/..." and "/dev/..." in any case, either separator.
 bool isPipePath(const char *psz);
