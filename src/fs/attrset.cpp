@@ -218,8 +218,13 @@ int __libc_Back_fsFileModeSetFH(int fh, unsigned fMode)
                 if (rcOS2 && rcOS2 != ERROR_EAS_NOT_SUPPORTED)
                     return mapped(rcOS2);
             }
+            // The attribute as the times: a descriptor that only reads
+            // cannot set it, its path can.
             applyReadOnly(info.attrFile(), fMode);
-            return mapped(setStandard(HFILE(fh), nullptr, info));
+            rcOS2 = setStandard(HFILE(fh), nullptr, info);
+            if (rcOS2 && pFH->pszNativePath)
+                rcOS2 = setStandard(HFILE(-1), pFH->pszNativePath, info);
+            return mapped(rcOS2);
         });
 }
 
