@@ -64,10 +64,11 @@ static void volumes(const char *pszPath, int fd)
 {
     struct statfs sfs1, sfs2;
     struct statvfs vfs1, vfs2;
-    int fOk = CHECK_EQ(statfs(pszPath, &sfs1), 0) & CHECK_EQ(fstatfs(fd, &sfs2), 0)
-              & CHECK_MEM(&sfs1, &sfs2, sizeof(sfs1)) & CHECK_EQ(statvfs(pszPath, &vfs1), 0)
-              & CHECK_EQ(fstatvfs(fd, &vfs2), 0);
-    /* (the free space may move between the two calls) */
+    /* (the free space may move between the two calls: other tests share the host's file system) */
+    int fOk = CHECK_EQ(statfs(pszPath, &sfs1), 0) & CHECK_EQ(fstatfs(fd, &sfs2), 0);
+    sfs1.f_bfree = sfs2.f_bfree, sfs1.f_bavail = sfs2.f_bavail, sfs1.f_ffree = sfs2.f_ffree;
+    fOk &= CHECK_MEM(&sfs1, &sfs2, sizeof(sfs1)) & CHECK_EQ(statvfs(pszPath, &vfs1), 0)
+           & CHECK_EQ(fstatvfs(fd, &vfs2), 0);
     fOk &= CHECK_EQ(vfs1.f_bsize, vfs2.f_bsize) & CHECK_EQ(vfs1.f_frsize, vfs2.f_frsize)
            & CHECK_EQ(vfs1.f_blocks, vfs2.f_blocks) & CHECK_EQ(vfs1.f_namemax, vfs2.f_namemax)
            & CHECK_EQ(vfs1.f_flag, vfs2.f_flag) & CHECK_EQ(vfs1.f_files, vfs2.f_files);
