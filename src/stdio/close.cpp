@@ -33,10 +33,7 @@ int _std_fileno(FILE *pStream)
     return pStream->_handle;
 }
 
-int _std_fileno_unlocked(FILE *pStream)
-{
-    return pStream->_handle;
-}
+int _std_fileno_unlocked(FILE *pStream) __attribute__((alias("_std_fileno")));
 
 int _fsetmode(FILE *pStream, const char *pszMode)
 {

@@ -120,9 +120,6 @@ char *_std_mktemp(char *pszTemplate)
     return gettemp(pszTemplate, nullptr, 0, 0) ? pszTemplate : nullptr;
 }
 
-char *_mktemp(char *pszTemplate)
-{
-    return gettemp(pszTemplate, nullptr, 0, 0) ? pszTemplate : nullptr;
-}
+char *_mktemp(char *pszTemplate) __attribute__((alias("_std_mktemp")));
 
 }  // extern "C"

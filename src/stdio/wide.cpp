@@ -138,10 +138,7 @@ wint_t _std_fputwc_unlocked(wchar_t wc, FILE *pStream)
     return _putwc_inline(wc, pStream);
 }
 
-wint_t _std_putwc_unlocked(wchar_t wc, FILE *pStream)
-{
-    return _putwc_inline(wc, pStream);
-}
+wint_t _std_putwc_unlocked(wchar_t wc, FILE *pStream) __attribute__((alias("_std_fputwc_unlocked")));
 
 wint_t _std_putwchar_unlocked(wchar_t wc)
 {
@@ -154,11 +151,7 @@ wint_t _std_fputwc(wchar_t wc, FILE *pStream)
     return _putwc_inline(wc, pStream);
 }
 
-wint_t _std_putwc(wchar_t wc, FILE *pStream)
-{
-    Lock lock(pStream);
-    return _putwc_inline(wc, pStream);
-}
+wint_t _std_putwc(wchar_t wc, FILE *pStream) __attribute__((alias("_std_fputwc")));
 
 wint_t _std_putwchar(wchar_t wc)
 {
@@ -171,10 +164,7 @@ wint_t _std_fgetwc_unlocked(FILE *pStream)
     return _getwc_inline(pStream);
 }
 
-wint_t _std_getwc_unlocked(FILE *pStream)
-{
-    return _getwc_inline(pStream);
-}
+wint_t _std_getwc_unlocked(FILE *pStream) __attribute__((alias("_std_fgetwc_unlocked")));
 
 wint_t _std_getwchar_unlocked(void)
 {
@@ -187,11 +177,7 @@ wint_t _std_fgetwc(FILE *pStream)
     return _getwc_inline(pStream);
 }
 
-wint_t _std_getwc(FILE *pStream)
-{
-    Lock lock(pStream);
-    return _getwc_inline(pStream);
-}
+wint_t _std_getwc(FILE *pStream) __attribute__((alias("_std_fgetwc")));
 
 wint_t _std_getwchar(void)
 {
