@@ -33,7 +33,7 @@ STR_RESOLVE_ERMS(_std_memcpy, __libc_str_memcpyErms, __libc_str_memcpySse2, memc
 extern "C" {
 static __typeof__(_std_memmove) *_std_memmove_resolve()
 {
-    unsigned f = cpuDetect();
+    unsigned f = cpu();
     if (!(f & kCpuSse2))
         return memmoveGeneric;
     if (f & kCpuSsse3)

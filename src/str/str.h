@@ -34,13 +34,14 @@ static inline unsigned cpu()
 
 // The exported primitives that have a vector version are bound once, when
 // the loader resolves them, to the version this processor runs, so that a
-// call pays no test of the processor.  STR_RESOLVE(name, sse2, generic)
+// call pays no test of the processor (the processor is asked once: cpuid
+// is slow where a hypervisor answers it).  STR_RESOLVE(name, sse2, generic)
 // defines name's resolver; name is then declared with STR_BOUND(name).
 #define STR_RESOLVE(name, sse2, generic)                                        \
     extern "C" {                                                                \
     static __typeof__(name) *name##_resolve()                                   \
     {                                                                           \
-        return (::str::cpuDetect() & ::str::kCpuSse2) ? sse2 : generic;          \
+        return (::str::cpu() & ::str::kCpuSse2) ? sse2 : generic;                \
     }                                                                           \
     }
 // STR_RESOLVE_ERMS adds a version for processors with fast string moves.
@@ -48,7 +49,7 @@ static inline unsigned cpu()
     extern "C" {                                                                \
     static __typeof__(name) *name##_resolve()                                   \
     {                                                                           \
-        unsigned f = ::str::cpuDetect();                                        \
+        unsigned f = ::str::cpu();                                              \
         if (!(f & ::str::kCpuSse2))                                             \
             return generic;                                                     \
         return (f & ::str::kCpuErms) ? erms : sse2;                             \
