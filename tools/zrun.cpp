@@ -5,7 +5,8 @@
 // The arguments reach the program the way a parent of this toolchain passes
 // them (already split, behind the argument marker); --raw passes one OS/2
 // argument string instead, for the program's own parser.  The program's
-// environment is this one's.  Each run gets a system of its own unless
+// environment is this one's, with UNIXROOT naming the system's own Unix
+// root when it names none.  Each run gets a system of its own unless
 // --system (or ZARVO_SYSTEM) names one.  The exit code is the program's.
 #include <errno.h>
 #include <fcntl.h>
@@ -14,7 +15,9 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <string.h>
+#include <sys/personality.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,10 +58,60 @@ std::string moduleDir()
     return dir + "lib";
 }
 
+// A Unix root of the system's own when the environment names none: the
+// directory unixroot of the system's directory, reached through drive C:
+// (the host's root), holding usr/bin/sh.exe, a link to the host's /bin/sh,
+// which the runtime's default-shell lookup takes.  Nothing when drive C:
+// is mapped elsewhere or UNIXROOT is set (empty: no Unix root at all).
+std::string unixRoot(const std::string &systemDir, const std::vector<std::string> &knobs)
+{
+    if (getenv("UNIXROOT"))
+        return "";
+    for (const std::string &k : knobs)
+        if (!strncasecmp(k.c_str(), "drive.c=", 8))
+            return "";
+    if (FILE *pf = fopen((systemDir + "/config").c_str(), "r")) {
+        char szLine[512];
+        bool fMapped = false;
+        while (fgets(szLine, sizeof(szLine), pf))
+            fMapped = fMapped || !strncasecmp(szLine, "drive.c=", 8);
+        fclose(pf);
+        if (fMapped)
+            return "";
+    }
+    char szReal[PATH_MAX];
+    if (!realpath(systemDir.c_str(), szReal))
+        return "";
+    std::string root = std::string(szReal) + "/unixroot";
+    std::string bin = root + "/usr/bin";
+    mkdir(root.c_str(), 0755);
+    mkdir((root + "/usr").c_str(), 0755);
+    mkdir(bin.c_str(), 0755);
+    std::string sh = bin + "/sh.exe";
+    if (symlink("/bin/sh", sh.c_str()) != 0 && errno != EEXIST)
+        return "";
+    return "C:" + root;
+}
+
+// The programs zrun starts inherit its persona: randomisation off and the
+// 3 GB address limit.  A running process cannot take on the limit (its
+// own mappings lie above it), so zrun starts itself again with both.
+void ensurePersonality(char **argv)
+{
+    int iPers = personality(0xffffffff);
+    if (iPers == -1 || (iPers & launch::kPersonality) == launch::kPersonality)
+        return;
+    if (personality((unsigned long)iPers | launch::kPersonality) == -1)
+        return;
+    execv("/proc/self/exe", argv);
+    personality((unsigned long)iPers);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    ensurePersonality(argv);
     std::string systemDir;
     std::vector<std::string> knobs;
     const char *pszRaw = nullptr;
@@ -134,6 +187,11 @@ int main(int argc, char **argv)
         if (!strncmp(*pp, "ZARVO_", 6) || !strncmp(*pp, "LD_LIBRARY_PATH=", 16))
             continue;
         env += *pp;
+        env.push_back('\0');
+    }
+    std::string root = unixRoot(systemDir, knobs);
+    if (!root.empty()) {
+        env += "UNIXROOT=" + root;
         env.push_back('\0');
     }
     env.push_back('\0');

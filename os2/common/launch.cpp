@@ -1,16 +1,16 @@
-// Starting an executable of the toolchain as a new host process.
+// Starting a program as a new host process.
 #include "launch.h"
 
 #include <elf.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <limits.h>
-#include <signal.h>
 #include <sys/mman.h>
-#include <sys/personality.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,27 +20,26 @@ extern char **environ;
 
 namespace launch {
 
-long imageOffset(int fd)
+Kind classify(int fd, long *poffImage)
 {
     unsigned char abHdr[10];
-    if (pread(fd, abHdr, sizeof(abHdr), 0) != (ssize_t)sizeof(abHdr) || abHdr[0] != 'M' || abHdr[1] != 'Z') {
-        errno = ENOEXEC;
-        return -1;
-    }
+    if (pread(fd, abHdr, sizeof(abHdr), 0) != (ssize_t)sizeof(abHdr))
+        return Kind::kNeither;
+    if (!memcmp(abHdr, ELFMAG, SELFMAG))
+        return Kind::kHost;
+    if (abHdr[0] != 'M' || abHdr[1] != 'Z')
+        return Kind::kNeither;
     unsigned cParas = abHdr[8] | (abHdr[9] << 8);
     unsigned char abRec[22];
     if (pread(fd, abRec, sizeof(abRec), off_t(cParas) * 16) != (ssize_t)sizeof(abRec)
-        || memcmp(abRec, "vaq", 3) != 0) {
-        errno = ENOEXEC;
-        return -1;
-    }
+        || memcmp(abRec, "vaq", 3) != 0)
+        return Kind::kNeither;
     uint32_t off = abRec[18] | (abRec[19] << 8) | (abRec[20] << 16) | (uint32_t(abRec[21]) << 24);
     unsigned char abElf[4];
-    if (pread(fd, abElf, 4, off) != 4 || memcmp(abElf, ELFMAG, SELFMAG) != 0) {
-        errno = ENOEXEC;
-        return -1;
-    }
-    return long(off);
+    if (pread(fd, abElf, 4, off) != 4 || memcmp(abElf, ELFMAG, SELFMAG) != 0)
+        return Kind::kNeither;
+    *poffImage = long(off);
+    return Kind::kToolchain;
 }
 
 namespace {
@@ -116,7 +115,8 @@ bool interpreter(int fd, char *pszBuf, size_t cbBuf)
 }
 
 // Moves a new descriptor of the protocol out of the program's handle range
-// (close-on-exec; the child clears that flag on the ones it passes on).
+// (close-on-exec; the start clears that flag in the child on the ones it
+// passes on).
 int moveHigh(int fd)
 {
     if (fd < 0 || fd >= kFdBase)
@@ -128,9 +128,9 @@ int moveHigh(int fd)
     return fdHigh;
 }
 
-// What the starting child tells its parent through the status pipe.
+// What the go-between of a detached start tells its parent.
 struct StartMsg {
-    int32_t pid;                        // a detached child's final host pid, else 0
+    int32_t pid;                        // the detached child's host pid, else 0
     int32_t err;                        // why the start failed, 0 when it did not
 };
 
@@ -143,36 +143,136 @@ bool readMsg(int fd, StartMsg &msg)
     return cb == (ssize_t)sizeof(msg);
 }
 
-// In the new host process: only async-signal-safe calls from here on.
-[[noreturn]] void execChild(const Request &req, int fdMsg, int fdRec, int fdImage, const char *pszInterp,
-                            char **papszArgs, char **papszEnv)
+// Every signal the new process starts with at its default action.
+void defaultSignals(sigset_t *pSet)
 {
-    // A fresh process: no blocked signals, no handlers of the parent, and
-    // SIGCHLD not ignored (the layer waits for children).
-    sigset_t set;
-    sigemptyset(&set);
-    sigprocmask(SIG_SETMASK, &set, nullptr);
-    signal(SIGCHLD, SIG_DFL);
-    signal(SIGPIPE, SIG_DFL);
-    if (req.fDetach) {
-        if (req.fNewSession)
-            setsid();
-        pid_t pid = pid_t(syscall(SYS_fork));
-        if (pid != 0) {
-            StartMsg msg = {pid > 0 ? pid : 0, pid > 0 ? 0 : errno};
-            ssize_t cbIgnored = write(fdMsg, &msg, sizeof(msg));
-            (void)cbIgnored;
-            _exit(0);
-        }
+    sigfillset(pSet);
+    sigdelset(pSet, SIGKILL);
+    sigdelset(pSet, SIGSTOP);
+}
+
+// A child the caller waits for: started without copying the caller's
+// address space (the host's spawn shares it until the program runs), which
+// a system's large reservations make costly to copy and tear down again.
+pid_t spawnAttached(const char *pszPath, char *const *papszArgv, char *const *papszEnv, const int *pafdKeep,
+                    unsigned cKeep, const char *pszCwd)
+{
+    posix_spawn_file_actions_t acts;
+    posix_spawnattr_t attr;
+    if (posix_spawn_file_actions_init(&acts) != 0)
+        return -ENOMEM;
+    if (posix_spawnattr_init(&attr) != 0) {
+        posix_spawn_file_actions_destroy(&acts);
+        return -ENOMEM;
     }
-    fcntl(fdRec, F_SETFD, 0);
-    fcntl(fdImage, F_SETFD, 0);
-    personality(ADDR_NO_RANDOMIZE | ADDR_LIMIT_3GB);
-    execve(pszInterp, papszArgs, papszEnv);
-    StartMsg msg = {0, errno};
+    int rc = 0;
+    // A descriptor duplicated onto itself loses FD_CLOEXEC in the child only.
+    for (unsigned i = 0; i < cKeep && !rc; i++)
+        rc = posix_spawn_file_actions_adddup2(&acts, pafdKeep[i], pafdKeep[i]);
+    if (!rc && pszCwd)
+        rc = posix_spawn_file_actions_addchdir_np(&acts, pszCwd);
+    sigset_t setDefault, setMask;
+    defaultSignals(&setDefault);
+    sigemptyset(&setMask);
+    if (!rc)
+        rc = posix_spawnattr_setsigdefault(&attr, &setDefault);
+    if (!rc)
+        rc = posix_spawnattr_setsigmask(&attr, &setMask);
+    if (!rc)
+        rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    if (!rc)
+        rc = posix_spawn(&pid, pszPath, &acts, &attr, papszArgv, papszEnv);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&acts);
+    return rc ? -rc : pid;
+}
+
+// In the go-between of a detached start: only async-signal-safe calls.
+[[noreturn]] void detachedChild(int fdMsg, const char *pszPath, char *const *papszArgv, char *const *papszEnv,
+                                const int *pafdKeep, unsigned cKeep, const char *pszCwd, bool fNewSession)
+{
+    sigset_t setDefault;
+    defaultSignals(&setDefault);
+    struct sigaction sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sa_handler = SIG_DFL;
+    for (int iSig = 1; iSig < NSIG; iSig++)
+        if (sigismember(&setDefault, iSig))
+            sigaction(iSig, &sa, nullptr);
+    sigset_t setEmpty;
+    sigemptyset(&setEmpty);
+    if (fNewSession)
+        setsid();
+    pid_t pid = pid_t(syscall(SYS_fork));
+    if (pid != 0) {
+        StartMsg msg = {pid > 0 ? pid : 0, pid > 0 ? 0 : errno};
+        ssize_t cbIgnored = write(fdMsg, &msg, sizeof(msg));
+        (void)cbIgnored;
+        _exit(0);
+    }
+    sigprocmask(SIG_SETMASK, &setEmpty, nullptr);
+    for (unsigned i = 0; i < cKeep; i++)
+        fcntl(pafdKeep[i], F_SETFD, 0);
+    int err = 0;
+    if (pszCwd && chdir(pszCwd) != 0)
+        err = errno;
+    if (!err) {
+        execve(pszPath, papszArgv, papszEnv);
+        err = errno;
+    }
+    StartMsg msg = {0, err};
     ssize_t cbIgnored = write(fdMsg, &msg, sizeof(msg));
     (void)cbIgnored;
     _exit(127);
+}
+
+// A child nobody waits for: a go-between ends at once, so that the child is
+// not a host child of the caller, and reports the child's pid or why its
+// start failed (the status pipe closes when the program runs).
+pid_t spawnDetached(const char *pszPath, char *const *papszArgv, char *const *papszEnv, const int *pafdKeep,
+                    unsigned cKeep, const char *pszCwd, bool fNewSession)
+{
+    int afd[2];
+    if (pipe2(afd, O_CLOEXEC) != 0)
+        return -errno;
+    afd[0] = moveHigh(afd[0]);
+    afd[1] = moveHigh(afd[1]);
+    // No handler of the caller may run in the go-between.
+    sigset_t setAll, setOld;
+    sigfillset(&setAll);
+    pthread_sigmask(SIG_SETMASK, &setAll, &setOld);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(afd[0]);
+        detachedChild(afd[1], pszPath, papszArgv, papszEnv, pafdKeep, cKeep, pszCwd, fNewSession);
+    }
+    int err = errno;
+    pthread_sigmask(SIG_SETMASK, &setOld, nullptr);
+    close(afd[1]);
+    if (pid < 0) {
+        close(afd[0]);
+        return -err;
+    }
+    StartMsg msg;
+    pid_t pidResult = -EIO;
+    if (readMsg(afd[0], msg))
+        pidResult = msg.err ? -msg.err : msg.pid;
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (pidResult > 0 && readMsg(afd[0], msg))
+        pidResult = -(msg.err ? msg.err : EIO);
+    close(afd[0]);
+    return pidResult;
+}
+
+pid_t spawn(const char *pszPath, char *const *papszArgv, char *const *papszEnv, const int *pafdKeep, unsigned cKeep,
+            const char *pszCwd, bool fDetach, bool fNewSession)
+{
+    if (fDetach)
+        return spawnDetached(pszPath, papszArgv, papszEnv, pafdKeep, cKeep, pszCwd, fNewSession);
+    return spawnAttached(pszPath, papszArgv, papszEnv, pafdKeep, cKeep, pszCwd);
 }
 
 }  // namespace
@@ -182,11 +282,10 @@ pid_t start(const Request &req)
     int fdExe = open(req.pszExePath, O_RDONLY | O_CLOEXEC);
     if (fdExe < 0)
         return -errno;
-    long off = imageOffset(fdExe);
-    if (off < 0) {
-        int err = errno;
+    long off = 0;
+    if (classify(fdExe, &off) != Kind::kToolchain) {
         close(fdExe);
-        return -err;
+        return -ENOEXEC;
     }
     int fdImage = moveHigh(imageFile(fdExe, off));
     int err = errno;
@@ -223,8 +322,6 @@ pid_t start(const Request &req)
         return -err;
     }
 
-    // Everything the child needs is prepared before the fork: after it only
-    // async-signal-safe calls are made.
     char szLaunch[32], szImage[32], szSystem[600], szModPath[1200], szLdPath[1200];
     snprintf(szLaunch, sizeof(szLaunch), "%s=%d", kEnvLaunch, fdRec);
     snprintf(szImage, sizeof(szImage), "/proc/self/fd/%d", fdImage);
@@ -259,60 +356,18 @@ pid_t start(const Request &req)
     char szArgv0[] = "zarvo";
     char szOptArgv0[] = "--argv0";
     char *apszArgs[] = {szArgv0, szOptArgv0, hdr.szExeName, szImage, nullptr};
-
-    // A pipe that closes on a successful exec tells the parent whether the
-    // exec itself worked.
-    int afd[2];
-    if (pipe2(afd, O_CLOEXEC) != 0) {
-        err = errno;
-        free(papszEnv);
-        close(fdRec);
-        close(fdImage);
-        return -err;
-    }
-    afd[0] = moveHigh(afd[0]);
-    afd[1] = moveHigh(afd[1]);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(afd[0]);
-        execChild(req, afd[1], fdRec, fdImage, szInterp, apszArgs, papszEnv);
-    }
-    err = errno;
-    close(afd[1]);
+    const int afdKeep[2] = {fdRec, fdImage};
+    pid_t pid = spawn(szInterp, apszArgs, papszEnv, afdKeep, 2, nullptr, req.fDetach, req.fNewSession);
     free(papszEnv);
     close(fdRec);
     close(fdImage);
-    if (pid < 0) {
-        close(afd[0]);
-        return -err;
-    }
-    StartMsg msg;
-    pid_t pidResult = pid;
-    int errChild = 0;
-    if (req.fDetach) {
-        // The go-between reports the detached child's pid, then ends.
-        if (!readMsg(afd[0], msg))
-            errChild = EIO;
-        else if (msg.err)
-            errChild = msg.err;
-        else
-            pidResult = msg.pid;
-        int status;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    if (!errChild && readMsg(afd[0], msg))
-        errChild = msg.err ? msg.err : EIO;
-    close(afd[0]);
-    if (errChild) {
-        if (!req.fDetach) {
-            int status;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
-        return -errChild;
-    }
-    return pidResult;
+    return pid;
+}
+
+pid_t startHost(const char *pszPath, char *const *papszArgv, char *const *papszEnv, const char *pszCwd,
+                bool fDetach, bool fNewSession)
+{
+    return spawn(pszPath, papszArgv, papszEnv, nullptr, 0, pszCwd, fDetach, fNewSession);
 }
 
 }  // namespace launch

@@ -1,12 +1,15 @@
-// Starting an executable of the toolchain as a new host process.
+// Starting a program as a new host process.
 //
-// Shared by the launcher and DosExecPgm.  The command line and environment
-// travel byte for byte in a launch record (a memory file inherited by the
-// new process), never through Linux argument splitting.
+// Shared by the launcher and DosExecPgm.  An executable of the toolchain
+// gets its command line and environment byte for byte in a launch record
+// (a memory file inherited by the new process), never through Linux
+// argument splitting.  A program of another runtime (a host program) is
+// started with an argument vector and environment of its own.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/personality.h>
 #include <sys/types.h>
 
 namespace launch {
@@ -37,9 +40,18 @@ constexpr const char *kEnvLaunch  = "ZARVO_LAUNCH";   // descriptor of the recor
 constexpr const char *kEnvSystem  = "ZARVO_SYSTEM";   // the system's directory
 constexpr const char *kEnvModPath = "ZARVO_LIBPATH";  // where modules are found
 
-// Offset of the bound ELF image in an executable file, or -1 with errno
-// (ENOEXEC: not an executable of the toolchain).
-long imageOffset(int fd);
+constexpr unsigned long kPersonality = ADDR_NO_RANDOMIZE | ADDR_LIMIT_3GB;
+
+// What a file is to the launcher.
+enum class Kind {
+    kToolchain,                 // an executable of the toolchain
+    kHost,                      // an ELF program of the host
+    kNeither,                   // anything else (a script, a text, a DOS program)
+};
+
+// Looks at the start of an open file; fills *poffImage with the bound
+// image's offset for an executable of the toolchain.
+Kind classify(int fd, long *poffImage);
 
 struct Request {
     const char *pszExePath;     // host path of the executable
@@ -54,9 +66,19 @@ struct Request {
     bool        fNewSession;    // detached into a host session of its own
 };
 
-// Starts the program; returns the host pid, or -errno (ENOENT when the file
-// does not exist, ENOEXEC when it is not a toolchain executable).  The
-// caller's descriptors without FD_CLOEXEC are inherited at their numbers.
+// Starts an executable of the toolchain; returns the host pid, or -errno
+// (ENOENT when the file does not exist, ENOEXEC when it is not an
+// executable of the toolchain).  The caller's descriptors without
+// FD_CLOEXEC are inherited at their numbers.  The caller runs with
+// randomisation off and the 3 GB address limit (kPersonality), which the
+// child inherits: a program of the system needs them from its first
+// instruction, and a host spawn cannot give them to the child alone.
 pid_t start(const Request &req);
+
+// Starts a host program with the argument vector and environment given,
+// in the working directory pszCwd (NULL: the caller's); returns the host
+// pid or -errno.  Descriptors are inherited as by start().
+pid_t startHost(const char *pszPath, char *const *papszArgv, char *const *papszEnv, const char *pszCwd,
+                bool fDetach, bool fNewSession);
 
 }  // namespace launch

@@ -142,13 +142,20 @@ APIRET APIENTRY DosSendSignalException(PID pid, ULONG exception)
     if (exception != XCPT_SIGNAL_INTR && exception != XCPT_SIGNAL_BREAK)
         return ERROR_INVALID_FUNCTION;
     pid_t linuxPid;
+    bool fForeign;
     {
         SysLock lock;
         ProcEntry *pTarget = procFind(pid);
         if (!pTarget || pTarget->enmState != kProcAlive || !hostAlive(*pTarget))
             return ERROR_INVALID_PROCID;
         linuxPid = pTarget->linuxPid;
+        fForeign = pTarget->fForeign;
     }
+    // A program of another runtime gets the keys' own host signals
+    // (Ctrl-Break is SIGQUIT here), which end it unless it handles them.
+    if (fForeign)
+        return kill(linuxPid, exception == XCPT_SIGNAL_INTR ? SIGINT : SIGQUIT) == 0 ? NO_ERROR
+                                                                                   : ERROR_INVALID_PROCID;
     if (pid == g_proc.pid) {
         consoleSignal(exception, false);
         return NO_ERROR;

@@ -52,6 +52,15 @@ int hostStatus(ULONG ulTermCode, ULONG ulResult)
     }
 }
 
+// Every handle of the program's range (the layer's own lie above it).
+void closeProgramHandles()
+{
+    if (syscall(SYS_close_range, 0u, unsigned(kLayerFdBase - 1), 0u) == 0)
+        return;
+    for (int fd = 0; fd < kLayerFdBase; fd++)
+        close(fd);
+}
+
 // One handler; its DosExitList(EXLST_EXIT) comes back here.
 void callHandler(PFNEXITLIST pfn, ULONG ulTermCode)
 {
@@ -126,6 +135,10 @@ void endProcess(ULONG ulTermCode, ULONG ulResult)
         pthread_mutex_unlock(&g_mtxExitList);
     }
     runExitLists(ulTermCode);
+    // As on OS/2 the process's handles close when it has ended, before its
+    // parent learns of the end: what the parent reads, locks or opens next
+    // is free of them.
+    closeProgramHandles();
     procRecordEnd(ulTermCode, ulResult);
     // The modules' terminations (the toolchain's detach steps) run from here.
     exit(g_iHostStatus);

@@ -115,7 +115,7 @@ bool curDirInUse(const char *pszHostDir)
             return true;
     SysLock lock;
     ProcTable &procs = sys()->procs;
-    for (unsigned iProc = 0; iProc < kMaxProcs; iProc++) {
+    for (unsigned iProc = 0; iProc < procs.a.cUsed; iProc++) {
         const ProcEntry &e = procs.a[iProc];
         const FsProcSlot &slot = sys()->fs.aProc[iProc];
         if ((e.enmState != kProcAlive && e.enmState != kProcStarting) || slot.pid != e.pid)

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 
 namespace layer {
 
@@ -27,11 +28,21 @@ bool fdOpen(int fd)
     return fcntl(fd, F_GETFD) != -1;
 }
 
-// The highest handle open now, or -1.
+// The highest handle open now, or -1: one poll that asks nothing of the
+// handles (POLLNVAL marks a number that is not open), not a call per number.
 int highestOpen()
 {
+    struct pollfd afd[kLayerFdBase];
+    for (int fd = 0; fd < kLayerFdBase; fd++)
+        afd[fd] = {fd, 0, 0};
+    if (poll(afd, kLayerFdBase, 0) < 0) {
+        for (int fd = kLayerFdBase - 1; fd >= 0; fd--)
+            if (fdOpen(fd))
+                return fd;
+        return -1;
+    }
     for (int fd = kLayerFdBase - 1; fd >= 0; fd--)
-        if (fdOpen(fd))
+        if (!(afd[fd].revents & POLLNVAL))
             return fd;
     return -1;
 }

@@ -25,24 +25,44 @@ namespace {
 
 constexpr unsigned kTickMs = 1;
 
+// The civil date of a day count since 1970-01-01 (proleptic Gregorian).
+// The clock ticks every millisecond: it computes the date itself rather
+// than through the host's calendar, which takes a lock and reads the
+// host's time zone on first use.
+void civilFromDays(int64_t cDays, int *piYear, unsigned *puMonth, unsigned *puDay)
+{
+    cDays += 719468;
+    int64_t iEra = (cDays >= 0 ? cDays : cDays - 146096) / 146097;
+    unsigned uDoe = unsigned(cDays - iEra * 146097);
+    unsigned uYoe = (uDoe - uDoe / 1460 + uDoe / 36524 - uDoe / 146096) / 365;
+    unsigned uDoy = uDoe - (365 * uYoe + uYoe / 4 - uYoe / 100);
+    unsigned uMp = (5 * uDoy + 2) / 153;
+    *puDay = uDoy - (153 * uMp + 2) / 5 + 1;
+    *puMonth = uMp < 10 ? uMp + 3 : uMp - 9;
+    *piYear = int(int64_t(uYoe) + iEra * 400 + (*puMonth <= 2));
+}
+
 }  // namespace
 
 void gisUpdate(GINFOSEG *pGis)
 {
     int64_t ns = localNs();
-    time_t t = time_t(ns / 1000000000ll);
-    struct tm tm;
-    gmtime_r(&t, &tm);
+    int64_t t = ns >= 0 ? ns / 1000000000ll : (ns - 999999999ll) / 1000000000ll;
+    int64_t cDays = t >= 0 ? t / 86400 : (t - 86399) / 86400;
+    unsigned uSecOfDay = unsigned(t - cDays * 86400);
+    int iYear;
+    unsigned uMonth, uDay;
+    civilFromDays(cDays, &iYear, &uMonth, &uDay);
     pGis->msecs = monoMs();
     pGis->time = uint32_t(t);
-    pGis->hour = uint8_t(tm.tm_hour);
-    pGis->minutes = uint8_t(tm.tm_min);
-    pGis->seconds = uint8_t(tm.tm_sec);
+    pGis->hour = uint8_t(uSecOfDay / 3600);
+    pGis->minutes = uint8_t(uSecOfDay / 60 % 60);
+    pGis->seconds = uint8_t(uSecOfDay % 60);
     pGis->hundredths = uint8_t((ns / 10000000ll) % 100);
-    pGis->day = uint8_t(tm.tm_mday);
-    pGis->month = uint8_t(tm.tm_mon + 1);
-    pGis->year = uint16_t(tm.tm_year + 1900);
-    pGis->weekday = uint8_t(tm.tm_wday);
+    pGis->day = uint8_t(uDay);
+    pGis->month = uint8_t(uMonth);
+    pGis->year = uint16_t(iYear);
+    pGis->weekday = uint8_t((cDays % 7 + 11) % 7);   // 1970-01-01 was a Thursday
     pGis->timezone = uint16_t(int16_t(-(sys() ? sys()->nsClockOffset : 0) / 60000000000ll));
 }
 

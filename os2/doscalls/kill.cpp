@@ -170,6 +170,7 @@ void onKill(int, siginfo_t *, void *pvCtx)
 void onChild(int, siginfo_t *, void *)
 {
     int errSaved = errno;
+    procReapCollected();
     if (sys())
         procNotifyEnd();
     errno = errSaved;
@@ -242,6 +243,13 @@ APIRET APIENTRY DosKillProcess(ULONG action, PID pid)
                 continue;
             if (e.pid == g_proc.pid) {
                 fSelf = true;
+                continue;
+            }
+            // A program of another runtime has no handler of the layer:
+            // it ends at once, as an OS/2 process without one.
+            if (e.fForeign) {
+                if (e.linuxPid != g_proc.linuxPid)
+                    kill(e.linuxPid, SIGKILL);
                 continue;
             }
             // The main thread's host id is the process's.  A child still

@@ -56,6 +56,39 @@ constexpr unsigned  kTlmWords         = __OS2_TLM_WORDS;
 constexpr size_t    kPage             = 4096;
 constexpr size_t    k64K              = 0x10000;
 
+// A table of the system's shared state whose entries are taken lowest
+// free first.  Walks (range-for) cover only the entries up to the highest
+// ever used: every page of the state that a process touches costs it a
+// page fault, and the tables of a small system then lie in few pages.
+// Whoever takes an entry tells the table (note), under the system lock.
+template <class T, unsigned N>
+struct Slots {
+    uint32_t cUsed;             // entries [0, cUsed) have been used
+    T        at[N];
+
+    T *begin() { return at; }
+    T *end() { return at + cUsed; }
+    const T *begin() const { return at; }
+    const T *end() const { return at + cUsed; }
+    operator T *() { return at; }
+    operator const T *() const { return at; }
+    // The first entry the predicate accepts, looked for among the used
+    // ones and then in the next unused one; NULL when the table is full.
+    template <class F> T *firstFree(F fnFree)
+    {
+        for (T &e : *this)
+            if (fnFree(e))
+                return &e;
+        return cUsed < N ? &at[cUsed] : nullptr;
+    }
+    void note(const T *p)
+    {
+        uint32_t c = uint32_t(p - at) + 1;
+        if (c > cUsed)
+            __atomic_store_n(&cUsed, c, __ATOMIC_RELEASE);
+    }
+};
+
 // Selectors of the information segments: (sel * 8192) & 0x1fff0000 is the
 // segment's flat address (the tiled mapping), and the low bits say LDT, ring 3.
 constexpr uint32_t kGisSelector = uint32_t(kGisAddr >> 13) | 7;

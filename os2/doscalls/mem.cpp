@@ -7,6 +7,7 @@
 #include "mem_impl.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -50,20 +51,54 @@ void noteForeign(uintptr_t lo, uintptr_t hi)
     g_aForeign[g_cForeign++] = {lo, hi};
 }
 
+// The host's mappings when the arenas are reserved, read once (each read of
+// the host's map costs it a walk of all mappings).
+struct HostMap {
+    Range    a[512];
+    unsigned c = 0;
+};
+
+void readHostMap(HostMap &map)
+{
+    int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fatal("cannot read the address map");
+    static char s_ach[64 * 1024];
+    size_t cb = 0;
+    for (;;) {
+        if (cb == sizeof(s_ach) - 1)
+            fatal("the address map is too large");
+        ssize_t cbRead = read(fd, s_ach + cb, sizeof(s_ach) - 1 - cb);
+        if (cbRead < 0 && errno == EINTR)
+            continue;
+        if (cbRead <= 0)
+            break;
+        cb += size_t(cbRead);
+    }
+    close(fd);
+    s_ach[cb] = '\0';
+    for (char *psz = s_ach; *psz;) {
+        char *pszEnd = strchr(psz, '\n');
+        unsigned long ulLo, ulHi;
+        if (sscanf(psz, "%lx-%lx", &ulLo, &ulHi) == 2) {
+            if (map.c == sizeof(map.a) / sizeof(map.a[0]))
+                fatal("too many host mappings");
+            map.a[map.c++] = {ulLo, ulHi};
+        }
+        if (!pszEnd)
+            break;
+        psz = pszEnd + 1;
+    }
+}
+
 // Reserves [uStart, uEnd) wherever the host has nothing mapped yet, so that
 // the host's own mappings never land inside an arena; what the host has
 // there already is remembered and never handed out.
-void reserveGaps(uintptr_t uStart, uintptr_t uEnd)
+void reserveGaps(const HostMap &map, uintptr_t uStart, uintptr_t uEnd)
 {
-    FILE *pf = fopen("/proc/self/maps", "re");
-    if (!pf)
-        fatal("cannot read the address map");
     uintptr_t uCur = uStart;
-    char szLine[512];
-    while (uCur < uEnd && fgets(szLine, sizeof(szLine), pf)) {
-        unsigned long ulLo, ulHi;
-        if (sscanf(szLine, "%lx-%lx", &ulLo, &ulHi) != 2)
-            continue;
+    for (unsigned i = 0; i < map.c && uCur < uEnd; i++) {
+        uintptr_t ulLo = map.a[i].lo, ulHi = map.a[i].hi;
         if (ulHi <= uCur)
             continue;
         if (ulLo > uCur) {
@@ -76,7 +111,6 @@ void reserveGaps(uintptr_t uStart, uintptr_t uEnd)
             noteForeign(ulLo > uCur ? ulLo : uCur, ulHi < uEnd ? ulHi : uEnd);
         uCur = ulHi;
     }
-    fclose(pf);
     if (uCur < uEnd
         && mmap(reinterpret_cast<void *>(uCur), uEnd - uCur, PROT_NONE,
                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0) == MAP_FAILED)
@@ -255,9 +289,12 @@ bool applyProt(const Object &o, size_t iFirst, size_t iEnd)
 
 void memInit()
 {
-    mem::reserveGaps(kLowPrivateBase, kProcBlockBase);
-    mem::reserveGaps(kLowSharedBase, kGisAddr);
-    mem::reserveGaps(kHighPrivateBase, kHighSharedEnd);
+    // The three ranges do not overlap: one look at the host's map serves.
+    static mem::HostMap s_map;
+    mem::readHostMap(s_map);
+    mem::reserveGaps(s_map, kLowPrivateBase, kProcBlockBase);
+    mem::reserveGaps(s_map, kLowSharedBase, kGisAddr);
+    mem::reserveGaps(s_map, kHighPrivateBase, kHighSharedEnd);
 }
 
 MemFault memFault(uintptr_t uAddr)

@@ -104,12 +104,12 @@ ShmUser *userFind(uint32_t uSerial, uint32_t pid)
 
 ShmUser *userNew(uint32_t uSerial, uint32_t pid, int32_t linuxPid, uint32_t fAccess)
 {
-    for (ShmUser &us : table().aUser)
-        if (!us.uSerial) {
-            us = {uSerial, pid, linuxPid, 1, fAccess};
-            return &us;
-        }
-    return nullptr;
+    ShmUser *pUser = table().aUser.firstFree([](const ShmUser &us) { return !us.uSerial; });
+    if (pUser) {
+        *pUser = {uSerial, pid, linuxPid, 1, fAccess};
+        table().aUser.note(pUser);
+    }
+    return pUser;
 }
 
 // Frees an object of the system that nobody has access to any more.
@@ -340,7 +340,7 @@ APIRET APIENTRY DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULONG flag
     ShmTable &t = table();
     if (szName[0] && findByName(szName))
         return ERROR_ALREADY_EXISTS;
-    ShmObject *pEntry = findBySerial(0);
+    ShmObject *pEntry = t.aObj.firstFree([](const ShmObject &e) { return !e.uSerial; });
     if (!pEntry)
         return ERROR_NOT_ENOUGH_MEMORY;
     uint32_t &cbUsed = a == kHighShared ? t.cbHighUsed : t.cbLowUsed;
@@ -364,6 +364,7 @@ APIRET APIENTRY DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULONG flag
         return ERROR_NOT_ENOUGH_MEMORY;
     }
     pEntry->uSerial = uSerial;
+    t.aObj.note(pEntry);
     pEntry->uBase = uint32_t(u);
     pEntry->cb = uint32_t(cbObj);
     pEntry->fFlags = flag & (kAccess | PAG_GUARD | OBJ_GETTABLE | OBJ_GIVEABLE);

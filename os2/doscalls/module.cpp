@@ -658,17 +658,15 @@ HMODULE modHandleForPath(const char *pszRealPath)
         return 0;
     SysLock lock;
     ModTable &t = sys()->mods;
-    ModEntry *pFree = nullptr;
-    for (ModEntry &e : t.a) {
+    for (ModEntry &e : t.a)
         if (e.hmod && !strcmp(e.szPath, pszRealPath))
             return e.hmod;
-        if (!e.hmod && !pFree)
-            pFree = &e;
-    }
+    ModEntry *pFree = t.a.firstFree([](const ModEntry &e) { return !e.hmod; });
     if (!t.hmodNext)
         t.hmodNext = kFirstHmod;
     if (!pFree || t.hmodNext > kLastHmod)
         return 0;
+    t.a.note(pFree);
     strcpy(pFree->szPath, pszRealPath);
     pFree->hmod = t.hmodNext++;
     return pFree->hmod;

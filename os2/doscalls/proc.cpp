@@ -156,12 +156,7 @@ void procSweepLocked()
 ProcEntry *procAllocLocked()
 {
     ProcTable &t = sys()->procs;
-    ProcEntry *pEntry = nullptr;
-    for (ProcEntry &e : t.a)
-        if (e.enmState == kProcFree) {
-            pEntry = &e;
-            break;
-        }
+    ProcEntry *pEntry = t.a.firstFree([](const ProcEntry &e) { return e.enmState == kProcFree; });
     if (!pEntry)
         return nullptr;
     for (unsigned c = 0; c < 0xfffe; c++) {
@@ -170,6 +165,7 @@ ProcEntry *procAllocLocked()
         if (pidTry >= 2 && !procFind(pidTry)) {
             memset(pEntry, 0, sizeof(*pEntry));
             pEntry->pid = pidTry;
+            t.a.note(pEntry);
             return pEntry;
         }
     }

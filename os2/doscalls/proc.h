@@ -34,6 +34,10 @@ void procNotifyEnd();
 // interrupted wait leaves that child to DosWaitChild).  pid 0 = any child.
 APIRET procWaitChild(bool fSync, bool fTree, bool fNoWait, ULONG pid, PRESULTCODES pRes, PPID ppidOut);
 
+// Reaps the host processes of children collected before they were gone
+// (async-signal-safe: the SIGCHLD handler calls it).
+void procReapCollected();
+
 // Host signal handlers of the process area (SIGCHLD, the kill signal).
 void killInit();
 

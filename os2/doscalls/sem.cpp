@@ -317,15 +317,16 @@ APIRET createSem(PCSZ pszName, PULONG ph, ULONG flAttr, BOOL32 fState, uint32_t 
         }
     SemTable &t = sys()->sems;
     for (int iPass = 0; iPass < 2; iPass++) {
-        for (SharedSem &e : t.a)
-            if (e.core.enmKind == kSemFree) {
-                initCore(e.core, enmKind, fState, flAttr);
-                snprintf(e.szName, sizeof(e.szName), "%s", pszName ? pszName : "");
-                memset(e.aUsers, 0, sizeof(e.aUsers));
-                e.aUsers[0] = SemUser{g_proc.pid, 1, 0};
-                *ph = sharedHandle(e);
-                return NO_ERROR;
-            }
+        if (SharedSem *pFree = t.a.firstFree([](const SharedSem &e) { return e.core.enmKind == kSemFree; })) {
+            SharedSem &e = *pFree;
+            t.a.note(pFree);
+            initCore(e.core, enmKind, fState, flAttr);
+            snprintf(e.szName, sizeof(e.szName), "%s", pszName ? pszName : "");
+            memset(e.aUsers, 0, sizeof(e.aUsers));
+            e.aUsers[0] = SemUser{g_proc.pid, 1, 0};
+            *ph = sharedHandle(e);
+            return NO_ERROR;
+        }
         for (SharedSem &e : t.a)
             sweepShared(e);
     }

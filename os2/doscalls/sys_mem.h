@@ -37,8 +37,8 @@ struct ShmTable {
     uint32_t  uGiveSeq;         // changes whenever an object is given away
     uint32_t  cbLowUsed;        // bytes of objects in each shared arena
     uint32_t  cbHighUsed;
-    ShmObject aObj[kMaxShmObjects];
-    ShmUser   aUser[kMaxShmUsers];
+    Slots<ShmObject, kMaxShmObjects> aObj;
+    Slots<ShmUser, kMaxShmUsers>     aUser;
 };
 
 // For the fault handler: what an access violation at an address means to

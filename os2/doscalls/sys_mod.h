@@ -18,7 +18,7 @@ constexpr uint32_t kLastHmod  = 0xffff;
 
 struct ModTable {
     uint32_t hmodNext;          // 0 in a new system: start at kFirstHmod
-    ModEntry a[kMaxMods];
+    Slots<ModEntry, kMaxMods> a;
 };
 
 // The handle of the module file at the real host path, allocated on first

@@ -47,6 +47,7 @@ struct ProcEntry {
     uint32_t aulFlagAction[kFlags];
     volatile uint32_t aulFlagState[kFlags];
     uint32_t ausFlagArg[kFlags];
+    uint32_t fForeign;          // a program of another runtime (a host program)
 };
 
 constexpr unsigned kMaxProcs = 1024;
@@ -54,7 +55,7 @@ constexpr unsigned kMaxProcs = 1024;
 struct ProcTable {
     uint32_t          pidNext;  // next pid to hand out
     volatile uint32_t uEndSeq;  // futex word: changes whenever a process ends
-    ProcEntry         a[kMaxProcs];
+    Slots<ProcEntry, kMaxProcs> a;
     uint32_t          uFocusNext;   // hands out ProcEntry::uFocusSeq
 };
 

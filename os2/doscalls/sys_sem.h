@@ -41,7 +41,7 @@ struct SharedSem {
 };
 
 struct SemTable {
-    SharedSem a[kMaxSharedSems];
+    Slots<SharedSem, kMaxSharedSems> a;
 };
 
 }  // namespace layer
