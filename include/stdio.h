@@ -226,6 +226,15 @@ void _tmpidx_unlock(void);
 /* Closes the open temporary streams: the count. */
 int _rmtmp(void);
 
+/* ---- Pipe streams -------------------------------------------------------------------------
+   popen runs the command through the default shell with a pipe at its
+   standard output (mode "r") or input ("w"); the rest of the mode ('b',
+   't') goes to the stream.  pclose closes the stream, waits for the command
+   and gives its status as waitpid does; -1 with ECHILD for a stream popen
+   did not make, which stays open. */
+FILE *popen(const char *__command, const char *__mode) __asm__("_std_popen");
+int pclose(FILE *__stream) __asm__("_std_pclose");
+
 /* ---- Files and messages ------------------------------------------------------------------ */
 /* Writes "prefix: message\n" (only the message for a NULL or empty
    prefix) for the current errno to standard error. */

@@ -129,6 +129,10 @@ int *__threadid(void) __asm__("__threadid");
 #define _threadid (__threadid())
 /* The calling thread's own pointer of the program (NULL at its start). */
 void **_threadstore(void) __asm__("_threadstore");
+/* Runs a command through the default shell and waits for it: the shell's
+   exit code (128 plus the signal when it was ended by one), or -1 with
+   errno.  A null command asks whether a shell exists (1) or not (0). */
+int system(const char *__command) __asm__("_std_system");
 /* Sleeps for ms milliseconds; 0. */
 int _sleep2(unsigned long __ms) __asm__("_sleep2");
 /* The OS/2 version: 20 and 45 for 4.5. */

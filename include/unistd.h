@@ -23,6 +23,19 @@ extern char **environ __asm__("_std_environ");
 /* Ends the process at once with the status, running no atexit handlers. */
 void _exit(int __status) __asm__("_exit") __attribute__((__noreturn__));
 
+/* Replaces the program: the new program runs as a child and, once it has
+   ended, the caller ends with its status (see <process.h>); -1 with errno
+   when it cannot start.  The p forms search PATH with the extension ".exe";
+   the e forms take the environment (NULL: environ). */
+int execl(const char *__path, const char *__arg0, ...) __asm__("_std_execl");
+int execle(const char *__path, const char *__arg0, ...) __asm__("_std_execle");
+int execlp(const char *__name, const char *__arg0, ...) __asm__("_std_execlp");
+int execlpe(const char *__name, const char *__arg0, ...) __asm__("_std_execlpe");
+int execv(const char *__path, char *const __argv[]) __asm__("_std_execv");
+int execve(const char *__path, char *const __argv[], char *const __envp[]) __asm__("_std_execve");
+int execvp(const char *__name, char *const __argv[]) __asm__("_std_execvp");
+int execvpe(const char *__name, char *const __argv[], char *const __envp[]) __asm__("_std_execvpe");
+
 /* The process break moves through up to 16 reserved heap objects.  sbrk
    returns where the new memory starts (the old break when shrinking), or
    (void *)-1 with ENOMEM; brk returns 0, or -1 with ENOMEM. */
