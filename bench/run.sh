@@ -18,6 +18,7 @@ benches=(
     socket/selectbench.c
     time/timebench.c
     process/sigbench.c
+    process/spawnbench.c
     stdio/stdiobench.c
     locale/mbbench.c
 )
