@@ -70,12 +70,16 @@ bool widen(const char *pszPrefix, const char *pszRest, UniChar *pucsOut, size_t 
 }
 
 // The UCS-2 name of the code page of a locale: its code set's, the "C"
-// locale's, or the process's.
+// locale's, or the process's.  A code set that names the service's default
+// ("SYSTEM") is the process's code page under its own name, so that the
+// locale's name and its CODESET say which it is.
 int getCodepage(const char *pszBase, const char *pszCodeset, UniChar *pucsName, size_t cucName)
 {
-    if (pszCodeset && *pszCodeset)
-        return __libc_TranslateCodepageN(pszCodeset, pucsName, cucName);
-    if (locale::isCBase(pszBase))
+    if (pszCodeset && *pszCodeset) {
+        int rc = __libc_TranslateCodepageN(pszCodeset, pucsName, cucName);
+        if (rc || *pucsName)
+            return rc;
+    } else if (locale::isCBase(pszBase))
         return widen("", "ISO8859-1", pucsName, cucName) ? 0 : -EINVAL;
     ULONG aulCp[5], cb = 0;
     if (SafeDosQueryCp(sizeof(aulCp), aulCp, &cb) != NO_ERROR || cb < sizeof(ULONG))

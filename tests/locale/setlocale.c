@@ -71,7 +71,9 @@ static void test_names(void)
         {LC_CTYPE, "en_US.EUC-KR", "en_US.IBM-970"},
         {LC_CTYPE, "en_US.EUC-CN", "en_US.IBM-1383"},
         {LC_CTYPE, "en_US.BIG5", "en_US.IBM-950"},
-        {LC_CTYPE, "en_US.SYSTEM", "en_US."},
+        /* The service's default code page goes by its own name. */
+        {LC_CTYPE, "en_US.SYSTEM", "en_US.IBM-850"},
+        {LC_CTYPE, "C.SYSTEM", "C.IBM-850"},
         {LC_MONETARY, "de_DE.UTF-8@euro", "de_DE.UTF-8@euro"},
         {LC_TIME, "de_DE@x", "de_DE.IBM-850@x"},
         {LC_CTYPE, "C.UTF-8", "C.UTF-8"},
@@ -84,6 +86,12 @@ static void test_names(void)
         if (!CHECK_STR(name_of(psz), s_a[i].pszName))
             test_write(s_a[i].pszLocale), test_write(" (name case)\n");
         CHECK_STR(name_of(setlocale(s_a[i].iCategory, NULL)), s_a[i].pszName);
+        /* The code set of a character record is the one its name gives
+           (a "C" base keeps the "C" record whatever its code set). */
+        const char *pszDot = strchr(s_a[i].pszName, '.');
+        if (s_a[i].iCategory == LC_CTYPE && pszDot && s_a[i].pszName[0] != 'C' && s_a[i].pszName[0] != 'P')
+            if (!CHECK_STR(nl_langinfo(CODESET), pszDot + 1))
+                test_write(s_a[i].pszLocale), test_write(" (code set case)\n");
     }
     setlocale(LC_ALL, "C");
 }
