@@ -71,6 +71,12 @@ size_t uconvMbrtowc(wchar_t *pwc, const char *pch, size_t cb, mbstate_t *pState)
         return (size_t)-2;
     const __libc_LocaleCtype &ct = __libc_GLocaleCtype;
     UconvState &st = stateOf<UconvState>(pState);
+    // A state no call of this set leaves (a caller's stray bytes) is
+    // refused before its count of kept bytes is trusted.
+    if (st.cbPending > sizeof(st.abPending)) {
+        st.chState = st.cbPending = 0;
+        return fail(EINVAL);
+    }
     unsigned char b = (unsigned char)*pch;
     if (!st.chState && !st.cbPending) {
         wchar_t wc = (wchar_t)ct.aucUnicode[b];

@@ -164,6 +164,23 @@ static void test_wcrtomb(void)
     errno = 0;
     CHECK_EQ(mbrtowc(NULL, "A", 1, &st), ERR);
     CHECK_EQ(errno, EINVAL);
+    /* A state full of stray bytes is refused (and left initial) by every
+       set that keeps anything in it; "C" keeps nothing there. */
+    static const struct {
+        const char *pszLocale;
+        size_t cbWant;
+    } s_aStray[] = {{"C", 1}, {"de_DE.UTF-8", ERR}, {"de_DE", ERR}, {"ja_JP.IBM-943", ERR}, {"ja_JP.EUC-JP", ERR}};
+    for (unsigned i = 0; i < sizeof(s_aStray) / sizeof(s_aStray[0]); i++) {
+        CHECK(setlocale(LC_ALL, s_aStray[i].pszLocale) != NULL);
+        memset(&st, 0x55, sizeof(st));
+        wchar_t wc = 0;
+        errno = 0;
+        int fOk = CHECK_EQ(mbrtowc(&wc, "A", 1, &st), s_aStray[i].cbWant);
+        fOk &= CHECK_EQ(errno, s_aStray[i].cbWant == ERR ? EINVAL : 0);
+        fOk &= CHECK_EQ(mbrtowc(&wc, "B", 1, &st), 1) & CHECK_EQ(wc, 'B');
+        if (!fOk)
+            test_write(s_aStray[i].pszLocale), test_write(" (stray state case)\n");
+    }
     setlocale(LC_ALL, "C");
 }
 
