@@ -56,6 +56,134 @@ char *quickFixed(double d, int k, int mode, int ndigits, int *decpt, char **rve)
     return s;
 }
 
+// ---- Shortest digits to nearest on 64-bit integers -------------------------
+// The value and the two ends of its rounding interval, as 64-bit integers
+// of one binary exponent, are multiplied by a power of ten from the table
+// so that the exponent lies in [-60, -32]: the integer part of the upper
+// end then has at most ten digits and the fraction room for one more
+// digit per step.  Each scaled number is within one unit of the exact one,
+// so the digits are generated from the upper end widened by a unit, and
+// kept only when they are certainly inside the interval and certainly the
+// nearest to the value among the digit strings of their length in it; the
+// few values where that cannot be told (and the very smallest, beyond the
+// table) are left to the big integers.
+
+struct Fp {
+    ULLong f;
+    int e;      // the value is f * 2^e
+};
+
+// f * 10^q with the product rounded to its top 64 bits.
+Fp scaled(ULLong f, int e, const Pow10 &p)
+{
+    ULLong hi, lo;
+    mul64(f, p.m, &hi, &lo);
+    return {hi + (lo >> 63), e + p.e2 + 64};
+}
+
+// rest is the distance from the widened upper end down to the digits,
+// distHigh that of the value (within unit), tenKappa the step of the last
+// digit.  Moves the last digit down while that brings it nearer to the
+// value, and keeps it when no other string could be nearer and it lies
+// inside the interval whatever the errors.
+bool weed(char *pch, int len, ULLong distHigh, ULLong unsafe, ULLong rest, ULLong tenKappa, ULLong unit)
+{
+    const ULLong distNear = distHigh - unit, distFar = distHigh + unit;
+    while (rest < distNear && unsafe - rest >= tenKappa &&
+           (rest + tenKappa < distNear || distNear - rest >= rest + tenKappa - distNear)) {
+        pch[len - 1]--;
+        rest += tenKappa;
+    }
+    if (rest < distFar && unsafe - rest >= tenKappa &&
+        (rest + tenKappa < distFar || distFar - rest > rest + tenKappa - distFar))
+        return false;
+    return 2 * unit <= rest && rest <= unsafe - 4 * unit;
+}
+
+// The shortest digits of m * 2^e (m a double's significand, not zero) to
+// nearest; fHalfLow when the gap below is half the gap above.  NULL when
+// the integers cannot decide.
+char *shortestQuick(ULLong m, int e, bool fHalfLow, int *decpt, char **rve)
+{
+    // The value and the ends, all with the exponent of the normalised
+    // upper end (2m + 1) * 2^(e - 1).
+    const int sh = __builtin_clzll(m) - 1;
+    const int eFp = e - 1 - sh;
+    const ULLong fW = m << (sh + 1), fHigh = (2 * m + 1) << sh;
+    const ULLong fLow = fHalfLow ? (4 * m - 1) << (sh - 1) : (2 * m - 1) << sh;
+
+    // The power 10^q that brings the exponent into [-60, -32].
+    int q = (int)(((long long)(-61 - eFp) * 78913 + (1 << 18) - 1) >> 18);
+    for (;;) {
+        if (q < kPow10Min || q > kPow10Max)
+            return nullptr;
+        int eS = eFp + kPow10.a[q - kPow10Min].e2 + 64;
+        if (eS < -60)
+            q++;
+        else if (eS > -32)
+            q--;
+        else
+            break;
+    }
+    const Pow10 &p = kPow10.a[q - kPow10Min];
+    const Fp w = scaled(fW, eFp, p), high = scaled(fHigh, eFp, p), low = scaled(fLow, eFp, p);
+
+    const int shift = -w.e;
+    const ULLong one = 1ull << shift;
+    ULLong unit = 1;
+    const ULLong tooHigh = high.f + unit;
+    ULLong unsafe = tooHigh - (low.f - unit);
+    ULong integrals = (ULong)(tooHigh >> shift);
+    ULLong fractionals = tooHigh & (one - 1);
+    int kappa = 1;
+    ULong divisor = 1;
+    while (kappa < 10 && integrals >= divisor * 10) {
+        divisor *= 10;
+        kappa++;
+    }
+
+    char ach[24];
+    int len = 0;
+    bool fOk = false;
+    for (;;) {
+        ULong dig = integrals / divisor;
+        ach[len++] = (char)('0' + dig);
+        integrals %= divisor;
+        kappa--;
+        ULLong rest = ((ULLong)integrals << shift) + fractionals;
+        if (rest < unsafe) {
+            fOk = weed(ach, len, tooHigh - w.f, unsafe, rest, (ULLong)divisor << shift, unit);
+            break;
+        }
+        if (!kappa) {
+            for (;;) {
+                fractionals *= 10;
+                unit *= 10;
+                unsafe *= 10;
+                ach[len++] = (char)('0' + (fractionals >> shift));
+                fractionals &= one - 1;
+                kappa--;
+                if (fractionals < unsafe) {
+                    fOk = weed(ach, len, (tooHigh - w.f) * unit, unsafe, fractionals, one, unit);
+                    break;
+                }
+                if (len >= 20)
+                    break;
+            }
+            break;
+        }
+        divisor /= 10;
+    }
+    if (!fOk)
+        return nullptr;
+    // The digits times 10^(kappa - q).
+    *decpt = len + kappa - q;
+    while (len > 1 && ach[len - 1] == '0')
+        len--;
+    ach[len] = '\0';
+    return __nrv_alloc_D2A(ach, rve, len);
+}
+
 }  // namespace
 
 extern "C" char *__dtoa(double d, int mode, int ndigits, int *decpt, int *sign, char **rve)
@@ -94,7 +222,10 @@ extern "C" char *__dtoa(double d, int mode, int ndigits, int *decpt, int *sign, 
                 ((mode == 3 || mode == 5 || mode == 7 || mode == 9) && ndigits >= 0))
                 return integerDigits(n, decpt, rve);
         }
-        if (mode == 2 || mode == 3) {
+        if (mode < 2) {
+            if (char *s = shortestQuick(m, e, m == 1ull << 52 && be > 1, decpt, rve))
+                return s;
+        } else if (mode == 2 || mode == 3) {
             int eTop;
             Bigint *b = fromU64(m);
             if (b) {

@@ -31,16 +31,6 @@ int maxDigits(const FPI &fpi)
     return (int)(((long long)(fpi.nbits + 1) * 30103 + (long long)(1 - fpi.emin) * 69897) / 100000) + 3;
 }
 
-// The 128-bit product of two 64-bit words.
-inline void mul64(ULLong a, ULLong b, ULLong *pHi, ULLong *pLo)
-{
-    ULLong aLo = (ULong)a, aHi = a >> 32, bLo = (ULong)b, bHi = b >> 32;
-    ULLong ll = aLo * bLo, lh = aLo * bHi, hl = aHi * bLo, hh = aHi * bHi;
-    ULLong mid = (ll >> 32) + (ULong)lh + (ULong)hl;
-    *pLo = (mid << 32) | (ULong)ll;
-    *pHi = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
-}
-
 }  // namespace
 
 // A value below half the smallest subnormal: zero, or the smallest

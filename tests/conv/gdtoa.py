@@ -335,6 +335,18 @@ def main():
         for rc in range(4):
             for mode, nd in ((0, 0), (1, 0), (2, 1), (2, 17), (3, 2), (3, -1), (4, 3), (5, 3), (3, 400), (2, 800)):
                 add("dtoa %d %d %d %x" % (rc, mode, nd, bits), want_dtoa(rc, mode, nd, bits))
+    # Shortest digits to nearest, which 64-bit integers decide for most
+    # doubles: every few exponents, the neighbours of the powers of two
+    # (whose lower gap is half the upper one), the low end of the powers of
+    # ten that the integers have.
+    quick = [split_d(v) for v in (1e-292, 1e-300, 1e-306, 2.2250738585072009e-308, 2.2250738585072014e-308,
+                                  1.7976931348623157e308, 4.9406564584124654e-324, 5e-310, 0.1, 1e300)]
+    for be in range(0, 2047, 3):
+        quick += [be << 52 | rng.randrange(1, 1 << 52), (be << 52) - 1 if be else 1, be << 52 | 1]
+    quick += [split_d(2.0 ** p) for p in range(-1022, 1024, 5)]
+    for bits in quick:
+        for mode in (0, 1):
+            add("dtoa 0 %d 0 %x" % (mode, bits), want_dtoa(0, mode, 0, bits))
     for bits in [0x3FF0000000000000, 0x4004000000000000]:
         add("dtoa 0 2 1 %x" % bits, want_dtoa(0, 2, 1, bits))
         add("dtoa 0 10 0 %x" % bits, want_dtoa(0, 10, 0, bits))
