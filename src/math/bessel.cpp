@@ -168,7 +168,7 @@ long double y1Of(T x)
 
 // Each function at 64-bit precision, rounded once to its type.
 template <typename T, long double (*pfn)(T)>
-[[gnu::noinline]] long double guarded(T x)
+[[gnu::noipa]] long double guarded(T x)
 {
     return pfn(x);
 }

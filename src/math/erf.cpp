@@ -131,7 +131,7 @@ long double tail(T ax, bool fFirst)
 }
 
 template <typename T>
-[[gnu::noinline]] T erfOf(T x)
+[[gnu::noipa]] T erfOf(T x)
 {
     using E = Erf<T>;
     bool fNeg = fields(x).fSign;
@@ -166,7 +166,7 @@ template <typename T>
 }
 
 template <typename T>
-[[gnu::noinline]] T erfcOf(T x)
+[[gnu::noipa]] T erfcOf(T x)
 {
     using E = Erf<T>;
     bool fNeg = fields(x).fSign;

@@ -174,7 +174,7 @@ long double ynOf(long long n, T x)
 
 // At 64-bit precision, rounded once to the type.
 template <typename T, long double (*pfn)(long long, T)>
-[[gnu::noinline]] long double guarded(long long n, T x)
+[[gnu::noipa]] long double guarded(long long n, T x)
 {
     return pfn(n, x);
 }

@@ -248,7 +248,7 @@ struct Approx<long double> {
 };
 
 template <typename T>
-[[gnu::noinline]] T lgammaOf(T x, int *pSign)
+[[gnu::noipa]] T lgammaOf(T x, int *pSign)
 {
     using G = Lg<T>;
     using A = Approx<T>;

@@ -147,7 +147,7 @@ double smallerGam(double x)
 
 // pi/(m t sin(pi z)) (sin(pi z) as cos(pi (1/2 - z)) from z = 1/4 on),
 // in extended precision and rounded once by the caller.
-[[gnu::noinline]] long double reflect(double m, double t, double z)
+[[gnu::noipa]] long double reflect(double m, double t, double z)
 {
     constexpr long double kPiL = 0xc90fdaa22168c235p-62L;
     long double s = z < 0.25 ? _std_sinl(kPiL * z) : _std_cosl(kPiL * (0.5 - z));
