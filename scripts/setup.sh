@@ -9,8 +9,9 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 dpkg -s g++-multilib >/dev/null 2>&1 || need+=(g++-multilib)
 dpkg -s binutils >/dev/null 2>&1 || need+=(binutils)
 command -v python3 >/dev/null 2>&1 || need+=(python3)   # oracles of the conversion tests
-# MPFR: the reference of the mathematics tests' accuracy sweeps.
+# MPFR and MPC: the reference of the mathematics tests' accuracy sweeps.
 dpkg -s libmpfr-dev >/dev/null 2>&1 || need+=(libmpfr-dev)
+dpkg -s libmpc-dev >/dev/null 2>&1 || need+=(libmpc-dev)
 # getfattr and setfattr: the file-system tests read and plant extended attributes.
 command -v getfattr >/dev/null 2>&1 || need+=(attr)
 # dos2unix and unix2dos: the peers of the descriptors' text mode.

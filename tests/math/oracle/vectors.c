@@ -6,6 +6,10 @@
  *
  *   vectors FUNCTION TYPE OUTPUT [COUNT]      TYPE f, d or l
  *
+ * A complex function (MPC) takes its argument z as x[0] + i x[1] (cpow: z
+ * and c = x[2] + i x[3]); its two results are the real and the imaginary
+ * part of the value.
+ *
  * Arguments are drawn deterministically (the seed is the function's name):
  * random values over each argument's domains, subnormals among them, and
  * the special points of the function's table.  Every argument is a value
@@ -30,6 +34,7 @@
 #include <stdio.h>
 #include <gmp.h>
 #include <mpfr.h>
+#include <mpc.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -262,6 +267,60 @@ static int f_order(int (*pfn)(mpfr_t, long, const mpfr_t, mpfr_rnd_t), mpfr_t r,
 static int f_jn(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return f_order(mpfr_jn, r, a, m); }
 static int f_yn(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return f_order(mpfr_yn, r, a, m); }
 
+/* A complex function of z = a[0] + i a[1] (and c = a[2] + i a[3]): part k
+   of its value rounded to r's precision in mode m, computed in the widest
+   exponent range (the caller rounds it into the format's range). */
+typedef int (*MpcFn1)(mpc_ptr, mpc_srcptr, mpc_rnd_t);
+static int complex_part(mpfr_t r, int k, Args a, mpfr_rnd_t m, MpcFn1 pfn1,
+                        int (*pfn2)(mpc_ptr, mpc_srcptr, mpc_srcptr, mpc_rnd_t))
+{
+    mpfr_exp_t emin = mpfr_get_emin(), emax = mpfr_get_emax();
+    mpfr_set_emin(mpfr_get_emin_min());
+    mpfr_set_emax(mpfr_get_emax_max());
+    mpfr_prec_t p = mpfr_get_prec(r);
+    mpc_t z, c, w;
+    mpc_init3(z, mpfr_get_prec(a[0]), mpfr_get_prec(a[1]));
+    mpc_set_fr_fr(z, a[0], a[1], MPC_RNDNN);
+    mpc_init2(w, p);
+    int inex;
+    if (pfn2) {
+        mpc_init3(c, mpfr_get_prec(a[2]), mpfr_get_prec(a[3]));
+        mpc_set_fr_fr(c, a[2], a[3], MPC_RNDNN);
+        inex = pfn2(w, z, c, MPC_RND(m, m));
+        mpc_clear(c);
+    } else
+        inex = pfn1(w, z, MPC_RND(m, m));
+    mpfr_set(r, k ? mpc_imagref(w) : mpc_realref(w), MPFR_RNDN);
+    mpc_clear(z);
+    mpc_clear(w);
+    mpfr_set_emin(emin);
+    mpfr_set_emax(emax);
+    return k ? MPC_INEX_IM(inex) : MPC_INEX_RE(inex);
+}
+
+#define C1(name, mpcfn) \
+    static int f_##name(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return complex_part(r, k, a, m, mpcfn, NULL); }
+C1(cexp, mpc_exp)
+C1(clog, mpc_log)
+C1(clog10, mpc_log10)
+C1(csqrt, mpc_sqrt)
+C1(csin, mpc_sin)
+C1(ccos, mpc_cos)
+C1(ctan, mpc_tan)
+C1(csinh, mpc_sinh)
+C1(ccosh, mpc_cosh)
+C1(ctanh, mpc_tanh)
+C1(casin, mpc_asin)
+C1(cacos, mpc_acos)
+C1(catan, mpc_atan)
+C1(casinh, mpc_asinh)
+C1(cacosh, mpc_acosh)
+C1(catanh, mpc_atanh)
+static int f_cpow(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return complex_part(r, k, a, m, NULL, mpc_pow); }
+/* |z| and arg z (one result). */
+static int f_cabs(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_hypot(r, a[0], a[1], m); }
+static int f_carg(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x) { return mpfr_atan2(r, a[1], a[0], m); }
+
 /* The reduction modulo pi/2: x - n*pi/2 with n the nearest integer to
    x*2/pi, and n mod 8 (in 0..7) as the integer result. */
 static int f_rem_pio2(mpfr_t r, int k, Args a, mpfr_rnd_t m, long *x)
@@ -425,6 +484,27 @@ static const double s_aBesselSpecial[] = {0.0, -0.0, 1.0, -1.0, 2.0, 1.999999999
                                           4.7271, 7.7222, 8.0, 1e-20, 7.4505805969238281e-09, 1e-310, 1e10, 1e100,
                                           6.8056473384187693e38, 1e300, __builtin_nan("")};
 
+/* The parts of complex arguments: moderate, tiny and huge, near 1, and
+   anywhere; the real part of an exponential (and the imaginary part of a
+   sine) over the range where its parts stay finite somewhere. */
+/* (Tiny parts go down to 2^-1100 only: MPC takes seconds for the
+   exponentials and sines of smaller ones.) */
+#define CPART SEXP(-30, 30), SEXP(-5, 3), ONE(-60, -1), SEXP(-1100, -30), SEXP(30, 16383), SEXP(-1100, 16383), DEND
+/* The parts of the inverse functions' arguments: huge ones only about
+   where long double squares overflow (MPC takes a second for each beyond). */
+#define CINV SEXP(-30, 30), SEXP(-5, 3), ONE(-60, -1), SEXP(-300, -30), SEXP(30, 1100), \
+    DEND
+/* An argument of sine and cosine: up to 2^100 (the reduction of larger ones
+   is the real functions' business, and costs MPFR dearly). */
+#define CTRIG SEXP(-30, 30), SEXP(-5, 3), SEXP(-1100, -30), SEXP(30, 100), DEND
+#define CEXP_RE SEXP(-30, 4), LINT(-120, 200, "f"), LINT(-760, 1500, "d"), LINT(-11400, 22800, "l"), \
+    SEXP(-1100, -30), DEND
+/* The part of a tangent's argument that goes into the hyperbolic functions:
+   up to where the other part of the value underflows. */
+#define CTAN_HY SEXP(-30, 4), LINT(-60, 60, "f"), LINT(-400, 400, "d"), LINT(-5800, 5800, "l"), \
+    SEXP(-1100, -30), DEND
+#define CSMALL SEXP(-10, 3), LIN(-4, 4), DEND
+
 #define ONE_ARG(...)    {{__VA_ARGS__, DEND}, {DEND}, {DEND}, {DEND}}
 static const Func s_aFunc[] = {
     {"ceil", 1, 1, f_ceil, ONE_ARG(SEXP(-20, 70), ALL), s_aRoundSpecial},
@@ -483,6 +563,27 @@ static const Func s_aFunc[] = {
     {"y1", 1, 1, f_y1, ONE_ARG(LIN(0, 2), LIN(2, 40), EXP(-60, 1), EXP(5, 16383), EXP(-1074, 8)), s_aBesselSpecial},
     {"jn", 2, 1, f_jn, {{INT(-12, 40), DEND}, {LIN(0, 40), SEXP(-30, 6), EXP(5, 16383), DEND}, {DEND}, {DEND}}, NULL},
     {"yn", 2, 1, f_yn, {{INT(-12, 40), DEND}, {LIN(0, 40), EXP(-10, 6), EXP(5, 16383), DEND}, {DEND}, {DEND}}, NULL},
+    /* Complex functions: the parts of z over small and wide exponents and
+       near the unit circle's axes; cpow's c small. */
+    {"cabs", 2, 1, f_cabs, {{CPART}, {CPART}, {DEND}, {DEND}}, NULL},
+    {"carg", 2, 1, f_carg, {{CPART}, {CPART}, {DEND}, {DEND}}, NULL},
+    {"cexp", 2, 2, f_cexp, {{CEXP_RE}, {CTRIG}, {DEND}, {DEND}}, NULL},
+    {"clog", 2, 2, f_clog, {{CPART}, {CPART}, {DEND}, {DEND}}, NULL},
+    {"clog10", 2, 2, f_clog10, {{CPART}, {CPART}, {DEND}, {DEND}}, NULL},
+    {"csqrt", 2, 2, f_csqrt, {{CPART}, {CPART}, {DEND}, {DEND}}, NULL},
+    {"cpow", 4, 2, f_cpow, {{CSMALL}, {CSMALL}, {CSMALL}, {CSMALL}}, NULL},
+    {"csin", 2, 2, f_csin, {{CTRIG}, {CEXP_RE}, {DEND}, {DEND}}, NULL},
+    {"ccos", 2, 2, f_ccos, {{CTRIG}, {CEXP_RE}, {DEND}, {DEND}}, NULL},
+    {"ctan", 2, 2, f_ctan, {{CTRIG}, {CTAN_HY}, {DEND}, {DEND}}, NULL},
+    {"csinh", 2, 2, f_csinh, {{CEXP_RE}, {CTRIG}, {DEND}, {DEND}}, NULL},
+    {"ccosh", 2, 2, f_ccosh, {{CEXP_RE}, {CTRIG}, {DEND}, {DEND}}, NULL},
+    {"ctanh", 2, 2, f_ctanh, {{CTAN_HY}, {CTRIG}, {DEND}, {DEND}}, NULL},
+    {"casin", 2, 2, f_casin, {{CINV}, {CINV}, {DEND}, {DEND}}, NULL},
+    {"cacos", 2, 2, f_cacos, {{CINV}, {CINV}, {DEND}, {DEND}}, NULL},
+    {"catan", 2, 2, f_catan, {{CINV}, {CINV}, {DEND}, {DEND}}, NULL},
+    {"casinh", 2, 2, f_casinh, {{CINV}, {CINV}, {DEND}, {DEND}}, NULL},
+    {"cacosh", 2, 2, f_cacosh, {{CINV}, {CINV}, {DEND}, {DEND}}, NULL},
+    {"catanh", 2, 2, f_catanh, {{CINV}, {CINV}, {DEND}, {DEND}}, NULL},
     {"atan2", 2, 1, f_atan2, {{SEXP(-40, 40), ALL, DEND}, {SEXP(-40, 40), ALL, DEND}, {DEND}}, NULL},
 };
 
