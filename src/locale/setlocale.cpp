@@ -128,11 +128,17 @@ struct Parsed {
 };
 
 // Splits s in place: base, then "." and the code set, then "@" and the
-// modifier.
+// modifier.  A byte order behind a code set ("IBM-1200@endian=big", as the
+// service names UCS-2BE) is part of the code set, so that every name
+// setlocale gives back makes the same conversion object again.
 Parsed localeParseLocale(char *psz)
 {
     Parsed p = {psz, nullptr, nullptr};
-    if (char *pch = strchr(psz, '@')) {
+    char *pchAt = strchr(psz, '@');
+    char *pchDot = strchr(psz, '.');
+    if (pchAt && pchDot && pchDot < pchAt && !strncmp(pchAt + 1, "endian=", 7))
+        pchAt = strchr(pchAt + 1, '@');
+    if (char *pch = pchAt) {
         *pch = '\0';
         p.pszModifier = pch + 1;
     }

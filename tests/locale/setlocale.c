@@ -137,6 +137,46 @@ static void test_failures(void)
     setlocale(LC_ALL, "C");
 }
 
+/* The bytes wcrtomb gives for 'A' and U+00E9 in the current locale. */
+static size_t sample_bytes(char *pch)
+{
+    mbstate_t st;
+    memset(&st, 0, sizeof(st));
+    size_t cb = wcrtomb(pch, L'A', &st);
+    size_t cb2 = wcrtomb(pch + cb, 0xe9, &st);
+    return cb == (size_t)-1 || cb2 == (size_t)-1 ? 0 : cb + cb2;
+}
+
+/* Every name setlocale gives back makes the same locale again, alone and
+   inside a composite: the same name and the same conversion. */
+static void test_round_trip(void)
+{
+    static const char *const s_apsz[] = {
+        "de_DE", "de_DE.UTF-8", "ja_JP.EUC-JP", "en_US.SYSTEM", "en_US.UCS-2BE", "en_US.UCS-2LE",
+        "en_US.UCS-2", "en_US.IBM-1200@endian=big@euro", "C.UTF-8",
+    };
+    for (unsigned i = 0; i < sizeof(s_apsz) / sizeof(s_apsz[0]); i++) {
+        char szName[100] = "", szAll[400] = "", ach[16], achAgain[16];
+        const char *psz = setlocale(LC_CTYPE, s_apsz[i]);
+        int fOk = CHECK(psz != NULL && strlen(psz) < sizeof(szName));
+        if (fOk) {
+            strcpy(szName, psz);
+            strcpy(szAll, setlocale(LC_ALL, NULL));
+        }
+        size_t cb = sample_bytes(ach);
+        fOk &= CHECK(cb != 0);
+        setlocale(LC_ALL, "C");
+        fOk &= CHECK_STR(name_of(setlocale(LC_CTYPE, szName)), szName);
+        fOk &= CHECK_EQ(sample_bytes(achAgain), cb) & CHECK_MEM(achAgain, ach, cb);
+        setlocale(LC_ALL, "C");
+        fOk &= CHECK_STR(name_of(setlocale(LC_ALL, szAll)), szAll);
+        fOk &= CHECK_EQ(sample_bytes(achAgain), cb) & CHECK_MEM(achAgain, ach, cb);
+        if (!fOk)
+            test_write(s_apsz[i]), test_write(" (round trip case)\n");
+        setlocale(LC_ALL, "C");
+    }
+}
+
 static void test_composites(void)
 {
     CHECK_STR(name_of(setlocale(LC_CTYPE, "de_DE")), "de_DE.IBM-850");
@@ -498,6 +538,7 @@ int main(int argc, char **argv)
     test_names();
     test_failures();
     test_composites();
+    test_round_trip();
     test_commit_counter();
     test_environment();
     test_ctype();
