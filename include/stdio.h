@@ -253,6 +253,36 @@ int rename(const char *__old, const char *__new) __asm__("_std_rename");
 /* Removes a file (never a directory: EISDIR); 0, or -1 with errno. */
 int remove(const char *__path) __asm__("_std_remove");
 
+/* ---- Formatted output and input ------------------------------------------------------
+   Conversions: flags - + space # 0, width and precision (also '*'), sizes
+   hh h l ll q j z t Z L; d i u o x X p c s m n e E f F g G, and C and S
+   (wide).  Floats print their first 21 significant digits rounded half to
+   even, then zeros; "%p" of NULL prints "0"; another letter prints itself.
+   A result above INT_MAX fails with EOVERFLOW. */
+int _output(FILE *__stream, const char *__format, __builtin_va_list __ap);
+int fprintf(FILE *__stream, const char *__format, ...) __asm__("_std_fprintf")
+    __attribute__((__format__(__printf__, 2, 3)));
+int vfprintf(FILE *__stream, const char *__format, __builtin_va_list __ap) __asm__("_std_vfprintf")
+    __attribute__((__format__(__printf__, 2, 0)));
+int printf(const char *__format, ...) __asm__("_std_printf") __attribute__((__format__(__printf__, 1, 2)));
+int vprintf(const char *__format, __builtin_va_list __ap) __asm__("_std_vprintf")
+    __attribute__((__format__(__printf__, 1, 0)));
+int sprintf(char *__buf, const char *__format, ...) __asm__("_std_sprintf")
+    __attribute__((__format__(__printf__, 2, 3)));
+int vsprintf(char *__buf, const char *__format, __builtin_va_list __ap) __asm__("_std_vsprintf")
+    __attribute__((__format__(__printf__, 2, 0)));
+/* The length of the whole output; at most n - 1 bytes and a NUL stored.
+   -1 for n above INT_MAX. */
+int snprintf(char *__buf, size_t __n, const char *__format, ...) __asm__("_std_snprintf")
+    __attribute__((__format__(__printf__, 3, 4)));
+int vsnprintf(char *__buf, size_t __n, const char *__format, __builtin_va_list __ap) __asm__("_std_vsnprintf")
+    __attribute__((__format__(__printf__, 3, 0)));
+/* A heap string in *__out (free it), or -1 with *__out NULL. */
+int asprintf(char **__out, const char *__format, ...) __asm__("_std_asprintf")
+    __attribute__((__format__(__printf__, 2, 3)));
+int vasprintf(char **__out, const char *__format, __builtin_va_list __ap) __asm__("_std_vasprintf")
+    __attribute__((__format__(__printf__, 2, 0)));
+
 /* ---- The buffer's slow paths and the inline character paths ----------------------------- */
 int _fill(FILE *__stream);
 int _flush(int __c, FILE *__stream);
