@@ -283,6 +283,23 @@ int asprintf(char **__out, const char *__format, ...) __asm__("_std_asprintf")
 int vasprintf(char **__out, const char *__format, __builtin_va_list __ap) __asm__("_std_vasprintf")
     __attribute__((__format__(__printf__, 2, 0)));
 
+/* Conversions: '*' (no assignment), width, sizes as above; d i u o x X p,
+   e f g E G (float; l double, L long double), c s [ n, and C and S
+   (wide).  Integers wrap in 64 bits; no hexadecimal float text.  The
+   number of values assigned, or EOF when input failed before the first. */
+int _input(FILE *__stream, const char *__format, __builtin_va_list __ap);
+int fscanf(FILE *__stream, const char *__format, ...) __asm__("_std_fscanf")
+    __attribute__((__format__(__scanf__, 2, 3)));
+int vfscanf(FILE *__stream, const char *__format, __builtin_va_list __ap) __asm__("_std_vfscanf")
+    __attribute__((__format__(__scanf__, 2, 0)));
+int scanf(const char *__format, ...) __asm__("_std_scanf") __attribute__((__format__(__scanf__, 1, 2)));
+int vscanf(const char *__format, __builtin_va_list __ap) __asm__("_std_vscanf")
+    __attribute__((__format__(__scanf__, 1, 0)));
+int sscanf(const char *__s, const char *__format, ...) __asm__("_std_sscanf")
+    __attribute__((__format__(__scanf__, 2, 3)));
+int vsscanf(const char *__s, const char *__format, __builtin_va_list __ap) __asm__("_std_vsscanf")
+    __attribute__((__format__(__scanf__, 2, 0)));
+
 /* ---- The buffer's slow paths and the inline character paths ----------------------------- */
 int _fill(FILE *__stream);
 int _flush(int __c, FILE *__stream);
