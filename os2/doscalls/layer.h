@@ -139,6 +139,7 @@ struct LayerThread {
     void        *pvDispatch;                // innermost exception dispatch running (xcpt.cpp)
     timer_t      hRetryTimer;               // re-delivers an asynchronous exception
     bool         fRetryTimer;
+    uint32_t     nsRetry;                   // its next delay (xcpt.cpp)
     sigset_t     maskStart;                 // creator's signal mask, for the new thread
     LayerThread *pReapNext;                 // ended, waiting to be freed (thread.cpp)
     ULONG        cMustComplete;             // nesting of must-complete sections

@@ -723,13 +723,21 @@ void onFault(int iSig, siginfo_t *pInfo, void *pvUc)
     unhandled(rep, ctx, false);
 }
 
+// An asynchronous request that found the thread where it cannot act is
+// offered again shortly: soon at first (the thread is mostly just leaving
+// a call of the layer), then less often while it stays there.
+constexpr uint32_t kRetryFirstNs = 20000;
+constexpr uint32_t kRetryMaxNs = 1000000;
+
 void armRetry(LayerThread *pThrd)
 {
     if (!pThrd->fRetryTimer)
         return;
+    uint32_t ns = pThrd->nsRetry < kRetryFirstNs ? kRetryFirstNs : pThrd->nsRetry;
+    pThrd->nsRetry = ns < kRetryMaxNs / 2 ? ns * 2 : kRetryMaxNs;
     struct itimerspec its;
     memset(&its, 0, sizeof(its));
-    its.it_value.tv_nsec = 1000000;
+    its.it_value.tv_nsec = long(ns);
     timer_settime(pThrd->hRetryTimer, 0, &its, nullptr);
 }
 
@@ -801,6 +809,7 @@ void onAsync(int, siginfo_t *, void *pvUc)
     pFrame->iFlag = iFlag;
     pFrame->usFlagArg = usFlagArg;
     pFrame->fSyscall = fSyscall;
+    pThrd->nsRetry = 0;
     if (pThrd->fPokeReq || pThrd->iSignalReq || (pThrd->tid == 1 && flagRaised() >= 0))
         armRetry(pThrd);
 }
