@@ -138,10 +138,33 @@ bool inMustComplete()
     return haveSelf() && self()->cMustComplete > 0;
 }
 
+// With the table's lock held.  Waiters count themselves in under the same
+// lock before they read the word they sleep on, so with none counted there
+// is nobody to wake and the system call is saved.
 void wakeAll(SemCore &c, bool fShared)
 {
     c.uSeq = c.uSeq + 1;
-    futexWake(&c.uSeq, INT_MAX, fShared);
+    if (c.cSleepers)
+        futexWake(&c.uSeq, INT_MAX, fShared);
+}
+
+void waiterIn(const Slot &s)
+{
+    ++*s.pcWaiters;
+    ++s.pCore->cSleepers;
+}
+
+void waiterOut(const Slot &s)
+{
+    --*s.pcWaiters;
+    --s.pCore->cSleepers;
+}
+
+// A user record goes: the waits its process left behind go with it.
+void dropUser(SemCore &c, SemUser &u)
+{
+    c.cSleepers -= u.cWaiters;
+    u = SemUser{};
 }
 
 // The owner ended holding the mutex: the next requester takes it over.
@@ -195,7 +218,7 @@ void sweepShared(SharedSem &e)
             continue;
         if (e.core.enmKind == kSemMutex && e.core.pidOwner == u.pid)
             markOwnerDied(e.core, true);
-        u = SemUser{};
+        dropUser(e.core, u);
     }
     if (!hasUsers(e))
         freeShared(e);
@@ -436,7 +459,7 @@ APIRET waitEvent(HEV hev, ULONG ulTimeout)
         if (ulTimeout == SEM_IMMEDIATE_RETURN)
             return ERROR_TIMEOUT;
         uSeq = s.pCore->uSeq;
-        ++*s.pcWaiters;
+        waiterIn(s);
     }
     APIRET rcResult;
     for (;;) {
@@ -460,7 +483,7 @@ APIRET waitEvent(HEV hev, ULONG ulTimeout)
             rcResult = rc;
         else
             continue;
-        --*s.pcWaiters;
+        waiterOut(s);
         return rcResult;
     }
 }
@@ -515,12 +538,12 @@ APIRET requestMutex(HMTX hmtx, ULONG ulTimeout)
                 pidOwner = c.pidOwner;
                 tidOwner = c.tidOwner;
                 if (!fWaiting)
-                    ++*s.pcWaiters;
+                    waiterIn(s);
                 fWaiting = true;
             }
             if (fDone) {
                 if (fWaiting)
-                    --*s.pcWaiters;
+                    waiterOut(s);
                 return rc;
             }
         }
@@ -584,7 +607,7 @@ __attribute__((destructor)) void semProcessEnd()
             continue;
         if (e.core.enmKind == kSemMutex && e.core.pidOwner == g_proc.pid)
             markOwnerDied(e.core, true);
-        *pUser = SemUser{};
+        dropUser(e.core, *pUser);
         if (!hasUsers(e))
             freeShared(e);
     }

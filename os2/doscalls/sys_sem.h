@@ -20,6 +20,7 @@ struct SemCore {
     uint32_t          cRequests;    // mutex: the owner's request count
     uint32_t          fOwnerDied;   // mutex: the owner ended holding it
     uint32_t          fPostOne;     // event (DCE_POSTONE): each post releases one waiter
+    uint32_t          cSleepers;    // threads of every process waiting on uSeq now
 };
 
 // One process using a shared semaphore.

@@ -36,6 +36,11 @@ static ULONG child(const char *pszArg)
             return 100 + rc;
         return DosWaitEventSem(hev, 10000);
     }
+    if (self_arg_is("wait-ever")) {     /* a lost wake-up hangs the test */
+        if ((rc = DosOpenEventSem(NAME_GO, &hev)) != NO_ERROR)
+            return 100 + rc;
+        return DosWaitEventSem(hev, SEM_INDEFINITE_WAIT);
+    }
     if (pszArg[0] == 'p' && pszArg[1] == ' ') {         /* "p HANDLE": post a shared event by handle */
         hev = parseHex(pszArg + 2);
         if (DosPostEventSem(hev) != ERROR_INVALID_HANDLE)  /* not before opening it */
@@ -152,6 +157,24 @@ static void testOwnerDied(void)
     }
 }
 
+/* A waiter killed while it waits takes its wait along: the waiter of
+   another process is still woken by the post. */
+static void testKilledWaiter(void)
+{
+    HEV hev;
+    PID pidKilled = 0, pidWaiter = 0, pidSweep;
+    CHECK_EQ(DosCreateEventSem(NAME_GO, &hev, 0, FALSE), NO_ERROR);
+    runChild("wait-ever", 1, &pidKilled);
+    runChild("wait-ever", 1, &pidWaiter);
+    DosSleep(500);
+    CHECK_EQ(DosKillProcess(DKP_PROCESS, pidKilled), NO_ERROR);
+    waitChild(pidKilled);
+    CHECK_EQ(runChild("leave", 0, &pidSweep), NO_ERROR);     /* a start sweeps the dead user out */
+    CHECK_EQ(DosPostEventSem(hev), NO_ERROR);
+    CHECK_EQ(waitChild(pidWaiter), NO_ERROR);
+    CHECK_EQ(DosCloseEventSem(hev), NO_ERROR);
+}
+
 /* What a process leaves open goes when it ends. */
 static void testLastUser(void)
 {
@@ -171,6 +194,7 @@ int main(void)
     testByName();
     testByHandle();
     testOwnerDied();
+    testKilledWaiter();
     testLastUser();
     return test_done();
 }
