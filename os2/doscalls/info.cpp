@@ -66,6 +66,16 @@ void gisUpdate(GINFOSEG *pGis)
     pGis->timezone = uint16_t(int16_t(-(sys() ? sys()->nsClockOffset : 0) / 60000000000ll));
 }
 
+// The ticker below may be held up for tens of milliseconds on a loaded
+// host, real-time priority or not: a thread that has just slept or read the
+// clock through the layer must not then find the segment's time older.
+void gisCatchUp()
+{
+    GINFOSEG *pGis = gis();
+    if (int32_t(monoMs() - pGis->msecs) > 0)
+        gisUpdate(pGis);
+}
+
 namespace {
 
 // The clock of the information segments: a host thread of the layer that
@@ -73,10 +83,14 @@ namespace {
 void *ticker(void *)
 {
     GINFOSEG *pGis = gis();
+    // A slower tick stands in for a ticker held up by the host's load.
+    long msTick = long(kTickMs);
+    if (uint32_t u = knobs().uGisTickMs)
+        msTick = u < 1000 ? long(u) : 999;
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     for (;;) {
-        ts.tv_nsec += long(kTickMs) * 1000000;
+        ts.tv_nsec += msTick * 1000000;
         if (ts.tv_nsec >= 1000000000) {
             ts.tv_nsec -= 1000000000;
             ts.tv_sec++;

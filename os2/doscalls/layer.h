@@ -237,6 +237,7 @@ struct Knobs {
     DriveKnob aDrive[26];       // the drive table
     uint32_t uCodePage;         // the processes' code page (default 850)
     uint32_t uCountry;          // the system's country (default 1)
+    uint32_t uGisTickMs;        // the information segment's clock ticks this often (0 = every ms)
 };
 const Knobs &knobs();
 // Reads and sets a knob by name; used by the test hook of the layer.
@@ -289,6 +290,7 @@ int nameCmp(const char *psz1, const char *psz2);
 void memInit();         // reserves the arenas, sets up private memory
 void infoSegInit();     // maps the information segments, starts their clock
 void gisUpdate(GINFOSEG *pGis);     // the global segment's clock fields from the clock now
+void gisCatchUp();                  // the same when its millisecond counter lags the clock
 void semInit();
 // A thread ends: mutexes it holds pass to their next requester, who gets
 // ERROR_SEM_OWNER_DIED.  Called by the thread code on the ending thread's

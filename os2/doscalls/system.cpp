@@ -111,7 +111,7 @@ bool knobApply(Knobs &k, const char *pszName, const char *pszValue)
         {"interrupt.read", &Knobs::fInterruptRead},
         {"fpu.control", &Knobs::uFpuControl},  {"fail.largelocks", &Knobs::fFailLargeLocks},
         {"fs.nowatch", &Knobs::fNoWatch},       {"nls.cp", &Knobs::uCodePage},
-        {"nls.country", &Knobs::uCountry},
+        {"nls.country", &Knobs::uCountry},     {"gis.tick", &Knobs::uGisTickMs},
     };
     for (const Num &n : s_aNums)
         if (!strcmp(pszName, n.pszName)) {

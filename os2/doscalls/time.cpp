@@ -27,6 +27,7 @@ APIRET APIENTRY DosSleep(ULONG msec)
     // A word nobody changes: only the time-out or a poke ends the wait.
     static volatile uint32_t s_uNever;
     APIRET rc = waitOn(&s_uNever, 0, msec, false);
+    gisCatchUp();
     return rc == ERROR_TIMEOUT ? NO_ERROR : rc;
 }
 
@@ -43,6 +44,7 @@ APIRET APIENTRY DosTmrQueryTime(PQWORD pqwTmrTime)
     if (!pqwTmrTime)
         return ERROR_INVALID_PARAMETER;
     uint64_t ns = monoNs();
+    gisCatchUp();
     uint64_t uTicks = (ns / 1000000000u) * kTmrFreq + (ns % 1000000000u) * kTmrFreq / 1000000000u;
     pqwTmrTime->ulLo = ULONG(uTicks);
     pqwTmrTime->ulHi = ULONG(uTicks >> 32);
@@ -54,6 +56,7 @@ APIRET APIENTRY DosGetDateTime(PDATETIME pdt)
     if (!pdt)
         return ERROR_INVALID_PARAMETER;
     int64_t ns = localNs();
+    gisCatchUp();
     Civil c = civilFromSeconds(ns / 1000000000ll);
     pdt->hours = UCHAR(c.uHour);
     pdt->minutes = UCHAR(c.uMinute);
