@@ -240,9 +240,15 @@ inline bool ignored(int iSignalNo)
     return pfn == SIG_IGN || (pfn == SIG_DFL && defaultAction(iSignalNo) == SPP_IGNORE);
 }
 
-// Milliseconds since the system started.
+// Milliseconds since the system started, the information segment's count
+// read from the high-resolution timer: the segment itself may lag the
+// clock by many ticks on a loaded host, and a timer's expiry measured
+// against it would look early.
 inline unsigned msNow()
 {
+    const unsigned long long ns = __libc_Back_timeHighResNano();
+    if (ns != 0x7fffffffffffffffull)
+        return unsigned(ns / 1000000u);
     return *(const volatile ULONG *)&((const GINFOSEG *)OS2_SEL2FLAT(DosGlobalSeg))->msecs;
 }
 
