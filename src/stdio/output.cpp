@@ -30,6 +30,26 @@ int textLen(const char *psz)
     return psz ? int(strlen(psz)) : 0;
 }
 
+// The digits of u in radix 8, 10 or 16, lower case, into psz (23 bytes):
+// each radix a loop of its own, so that the divisions are by constants.
+template <class U>
+void toDigits(U u, int iRadix, char *psz)
+{
+    char ach[24], *pch = ach + sizeof(ach);
+    *--pch = '\0';
+    if (iRadix == 10)
+        do
+            *--pch = char('0' + u % 10);
+        while ((u /= 10) != 0);
+    else {
+        const unsigned cShift = iRadix == 16 ? 4 : 3;
+        do
+            *--pch = "0123456789abcdef"[unsigned(u) & (iRadix - 1)];
+        while ((u >>= cShift) != 0);
+    }
+    memcpy(psz, pch, size_t(ach + sizeof(ach) - pch));
+}
+
 // A run of decimal digits, saturating at INT_MAX instead of wrapping.
 template <class Ch>
 int readNumber(const Ch *&pch)
@@ -53,6 +73,7 @@ private:
     bool m_fMinus = false, m_fPlus = false, m_fBlank = false, m_fHash = false;
     char m_chPad = ' ';
     int m_cchWidth = 0, m_cchPrec = -1;
+    bool m_fPrecGiven = false;      // by the directive, not raised for '#' with o
     int m_cCount = 0;
     char m_szZeroDot[3];            // "0." with the locale's point; from [1] on the point alone
 
@@ -403,7 +424,7 @@ int Output<Ch>::cvtNumber(const char *pszPfx, const char *pszDot, const char *ps
 template <class Ch>
 int Output<Ch>::cvtInteger(const char *pszPfx, char *pszDigits, bool fZero, bool fSigned, bool fNeg)
 {
-    if (m_cchPrec >= 0)
+    if (m_fPrecGiven)
         m_chPad = ' ';
     if (fZero && m_cchPrec == 0)
         pszDigits[0] = '\0';
@@ -630,6 +651,7 @@ int Output<Ch>::run(const Ch *pch, __builtin_va_list va)
             } else
                 m_cchPrec = readNumber(pch);
         }
+        m_fPrecGiven = m_cchPrec >= 0;
         Size size = Size::None;
         switch (*pch) {
         case 'h':
@@ -667,9 +689,9 @@ int Output<Ch>::run(const Ch *pch, __builtin_va_list va)
             }
             unsigned long long u = ll < 0 ? 0ull - (unsigned long long)ll : (unsigned long long)ll;
             if (f64)
-                ulltoa(u, szDigits, 10);
+                toDigits(u, 10, szDigits);
             else
-                ultoa((unsigned long)u, szDigits, 10);
+                toDigits((unsigned long)u, 10, szDigits);
             iResult = cvtInteger(nullptr, szDigits, u == 0, true, ll < 0);
             break;
         }
@@ -691,9 +713,9 @@ int Output<Ch>::run(const Ch *pch, __builtin_va_list va)
             }
             const int iRadix = chConv == 'u' ? 10 : chConv == 'o' ? 8 : 16;
             if (fLong)
-                ulltoa(u, szDigits, iRadix);
+                toDigits(u, iRadix, szDigits);
             else
-                ultoa((unsigned long)u, szDigits, iRadix);
+                toDigits((unsigned long)u, iRadix, szDigits);
             if (chConv == 'u')
                 iResult = cvtInteger(nullptr, szDigits, u == 0, false, false);
             else if (chConv == 'o')

@@ -47,6 +47,8 @@ static void check_integers(void)
     EXPECT("0XFF", "%#X", 255);
     EXPECT("010", "%#o", 8);
     EXPECT("00010", "%#.5o", 8);
+    EXPECT("00031", "%0#5o", 25);       /* '#' raises no precision that cancels '0' */
+    EXPECT("  031", "%#5.0o", 25);
     EXPECT("-5   |", "%-05d|", -5);
     EXPECT("7    |", "%0*d|", -5, 7);
     EXPECT("    -005", "%08.3d", -5);
