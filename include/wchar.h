@@ -132,6 +132,27 @@ wchar_t *fgetws_unlocked(wchar_t *__buf, int __n, struct __sFILE *__stream) __as
 int fputws(const wchar_t *__s, struct __sFILE *__stream) __asm__("_std_fputws");
 int fputws_unlocked(const wchar_t *__s, struct __sFILE *__stream) __asm__("_std_fputws_unlocked");
 
+/* ---- Wide formatted output and input ------------------------------------------------
+   The conversions of printf and scanf on wide formats: %s and %c take
+   bytes, %ls, %lc, %S and %C wide characters; a byte stream gets (and
+   gives) the multibyte form of each wide character.  swprintf stores at
+   most n - 1 wide characters and the NUL: -1 with EOVERFLOW when the
+   output does not fit.  wscanf has no scan sets ("%[" matches '['). */
+int _woutput(struct __sFILE *__stream, const wchar_t *__format, __builtin_va_list __ap);
+int fwprintf(struct __sFILE *__stream, const wchar_t *__format, ...) __asm__("_std_fwprintf");
+int vfwprintf(struct __sFILE *__stream, const wchar_t *__format, __builtin_va_list __ap) __asm__("_std_vfwprintf");
+int wprintf(const wchar_t *__format, ...) __asm__("_std_wprintf");
+int vwprintf(const wchar_t *__format, __builtin_va_list __ap) __asm__("_std_vwprintf");
+int swprintf(wchar_t *__buf, size_t __n, const wchar_t *__format, ...) __asm__("_std_swprintf");
+int vswprintf(wchar_t *__buf, size_t __n, const wchar_t *__format, __builtin_va_list __ap) __asm__("_std_vswprintf");
+int _winput(struct __sFILE *__stream, const wchar_t *__format, __builtin_va_list __ap);
+int fwscanf(struct __sFILE *__stream, const wchar_t *__format, ...) __asm__("_std_fwscanf");
+int vfwscanf(struct __sFILE *__stream, const wchar_t *__format, __builtin_va_list __ap) __asm__("_std_vfwscanf");
+int wscanf(const wchar_t *__format, ...) __asm__("_std_wscanf");
+int vwscanf(const wchar_t *__format, __builtin_va_list __ap) __asm__("_std_vwscanf");
+int swscanf(const wchar_t *__s, const wchar_t *__format, ...) __asm__("_std_swscanf");
+int vswscanf(const wchar_t *__s, const wchar_t *__format, __builtin_va_list __ap) __asm__("_std_vswscanf");
+
 #ifdef __cplusplus
 }
 #endif
