@@ -20,6 +20,7 @@ benches=(
     process/sigbench.c
     process/spawnbench.c
     stdio/stdiobench.c
+    stdio/formatbench.c
     locale/mbbench.c
 )
 # Extra zcc options of a benchmark.
