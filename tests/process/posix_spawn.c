@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include "harness.h"
@@ -51,26 +52,47 @@ static void testActions(void)
     }
     posix_spawn_file_actions_destroy(&acts);
 
-    /* Closing what is not open, or an open that fails: EINVAL, nothing
-       started, the caller's table as it was. */
-    int iExit;
-    int fdMark = open("/dev/null", O_RDONLY);
-    static const char *const s_apszBadOpen[] = {"/tmp/process_posix_spawn_none/x"};
-    for (unsigned iCase = 0; iCase < 2; iCase++) {
+    /* Closing what is not open, an open that fails, or a program that is
+       not there: nothing started, the caller's table as it was (the same
+       files on 0 and 1, 77 still closed). */
+    int afdMark[2];                 /* a file 0 and 1 cannot be already */
+    CHECK_EQ(pipe(afdMark), 0);
+    int fdMark = afdMark[0];
+    struct stat st0, st1, stAfter;
+    CHECK_EQ(fstat(0, &st0), 0);
+    CHECK_EQ(fstat(1, &st1), 0);
+    static const struct {
+        int         iKind;          /* 0 close 77, 1 open a missing file on 0, 2 a missing program */
+        const char *pszPath;
+        int         iErr;
+    } s_aFails[] = {
+        {0, 0, EINVAL},
+        {1, 0, EINVAL},
+        {2, "/tmp/process_posix_spawn_none.exe", ENOENT},
+    };
+    for (unsigned iCase = 0; iCase < sizeof(s_aFails) / sizeof(s_aFails[0]); iCase++) {
         posix_spawn_file_actions_init(&acts);
         posix_spawn_file_actions_adddup2(&acts, fdMark, 1);
-        if (iCase == 0)
+        posix_spawn_file_actions_adddup2(&acts, fdMark, 0);
+        if (s_aFails[iCase].iKind == 0)
             posix_spawn_file_actions_addclose(&acts, 77);
-        else
-            posix_spawn_file_actions_addopen(&acts, 0, s_apszBadOpen[0], O_RDONLY, 0);
+        else if (s_aFails[iCase].iKind == 1)
+            posix_spawn_file_actions_addopen(&acts, 0, "/tmp/process_posix_spawn_none/x", O_RDONLY, 0);
+        char *apszArgv[] = {"child", "child", 0};
+        pid_t pid = -1;
         errno = 0;
-        CHECK_EQ(run(&acts, 0, &iExit), EINVAL);
-        CHECK_EQ(errno, EINVAL);
+        CHECK_EQ(posix_spawn(&pid, s_aFails[iCase].pszPath ? s_aFails[iCase].pszPath : self_path(), &acts, NULL,
+                             apszArgv, environ),
+                 s_aFails[iCase].iErr);
         CHECK_EQ(fcntl(77, F_GETFD), -1);
-        CHECK(write(1, "", 0) == 0);                /* still the caller's own */
+        CHECK(fstat(0, &stAfter) == 0 && stAfter.st_ino == st0.st_ino && stAfter.st_dev == st0.st_dev);
+        CHECK(fstat(1, &stAfter) == 0 && stAfter.st_ino == st1.st_ino && stAfter.st_dev == st1.st_dev);
+        CHECK_EQ(fcntl(0, F_GETFD), 0);
+        CHECK_EQ(fcntl(1, F_GETFD), 0);
         posix_spawn_file_actions_destroy(&acts);
     }
-    close(fdMark);
+    close(afdMark[0]);
+    close(afdMark[1]);
 }
 
 static void testAttributes(void)
