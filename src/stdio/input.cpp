@@ -281,8 +281,8 @@ void Input<Ch>::inpInt(void *pv, int iBase)
     unread(c);
 }
 
-// A float's text collected by its syntax (no hexadecimal form), then
-// converted by the text conversion of the size.
+// A float's text collected by its syntax (decimal, hexadecimal, infinity
+// or NaN), then converted by the text conversion of the size.
 template <class Ch>
 void Input<Ch>::inpFloat(void *pv)
 {
@@ -327,21 +327,34 @@ void Input<Ch>::inpFloat(void *pv)
         }
     } else {
         const int chPoint = (unsigned char)(__libc_gLocaleLconv.s.decimal_point ? __libc_gLocaleLconv.s.decimal_point[0] : '.');
-        bool fDigits = false;
-        for (; isDigit(c); c = get()) {
+        // "0x" starts hexadecimal digits and a binary exponent after 'p'.
+        bool fDigits = false, fHex = false;
+        if (c == '0') {
+            collect(c);
+            c = get();
+            fDigits = true;
+            if (c == 'x' || c == 'X') {
+                collect(c);
+                c = get();
+                fHex = true;
+                fDigits = false;
+            }
+        }
+        auto isMantissa = [&](int ch) { return fHex ? digitValue(ch) < 16 : isDigit(ch); };
+        for (; isMantissa(c); c = get()) {
             collect(c);
             fDigits = true;
         }
         if (c == chPoint) {
             collect(c);
-            for (c = get(); isDigit(c); c = get()) {
+            for (c = get(); isMantissa(c); c = get()) {
                 collect(c);
                 fDigits = true;
             }
         }
         if (!fDigits)
             return missing(c);
-        if (c == 'e' || c == 'E') {
+        if (lowerOf(c) == (fHex ? 'p' : 'e')) {
             collect(c);
             c = get();
             if (c == '+' || c == '-') {
@@ -699,8 +712,11 @@ int Input<Ch>::run(const Ch *pch, __builtin_va_list va)
         case 'e':
         case 'f':
         case 'g':
+        case 'a':
         case 'E':
-        case 'G': inpFloat(target()); break;
+        case 'F':
+        case 'G':
+        case 'A': inpFloat(target()); break;
         case 'c':
         case 'C':
         case 's':

@@ -11,6 +11,7 @@
 #include <math.h>
 #include <stdlib.h>
 #include <sys/bigint.h>
+#include <sys/fpconv.h>
 #include <wchar.h>
 
 namespace {
@@ -112,7 +113,8 @@ private:
     int cvtInteger(const char *pszPfx, char *pszDigits, bool fZero, bool fSigned, bool fNeg);
     int cvtHex(char *pszDigits, Ch chConv, bool fZero);
     int cvtOct(char *pszDigits, bool fZero);
-    int cvtFloat(long double x, unsigned chConv);
+    int cvtFloat(long double x, unsigned chConv, bool fLong);
+    int cvtHexFloat(long double x, bool fNeg, bool fUpper, bool fLong);
     int cvtFixedDigits(const char *pszDigits, int iXp, bool fNeg, bool fAuto);
     int cvtExpDigits(const char *pszDigits, int iXp, bool fNeg, char chXp, bool fAuto);
 };
@@ -542,8 +544,57 @@ int Output<Ch>::cvtExpDigits(const char *pszDigits, int iXp, bool fNeg, char chX
     return cvtNumber(nullptr, nullptr, szDigits, szXps, 0, cRpad0, true, fNeg);
 }
 
+// Hexadecimal notation: "0x", the leading digit, the point and the other
+// digits (exact, or rounded to the precision in the current rounding
+// mode), 'p' and the binary exponent in decimal.
 template <class Ch>
-int Output<Ch>::cvtFloat(long double x, unsigned chConv)
+int Output<Ch>::cvtHexFloat(long double x, bool fNeg, bool fUpper, bool fLong)
+{
+    constexpr int kcMaxDigits = 17;     // the leading digit and 16 more of an x87 value
+    char szDigits[kcMaxDigits + 4];
+    int iExp = 0;
+    long long cRpad0 = 0;
+    if (x == 0)
+        memcpy(szDigits, "0", 2);
+    else {
+        const char *pszXdigs = fUpper ? "0123456789ABCDEF" : "0123456789abcdef";
+        const int cAsked = m_cchPrec >= 0 && m_cchPrec < kcMaxDigits ? m_cchPrec + 1 : -1;
+        int iDecpt, iSign;
+        char *pszEnd;
+        char *psz = fLong ? __hldtoa(x, pszXdigs, cAsked, &iDecpt, &iSign, &pszEnd)
+                          : __hdtoa(double(x), pszXdigs, cAsked, &iDecpt, &iSign, &pszEnd);
+        if (!psz) {
+            setErrno(ENOMEM);
+            return -1;
+        }
+        int cch = int(pszEnd - psz);
+        if (cch > kcMaxDigits)
+            cch = kcMaxDigits;
+        memcpy(szDigits, psz, size_t(cch));
+        szDigits[cch] = '\0';
+        __freedtoa(psz);
+        iExp = iDecpt - 1;
+        if (m_cchPrec >= cch)
+            cRpad0 = (long long)m_cchPrec - (cch - 1);
+    }
+    if (szDigits[1] || m_fHash || cRpad0 > 0) {
+        memmove(szDigits + 2, szDigits + 1, strlen(szDigits + 1) + 1);
+        szDigits[1] = m_szZeroDot[1];
+    }
+    char szXps[16];
+    unsigned uExp = iExp < 0 ? 0u - unsigned(iExp) : unsigned(iExp);
+    char *pch = szXps + sizeof(szXps);
+    *--pch = '\0';
+    do
+        *--pch = char('0' + uExp % 10);
+    while ((uExp /= 10) != 0);
+    *--pch = iExp < 0 ? '-' : '+';
+    *--pch = fUpper ? 'P' : 'p';
+    return cvtNumber(fUpper ? "0X" : "0x", nullptr, szDigits, pch, 0, cRpad0, true, fNeg);
+}
+
+template <class Ch>
+int Output<Ch>::cvtFloat(long double x, unsigned chConv, bool fLong)
 {
     const bool fUpper = chConv < 'a';
     const int iClass = __fpclassifyl(x);
@@ -552,11 +603,13 @@ int Output<Ch>::cvtFloat(long double x, unsigned chConv)
         const char *pszText = iClass == FP_INFINITE ? (fUpper ? "INF" : "inf") : (fUpper ? "NAN" : "nan");
         return cvtNumber(nullptr, nullptr, pszText, nullptr, 0, 0, true, iClass == FP_INFINITE && __signbitl(x));
     }
-    if (m_cchPrec < 0)
-        m_cchPrec = 6;
     const bool fNeg = __signbitl(x);
     if (fNeg)
         x = -x;
+    if (chConv == 'a' || chConv == 'A')
+        return cvtHexFloat(x, fNeg, fUpper, fLong);
+    if (m_cchPrec < 0)
+        m_cchPrec = 6;
     char achBuf[kcbDtoaBuf];
     const char *pszDigits;
     int iXp;
@@ -768,9 +821,11 @@ int Output<Ch>::run(const Ch *pch, __builtin_va_list va)
         case 'f':
         case 'F':
         case 'g':
-        case 'G': {
+        case 'G':
+        case 'a':
+        case 'A': {
             long double x = size == Size::L ? __builtin_va_arg(va, long double) : __builtin_va_arg(va, double);
-            iResult = cvtFloat(x, unsigned(chConv));
+            iResult = cvtFloat(x, unsigned(chConv), size == Size::L);
             break;
         }
         default:

@@ -101,7 +101,15 @@ static void check_floats(void)
         {"1e+ ", 0, 0, -1},
         {"1e", -1, 0, -1},
         {"100ergs", 0, 0, -1},        /* "100e" is no float */
-        {"0x1p3", 1, 0.0, 1},          /* no hexadecimal form: 0, "x1p3" left */
+        {"0x1p3", 1, 8.0, 5},
+        {"-0X1.8P+1", 1, -3.0, 9},
+        {"0x.8", 1, 0.5, 4},
+        {"0x1.8z", 1, 1.5, 5},
+        {"0xg", 0, 0, -1},            /* "0x" alone is no float */
+        {"0x1p+z", 0, 0, -1},
+        {"0x1p", -1, 0, -1},
+        {"0", 1, 0.0, 1},
+        {"05e-1x", 1, 0.5, 5},
         {"  3.25 ", 1, 3.25, 6},
         {"1.", 1, 1.0, 2},
         {"", -1, 0, -1},
@@ -125,6 +133,8 @@ static void check_floats(void)
     CHECK_EQ(sscanf("nan(12", "%lf", &d), 0);
     float f = 0;
     long double ld = 0;
+    CHECK_EQ(sscanf("0x1p-2 1e1 2.5", "%a %lF %LA", &f, &d, &ld), 3);
+    CHECK(f == 0.25f);
     CHECK_EQ(sscanf("0.1 0.1 0.1", "%f %lf %Lf", &f, &d, &ld), 3);
     CHECK(f == 0.1f);
     CHECK(d == 0.1);

@@ -187,6 +187,47 @@ static void check_floats(void)
     fesetround(FE_TONEAREST);
 }
 
+/* Hexadecimal floats: the leading digit, the exact digits or the rounded
+   precision, the binary exponent; the argument is taken. */
+static void check_hex_floats(void)
+{
+    EXPECT("0x1p+0", "%a", 1.0);
+    EXPECT("0X1.8P+1", "%A", 3.0);
+    EXPECT("-0x1.999999999999ap-4", "%a", -0.1);
+    EXPECT("0x0p+0", "%a", 0.0);
+    EXPECT("-0x0p+0", "%a", -0.0);
+    EXPECT("0x1.000p+0", "%.3a", 1.0);
+    EXPECT("0x1.p+0", "%#a", 1.0);
+    EXPECT("0x00001p+0", "%010a", 1.0);
+    EXPECT("0x2p+0", "%.0a", 1.5);
+    EXPECT("0x1.9ap-4", "%.2a", 0.1);
+    EXPECT("0x1.fffffffffffffp+1023", "%a", 1.7976931348623157e308);
+    EXPECT("0x1.00000000000000000000p+0", "%.20a", 1.0);
+    EXPECT("0x8p-3", "%La", 1.0L);
+    EXPECT("inf nan", "%a %a", INFINITY, NAN);
+    EXPECT("0x1p+0 7 x", "%a %d %s", 1.0, 7, "x");
+}
+
+/* The digits do not depend on the x87 precision control: the same texts
+   under 64-bit and 53-bit precision. */
+static void check_precision_control(void)
+{
+    static const long double ald[] = {0.1L, 1.0L / 3, 2.5L, 1e300L, 1e-4000L, 123456789.125L, 0.3L};
+    char aszWide[7][128], sz[128];
+    for (unsigned i = 0; i < 7; i++)
+        snprintf(aszWide[i], sizeof(aszWide[i]), "%.20Le %.25Lf %.21Lg %.17g", ald[i], ald[i], ald[i], (double)ald[i]);
+    unsigned uSaved = _control87(0, 0);
+    _control87(0x0200, 0x0300);
+    for (unsigned i = 0; i < 7; i++) {
+        snprintf(sz, sizeof(sz), "%.20Le %.25Lf %.21Lg %.17g", ald[i], ald[i], ald[i], (double)ald[i]);
+        CHECK_STR(sz, aszWide[i]);
+    }
+    long double ld = 0;
+    CHECK_EQ(sscanf("0.1", "%Lf", &ld), 1);
+    _control87(uSaved, 0xffff);
+    CHECK(ld == 0.1L);
+}
+
 static void check_directives(void)
 {
     const char *psz;
@@ -433,6 +474,8 @@ int main(int argc, char **argv)
     check_integers();
     check_strings_and_chars();
     check_floats();
+    check_hex_floats();
+    check_precision_control();
     check_directives();
     check_multibyte_text();
     check_decimal_point();
