@@ -22,6 +22,7 @@ benches=(
     stdio/stdiobench.c
     stdio/formatbench.c
     locale/mbbench.c
+    locale/iconvbench.c
 )
 # Extra zcc options of a benchmark.
 declare -A zccopts=([malloc/mallocbench.c]=-Zhigh-mem [math/mathbench.c]=-Zhigh-mem)

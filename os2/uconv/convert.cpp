@@ -30,12 +30,33 @@ int APIENTRY UniUconvToUcs(UconvObject uobj, const void **ppvIn, size_t *pcbIn,
     size_t cb = *pcbIn, cuc = *pcucOut, cSubst = 0;
     UniChar *puc = *ppucsOut;
     const uconv_attribute_t &a = pObj->attr;
+    const bool fUtf8 = pObj->pCp->kind == Kind::Utf8;
     int rc = UNI_SUCCESS;
     while (cb) {
         // Full before the next character is looked at.
         if (!cuc) {
             rc = UNI_BUFFER_FULL;
             break;
+        }
+        // The common forms of UTF-8 (ASCII but NUL, two bytes, three bytes
+        // led by E1-EF) without the general step.
+        if (fUtf8) {
+            unsigned b = pb[0];
+            if (b - 1u < 0x7Fu) {
+                *puc++ = UniChar(b);
+                pb++, cb--, cuc--;
+                continue;
+            }
+            if (b - 0xC2u <= 0xDFu - 0xC2u && cb >= 2 && (pb[1] & 0xC0) == 0x80) {
+                *puc++ = UniChar((b & 0x1F) << 6 | (pb[1] & 0x3F));
+                pb += 2, cb -= 2, cuc--;
+                continue;
+            }
+            if (b - 0xE1u <= 0xEFu - 0xE1u && cb >= 3 && (pb[1] & 0xC0) == 0x80 && (pb[2] & 0xC0) == 0x80) {
+                *puc++ = UniChar((b & 0x0F) << 12 | (pb[1] & 0x3F) << 6 | (pb[2] & 0x3F));
+                pb += 3, cb -= 3, cuc--;
+                continue;
+            }
         }
         UniChar uc = 0;
         size_t cbChar = 0;
@@ -58,7 +79,8 @@ int APIENTRY UniUconvToUcs(UconvObject uobj, const void **ppvIn, size_t *pcbIn,
             rc = UNI_BUFFER_FULL;
             break;
         }
-        memcpy(puc, pucFrom, cucChar * sizeof(UniChar));
+        for (size_t i = 0; i < cucChar; i++)
+            puc[i] = pucFrom[i];
         puc += cucChar;
         cuc -= cucChar;
         pb += cbChar;
@@ -97,11 +119,26 @@ int APIENTRY UniUconvFromUcs(UconvObject uobj, const UniChar **ppucsIn, size_t *
     size_t cuc = *pcucIn, cb = *pcbOut, cSubst = 0;
     uint8_t *pb = static_cast<uint8_t *>(*ppvOut);
     const uconv_attribute_t &a = pObj->attr;
+    const bool fUcs2 = pObj->pCp->kind == Kind::Ucs2, fBig = pObj->fBigEndian;
     int rc = UNI_SUCCESS;
     while (cuc) {
         if (!cb) {
             rc = UNI_BUFFER_FULL;
             break;
+        }
+        // Units into UCS-2 are stored as they are.
+        if (fUcs2 && *puc) {
+            if (cb < 2) {
+                rc = UNI_BUFFER_FULL;
+                break;
+            }
+            pb[fBig] = uint8_t(*puc);
+            pb[!fBig] = uint8_t(*puc >> 8);
+            pb += 2;
+            cb -= 2;
+            puc++;
+            cuc--;
+            continue;
         }
         uint8_t abChar[8];
         size_t cbChar = 0;
@@ -119,7 +156,8 @@ int APIENTRY UniUconvFromUcs(UconvObject uobj, const UniChar **ppucsIn, size_t *
             rc = UNI_BUFFER_FULL;
             break;
         }
-        memcpy(pb, pbFrom, cbChar);
+        for (size_t i = 0; i < cbChar; i++)
+            pb[i] = pbFrom[i];
         pb += cbChar;
         cb -= cbChar;
         cSubst += step == Step::Unmapped;
