@@ -14,7 +14,6 @@
 #include "strict.h"
 #include "../common/mutex_guard.h"
 
-#include <dirent.h>
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
@@ -76,95 +75,65 @@ inline char upper(char ch)
     return ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch;
 }
 
-int foldOrder(const void *pv1, const void *pv2)
-{
-    const char *p1 = *static_cast<char *const *>(pv1), *p2 = *static_cast<char *const *>(pv2);
-    for (;; p1++, p2++) {
-        int d = (unsigned char)upper(*p1) - (unsigned char)upper(*p2);
-        if (d || !*p1)
-            return d ? d : strcmp(*static_cast<char *const *>(pv1), *static_cast<char *const *>(pv2));
-    }
-}
-
 bool isDotName(const char *psz)
 {
     return psz[0] == '.' && (!psz[1] || (psz[1] == '.' && !psz[2]));
 }
 
 // The directory's names that match the pattern, in the order they are
-// handed out; false when memory runs out.
-bool readNames(Search &s, const char *pszPattern, bool fRoot)
+// handed out; false when memory runs out.  The names come from the name
+// cache while the directory is unchanged, so that searching a directory
+// again reads nothing and reports no access that would age what is kept
+// of its files.
+bool readNames(Search &s, const char *pszPattern, bool fRoot, const struct statx &stxDir)
 {
-    DIR *pDir = opendir(s.szHostDir);
-    if (!pDir)
-        return true;                // gone meanwhile: nothing matches
-    size_t cbNames = 0, cbAlloc = 0;
-    char *pach = nullptr;
-    unsigned cNames = 0;
-    bool fOk = true;
-    auto add = [&](const char *psz) {
-        size_t cch = strlen(psz) + 1;
-        if (cbNames + cch > cbAlloc) {
-            size_t cbNew = cbAlloc ? cbAlloc * 2 : 4096;
-            while (cbNew < cbNames + cch)
-                cbNew *= 2;
-            char *pchNew = static_cast<char *>(realloc(pach, cbNew));
-            if (!pchNew)
-                return false;
-            pach = pchNew;
-            cbAlloc = cbNew;
-        }
-        memcpy(pach + cbNames, psz, cch);
-        cbNames += cch;
-        cNames++;
-        return true;
-    };
-    if (!fRoot && wildMatch(pszPattern, "."))
-        fOk = add(".");
-    if (fOk && !fRoot && wildMatch(pszPattern, ".."))
-        fOk = add("..");
-    unsigned cDots = cNames;
-    while (fOk) {
-        struct dirent *pEnt = readdir(pDir);
-        if (!pEnt)
-            break;
-        const char *psz = pEnt->d_name;
-        if (isDotName(psz))
-            continue;
-        if (s.drv.fShortNames && checkShortName(psz, strlen(psz)) != NO_ERROR)
-            continue;                       // no name a FAT drive can hold
-        if (wildMatch(pszPattern, psz))
-            fOk = add(psz);
-    }
-    closedir(pDir);
-    if (fOk && cNames - cDots > 1) {
-        char **papsz = static_cast<char **>(malloc(cNames * sizeof(char *)));
-        char *pachSorted = static_cast<char *>(malloc(cbNames));
-        fOk = papsz && pachSorted;
-        if (fOk) {
-            char *p = pach;
-            for (unsigned i = 0; i < cNames; i++, p += strlen(p) + 1)
-                papsz[i] = p;
-            qsort(papsz + cDots, cNames - cDots, sizeof(char *), foldOrder);
-            size_t off = 0;
-            for (unsigned i = 0; i < cNames; i++) {
-                size_t cch = strlen(papsz[i]) + 1;
-                memcpy(pachSorted + off, papsz[i], cch);
-                off += cch;
+    struct Names {
+        const Search &s;
+        const char   *pszPattern;
+        char         *pach = nullptr;
+        size_t        cbNames = 0, cbAlloc = 0;
+        unsigned      cNames = 0;
+        bool          fOk = true;
+
+        bool add(const char *psz)
+        {
+            size_t cch = strlen(psz) + 1;
+            if (cbNames + cch > cbAlloc) {
+                size_t cbNew = cbAlloc ? cbAlloc * 2 : 4096;
+                while (cbNew < cbNames + cch)
+                    cbNew *= 2;
+                char *pchNew = static_cast<char *>(realloc(pach, cbNew));
+                if (!pchNew)
+                    return fOk = false;
+                pach = pchNew;
+                cbAlloc = cbNew;
             }
-            free(pach);
-            pach = pachSorted;
-            pachSorted = nullptr;
+            memcpy(pach + cbNames, psz, cch);
+            cbNames += cch;
+            cNames++;
+            return true;
         }
-        free(papsz);
-        free(pachSorted);
-    }
-    if (!fOk) {
-        free(pach);
+        static bool take(void *pv, const char *psz)
+        {
+            Names &n = *static_cast<Names *>(pv);
+            if (n.s.drv.fShortNames && checkShortName(psz, strlen(psz)) != NO_ERROR)
+                return true;                // no name a FAT drive can hold
+            return !wildMatch(n.pszPattern, psz) || n.add(psz);
+        }
+    } names{s, pszPattern};
+    if (!fRoot && wildMatch(pszPattern, "."))
+        names.add(".");
+    if (names.fOk && !fRoot && wildMatch(pszPattern, ".."))
+        names.add("..");
+    // (a directory gone meanwhile has nothing that matches)
+    if (names.fOk)
+        dirNamesEach(s.szHostDir, stxDir, Names::take, &names);
+    if (!names.fOk) {
+        free(names.pach);
         return false;
     }
-    s.pachNames = pach;
-    s.cNames = cNames;
+    s.pachNames = names.pach;
+    s.cNames = names.cNames;
     return true;
 }
 
@@ -370,7 +339,7 @@ APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, P
             ps->stx = n.stx;
             if (!ps->pachNames)
                 rc = ERROR_NOT_ENOUGH_MEMORY;
-        } else if (!readNames(*ps, pszLast, n.offName == 3))
+        } else if (!readNames(*ps, pszLast, n.offName == 3, n.stxDir))  // (a pattern's directory is known)
             rc = ERROR_NOT_ENOUGH_MEMORY;
     }
     if (!rc)

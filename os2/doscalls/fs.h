@@ -186,6 +186,13 @@ int statByKey(const char *pszKey, size_t cchKey, const char *pszHost, size_t off
 // are not known and fRead is false (else they are read).
 int dirLookup(const char *pszHostDir, const struct statx &stxDir, const char *pchName, size_t cchName,
               char *pszStored, size_t cbStored, bool fRead);
+// Hands each name of the directory (without "." and "..") to pfnName, in
+// the order of a case-insensitive comparison (names equal so: the smaller
+// first), until it returns false; from what is kept while the directory
+// did not change.  false when the names could not be had or pfnName
+// stopped.  (pfnName must not call into the name caches.)
+bool dirNamesEach(const char *pszHostDir, const struct statx &stxDir, bool (*pfnName)(void *pv, const char *psz),
+                  void *pv);
 // This process added or removed a name in a directory; pstxBefore: the
 // directory as it was just before, when known.
 void dirChanged(const char *pszHostDir, const struct statx *pstxBefore, const char *pszAdded,

@@ -110,9 +110,10 @@ void pathRemove(PathSlot *ps)
 }
 
 // ---------------------------------------------------------------------------
-// Directory cache: the names of the directories used last.
+// Directory cache: the names of the directories used last, in sets of
+// four by device and inode (a directory walk meets hundreds).
 // ---------------------------------------------------------------------------
-constexpr unsigned kMaxDirs = 64;
+constexpr unsigned kDirSets = 256, kDirWays = 4;
 
 struct DirNames {
     bool     fUsed;
@@ -123,8 +124,14 @@ struct DirNames {
     unsigned cNames, cAlloc;
     char   **papsz;                 // sorted folded; among equal ones the smallest first
 };
-DirNames g_aDirs[kMaxDirs];
+DirNames g_aDirs[kDirSets][kDirWays];
 uint64_t g_uUse;
+
+DirNames *dirSet(uint64_t dev, uint64_t ino)
+{
+    uint64_t u = (ino ^ (dev << 40)) * 0x9e3779b97f4a7c15ull;
+    return g_aDirs[unsigned(u >> 56) & (kDirSets - 1)];
+}
 
 void dirFree(DirNames &d)
 {
@@ -136,9 +143,10 @@ void dirFree(DirNames &d)
 
 DirNames *dirFind(uint64_t dev, uint64_t ino)
 {
-    for (DirNames &d : g_aDirs)
-        if (d.fUsed && d.dev == dev && d.ino == ino)
-            return &d;
+    DirNames *pSet = dirSet(dev, ino);
+    for (unsigned i = 0; i < kDirWays; i++)
+        if (pSet[i].fUsed && pSet[i].dev == dev && pSet[i].ino == ino)
+            return &pSet[i];
     return nullptr;
 }
 
@@ -181,19 +189,20 @@ bool dirAdd(DirNames &d, const char *psz)
     return true;
 }
 
-// Reads the directory's names into a slot (the least recently used).
+// Reads the directory's names into a slot (its set's least recently used).
 DirNames *dirRead(const char *pszHostDir, const struct statx &stxDir)
 {
     DirNames *pd = dirFind(devOf(stxDir), stxDir.stx_ino);
     if (!pd) {
-        pd = &g_aDirs[0];
-        for (DirNames &d : g_aDirs) {
-            if (!d.fUsed) {
-                pd = &d;
+        DirNames *pSet = dirSet(devOf(stxDir), stxDir.stx_ino);
+        pd = &pSet[0];
+        for (unsigned i = 0; i < kDirWays; i++) {
+            if (!pSet[i].fUsed) {
+                pd = &pSet[i];
                 break;
             }
-            if (d.uLastUse < pd->uLastUse)
-                pd = &d;
+            if (pSet[i].uLastUse < pd->uLastUse)
+                pd = &pSet[i];
         }
     }
     dirFree(*pd);
@@ -330,19 +339,46 @@ int statWatched(const char *pszHost, size_t offName, size_t cchRoot, struct stat
     return err;
 }
 
+namespace {
+
+// The directory's names, read again unless what is kept is current; NULL
+// when it cannot be read (or memory runs out).  With g_mtxNames held.
+DirNames *dirCurrent(const char *pszHostDir, const struct statx &stxDir, bool fRead)
+{
+    DirNames *pd = dirFind(devOf(stxDir), stxDir.stx_ino);
+    if (!pd || !pd->fTrusted || pd->nsMtime != nsOf(stxDir.stx_mtime)) {
+        if (!fRead)
+            return nullptr;
+        pd = dirRead(pszHostDir, stxDir);
+        if (!pd)
+            return nullptr;
+    }
+    pd->uLastUse = ++g_uUse;
+    return pd;
+}
+
+}  // namespace
+
+bool dirNamesEach(const char *pszHostDir, const struct statx &stxDir, bool (*pfnName)(void *pv, const char *psz),
+                  void *pv)
+{
+    MutexGuard guard(&g_mtxNames);
+    DirNames *pd = dirCurrent(pszHostDir, stxDir, true);
+    if (!pd)
+        return false;
+    for (unsigned i = 0; i < pd->cNames; i++)
+        if (!pfnName(pv, pd->papsz[i]))
+            return false;
+    return true;
+}
+
 int dirLookup(const char *pszHostDir, const struct statx &stxDir, const char *pchName, size_t cchName,
               char *pszStored, size_t cbStored, bool fRead)
 {
     MutexGuard guard(&g_mtxNames);
-    DirNames *pd = dirFind(devOf(stxDir), stxDir.stx_ino);
-    if (!pd || !pd->fTrusted || pd->nsMtime != nsOf(stxDir.stx_mtime)) {
-        if (!fRead)
-            return -1;
-        pd = dirRead(pszHostDir, stxDir);
-        if (!pd)
-            return 0;
-    }
-    pd->uLastUse = ++g_uUse;
+    DirNames *pd = dirCurrent(pszHostDir, stxDir, fRead);
+    if (!pd)
+        return fRead ? 0 : -1;
     bool fFound;
     unsigned i = dirSearch(*pd, pchName, cchName, &fFound);
     if (!fFound || strlen(pd->papsz[i]) >= cbStored)

@@ -128,43 +128,40 @@ uint32_t u32Of(const EaValue &v)
 
 extern "C" {
 
-int __libc_back_fsUnixAttribsGet(HFILE hFile, const char *pszNativePath, struct stat *pStat)
+int __libc_back_fsUnixAttribsTake(const unsigned char *pbList, unsigned cbRoom, const char *pszNativePath,
+                                  struct stat *pStat)
 {
-    int rc = withAnswer<752>(hFile, pszNativePath, __libc_gFsUnixAttribsGEA2List.ab,
-                             [&](const unsigned char *pbList, unsigned cbRoom, ULONG cbList) {
-        if (cbList <= 15)
-            return 1;
-        forEachEa(pbList, cbRoom, [&](const EaValue &v) {
-            if (!v.cbValue)
-                return;
-            if (!strcmp(v.pszName, __libc_gszSymlinkEA)) {
-                pStat->st_mode = (pStat->st_mode & ~S_IFMT) | S_IFLNK;
-                return;
-            }
-            if (v.usType != EAT_BINARY || !v.pbData)
-                return;
-            if (v.cbData == 4) {
-                uint32_t u = u32Of(v);
-                if (!strcmp(v.pszName, __libc_gszUidEA))
-                    pStat->st_uid = u;
-                else if (!strcmp(v.pszName, __libc_gszGidEA))
-                    pStat->st_gid = u;
-                else if (!strcmp(v.pszName, __libc_gszModeEA)) {
-                    if (isValidModeType(u))
-                        pStat->st_mode = u;
-                } else if (!strcmp(v.pszName, __libc_gszRDevEA))
-                    pStat->st_rdev = u;
-                else if (!strcmp(v.pszName, __libc_gszGenEA))
-                    pStat->st_gen = u;
-                else if (!strcmp(v.pszName, __libc_gszFlagsEA))
-                    pStat->st_flags = u;
-            } else if (v.cbData == 8 && !strcmp(v.pszName, __libc_gszInoEA))
-                memcpy(&pStat->st_ino, v.pbData, 8);
-        });
+    ULONG cbList;
+    memcpy(&cbList, pbList, 4);
+    if (cbList <= 15)
         return 0;
+    forEachEa(pbList, cbRoom, [&](const EaValue &v) {
+        if (!v.cbValue)
+            return;
+        if (!strcmp(v.pszName, __libc_gszSymlinkEA)) {
+            pStat->st_mode = (pStat->st_mode & ~S_IFMT) | S_IFLNK;
+            return;
+        }
+        if (v.usType != EAT_BINARY || !v.pbData)
+            return;
+        if (v.cbData == 4) {
+            uint32_t u = u32Of(v);
+            if (!strcmp(v.pszName, __libc_gszUidEA))
+                pStat->st_uid = u;
+            else if (!strcmp(v.pszName, __libc_gszGidEA))
+                pStat->st_gid = u;
+            else if (!strcmp(v.pszName, __libc_gszModeEA)) {
+                if (isValidModeType(u))
+                    pStat->st_mode = u;
+            } else if (!strcmp(v.pszName, __libc_gszRDevEA))
+                pStat->st_rdev = u;
+            else if (!strcmp(v.pszName, __libc_gszGenEA))
+                pStat->st_gen = u;
+            else if (!strcmp(v.pszName, __libc_gszFlagsEA))
+                pStat->st_flags = u;
+        } else if (v.cbData == 8 && !strcmp(v.pszName, __libc_gszInoEA))
+            memcpy(&pStat->st_ino, v.pbData, 8);
     });
-    if (rc)
-        return rc < 0 ? rc : 0;
     if ((!pStat->st_ino || !pStat->st_dev) && pszNativePath) {
         unsigned long long ullIno;
         unsigned Dev = __libc_back_fsPathCalcInodeAndDev(pszNativePath, &ullIno);
@@ -174,6 +171,14 @@ int __libc_back_fsUnixAttribsGet(HFILE hFile, const char *pszNativePath, struct 
             pStat->st_dev = Dev;
     }
     return 0;
+}
+
+int __libc_back_fsUnixAttribsGet(HFILE hFile, const char *pszNativePath, struct stat *pStat)
+{
+    return withAnswer<752>(hFile, pszNativePath, __libc_gFsUnixAttribsGEA2List.ab,
+                           [&](const unsigned char *pbList, unsigned cbRoom, ULONG) {
+        return __libc_back_fsUnixAttribsTake(pbList, cbRoom, pszNativePath, pStat);
+    });
 }
 
 int __libc_back_fsUnixAttribsGetMode(HFILE hFile, const char *pszNativePath, unsigned *pfMode)

@@ -109,6 +109,11 @@ unsigned __libc_back_fsUnixAttribsInit(__LIBC_FSUNIXATTRIBSCREATEFEA2LIST *pList
 // record; the inode and device numbers are hashed from the path when the
 // file has none.  0 or a negated errno.
 int __libc_back_fsUnixAttribsGet(HFILE hFile, const char *pszNativePath, struct stat *pStat);
+// The same from an answer to a query of __libc_gFsUnixAttribsGEA2List
+// (an FEA2 list of cbRoom bytes at most): an answer of 15 bytes or less
+// holds nothing; returns 0.
+int __libc_back_fsUnixAttribsTake(const unsigned char *pbList, unsigned cbRoom, const char *pszNativePath,
+                                  struct stat *pStat);
 // The "MODE" attribute: 0, -EOPNOTSUPP when the file has no usable one
 // (*pfMode 0), or another negated errno.
 int __libc_back_fsUnixAttribsGetMode(HFILE hFile, const char *pszNativePath, unsigned *pfMode);

@@ -1,6 +1,6 @@
 // The predecessor runtime's directory search: one search per thread, kept
 // in the thread's record, entry by entry.
-#include "desc.h"
+#include "find.h"
 #include "thread.h"
 #include "../fs/unixattr.h"
 
@@ -44,7 +44,7 @@ void endSearch(FindData *pFD)
 }
 
 template <typename Entry>
-void takeEntry(const Entry *p, struct _find *pFind, ULONG *pcbList)
+ULONG takeEntry(const Entry *p, struct _find *pFind)
 {
     pFind->cbFile = (unsigned long long)p->cbFile;
     memcpy(&pFind->time, &p->ftimeLastWrite, sizeof(pFind->time));
@@ -52,7 +52,8 @@ void takeEntry(const Entry *p, struct _find *pFind, ULONG *pcbList)
     pFind->attr = (unsigned char)p->attrFile;
     memcpy(pFind->szName, p->achName, p->cchName);
     pFind->szName[p->cchName] = '\0';
-    *pcbList = p->cbList;
+    pFind->ino = 0;
+    return p->cbList;
 }
 
 // The next entry into the result: 0, or -1 with ENOENT at the end.
@@ -62,29 +63,16 @@ int convert(FindData *pFD, struct _find *pFind)
         endSearch(pFD);
         return setErrno(ENOENT);
     }
-    ULONG cbList;
-    if (pFD->fType == FIL_QUERYEASIZEL)
-        takeEntry(reinterpret_cast<const FILEFINDBUF4L *>(pFD->pchNext), pFind, &cbList);
-    else
-        takeEntry(reinterpret_cast<const FILEFINDBUF4 *>(pFD->pchNext), pFind, &cbList);
-    pFind->ino = 0;
-    if (cbList > 15) {
+    if (findTake(pFD->pchNext, pFD->fType, pFind) > 15) {
         // The Unix attributes: a symbolic link and the stored inode number.
         char szPath[260 + 257];
-        const char *pszSep = nullptr;
-        for (const char *psz = pFD->szNativePath; *psz; psz++)
-            if (*psz == '/' || *psz == '\\' || *psz == ':')
-                pszSep = psz;
-        size_t cchDir = pszSep ? size_t(pszSep - pFD->szNativePath) + 1 : 0;
+        size_t cchDir = findDirLength(pFD->szNativePath);
         memcpy(szPath, pFD->szNativePath, cchDir);
         strcpy(szPath + cchDir, pFind->szName);
         struct stat st;
         memset(&st, 0, sizeof(st));
-        if (__libc_back_fsUnixAttribsGet(HFILE(-1), szPath, &st) == 0) {
-            if (S_ISLNK(st.st_mode))
-                pFind->attr |= 0x80;
-            pFind->ino = st.st_ino;
-        }
+        if (__libc_back_fsUnixAttribsGet(HFILE(-1), szPath, &st) == 0)
+            findTakeUnix(st, pFind);
     }
     ULONG offNext = *reinterpret_cast<const ULONG *>(pFD->pchNext);
     pFD->cFiles--;
@@ -95,6 +83,38 @@ int convert(FindData *pFD, struct _find *pFind)
 }
 
 }  // namespace
+
+namespace fh {
+
+ULONG findLevel()
+{
+    return __libc_gfHaveLFS ? FIL_QUERYEASIZEL : FIL_QUERYEASIZE;
+}
+
+ULONG findTake(const unsigned char *pbEntry, ULONG fLevel, struct _find *pFind)
+{
+    if (fLevel == FIL_QUERYEASIZEL)
+        return takeEntry(reinterpret_cast<const FILEFINDBUF4L *>(pbEntry), pFind);
+    return takeEntry(reinterpret_cast<const FILEFINDBUF4 *>(pbEntry), pFind);
+}
+
+void findTakeUnix(const struct stat &st, struct _find *pFind)
+{
+    if (S_ISLNK(st.st_mode))
+        pFind->attr |= 0x80;
+    pFind->ino = st.st_ino;
+}
+
+size_t findDirLength(const char *pszNative)
+{
+    const char *pszSep = nullptr;
+    for (const char *psz = pszNative; *psz; psz++)
+        if (*psz == '/' || *psz == '\\' || *psz == ':')
+            pszSep = psz;
+    return pszSep ? size_t(pszSep - pszNative) + 1 : 0;
+}
+
+}  // namespace fh
 
 extern "C" {
 
@@ -108,7 +128,7 @@ int __findfirst(const char *pszPattern, int fAttr, struct _find *pFind)
         return setErrno(-rc);
     endSearch(pFD);
     memcpy(pFD->szNativePath, szNative, sizeof(szNative));
-    pFD->fType = __libc_gfHaveLFS ? FIL_QUERYEASIZEL : FIL_QUERYEASIZE;
+    pFD->fType = findLevel();
     memset(pFD->achBuffer, 0, sizeof(pFD->achBuffer));
     HDIR hdir = HDIR_CREATE;
     ULONG cFiles = entriesWanted(pFD->fType);

@@ -1,6 +1,7 @@
-// Directory streams: opendir reads the whole directory at once through the
-// thread's directory search into a list, which the other calls walk.
-#include "desc.h"
+// Directory streams: opendir reads the whole directory at once into a list,
+// which the other calls walk.
+#include "find.h"
+#include "../fs/unixattr.h"
 
 #include <dirent.h>
 #include <io.h>
@@ -33,6 +34,203 @@ void freeList(struct _dircontents *p)
         _std_free(p);
         p = pNext;
     }
+}
+
+constexpr unsigned kcbSearchBuf = 0xf800, kcbSearchBufSmall = 4096;
+
+// The whole directory read as __findfirst and __findnext read it entry by
+// entry, with a search of its own through a large buffer: a few calls for
+// a directory.  The Unix attributes of the entries that have extended
+// attributes come from one more search that asks for them, not one query
+// each.
+class DirReader {
+public:
+    DirReader(const char *pszName) : m_pszName(pszName) {}
+    ~DirReader()
+    {
+        _std_free(m_pbBuf);
+        _std_free(m_papNeed);
+    }
+    DirReader(const DirReader &) = delete;
+    DirReader &operator=(const DirReader &) = delete;
+
+    // The entries into the list; false when memory ran out (errno ENOMEM,
+    // the list freed).  *pfNone: the search found nothing.
+    bool read(const char *pszPattern, struct _dircontents **ppHead, bool *pfNone);
+
+private:
+    bool search(bool fUnix, HDIR *phdir, ULONG *pcFiles);
+    bool append(const struct _find &find, ULONG cbList, struct _dircontents ***pppTail);
+    void takeUnix();
+    void unixOf(struct _dircontents *pNode, const char *pszName, const unsigned char *pbList, unsigned cbRoom);
+
+    const char *m_pszName;                  // as the caller gave it
+    char m_szNative[260];
+    size_t m_cchDir = 0;
+    unsigned char *m_pbBuf = nullptr;
+    unsigned m_cbBuf = 0;
+    ULONG m_fLevel = findLevel();
+    struct _dircontents **m_papNeed = nullptr;  // the entries whose Unix attributes are read
+    unsigned m_cNeed = 0, m_cNeedAlloc = 0;
+};
+
+// DosFindFirst or DosFindNext into the buffer: false at the end.  With
+// fUnix the entries carry the Unix attributes' list.
+bool DirReader::search(bool fUnix, HDIR *phdir, ULONG *pcFiles)
+{
+    ULONG fLevel = fUnix ? (m_fLevel == FIL_QUERYEASIZEL ? FIL_QUERYEASFROMLISTL : FIL_QUERYEASFROMLIST) : m_fLevel;
+    if (fUnix) {
+        EAOP2 eaop = {reinterpret_cast<PGEA2LIST>(const_cast<unsigned char *>(__libc_gFsUnixAttribsGEA2List.ab)),
+                      nullptr, 0};
+        memcpy(m_pbBuf, &eaop, sizeof(eaop));
+    }
+    ULONG cFiles = m_cbBuf / (fLevel == FIL_QUERYEASIZEL ? 297 : 40);
+    APIRET rc = *phdir == HDIR_CREATE
+                    ? DosFindFirst(m_szNative, phdir, kfSearchAttrs, m_pbBuf, m_cbBuf, &cFiles, fLevel)
+                    : DosFindNext(*phdir, m_pbBuf, m_cbBuf, &cFiles);
+    if (rc != NO_ERROR || !cFiles) {
+        if (*phdir != HDIR_CREATE)
+            DosFindClose(*phdir);
+        *phdir = HDIR(-1);
+        return false;
+    }
+    *pcFiles = cFiles;
+    return true;
+}
+
+// One node for an entry at the end of the list.
+bool DirReader::append(const struct _find &find, ULONG cbList, struct _dircontents ***pppTail)
+{
+    size_t cchEntry = strlen(find.szName);
+    auto pNode = static_cast<struct _dircontents *>(_hmalloc(sizeof(struct _dircontents) + cchEntry + 1));
+    if (!pNode)
+        return false;
+    pNode->_d_next = nullptr;
+    pNode->_d_entry = reinterpret_cast<char *>(pNode + 1);
+    memcpy(pNode->_d_entry, find.szName, cchEntry + 1);
+    _fnlwr2(pNode->_d_entry, m_pszName);
+    pNode->_d_size = find.cbFile;
+    pNode->_d_time = find.time;
+    pNode->_d_date = find.date;
+    pNode->_d_attr = find.attr;
+    pNode->_d_ino = find.ino;
+    **pppTail = pNode;
+    *pppTail = &pNode->_d_next;
+    if (cbList <= 15)
+        return true;
+    if (m_cNeed == m_cNeedAlloc) {
+        unsigned cNew = m_cNeedAlloc ? m_cNeedAlloc * 2 : 64;
+        auto pap = static_cast<struct _dircontents **>(_std_realloc(m_papNeed, cNew * sizeof(m_papNeed[0])));
+        if (!pap)
+            return false;
+        m_papNeed = pap;
+        m_cNeedAlloc = cNew;
+    }
+    m_papNeed[m_cNeed++] = pNode;
+    return true;
+}
+
+// The Unix attributes of a node from its entry's answer (pbList NULL:
+// asked of the file itself).  pszName: the entry's name as found.
+void DirReader::unixOf(struct _dircontents *pNode, const char *pszName, const unsigned char *pbList,
+                       unsigned cbRoom)
+{
+    char szPath[260 + 257];
+    memcpy(szPath, m_szNative, m_cchDir);
+    strcpy(szPath + m_cchDir, pszName);
+    struct stat st;
+    memset(&st, 0, sizeof(st));
+    int rc = pbList ? __libc_back_fsUnixAttribsTake(pbList, cbRoom, szPath, &st)
+                    : __libc_back_fsUnixAttribsGet(HFILE(-1), szPath, &st);
+    if (rc)
+        return;
+    struct _find find;
+    find.attr = pNode->_d_attr;
+    findTakeUnix(st, &find);
+    pNode->_d_attr = find.attr;
+    pNode->_d_ino = find.ino;
+}
+
+// The entries the search found in the same order, by name; one gone
+// meanwhile (or a search that fails) is asked of the file itself.
+void DirReader::takeUnix()
+{
+    unsigned iNeed = 0;
+    HDIR hdir = HDIR_CREATE;
+    ULONG cFiles;
+    const ULONG cbFixed = m_fLevel == FIL_QUERYEASIZEL ? __builtin_offsetof(FILEFINDBUF3L, cchName)
+                                                       : __builtin_offsetof(FILEFINDBUF3, cchName);
+    while (iNeed < m_cNeed && search(true, &hdir, &cFiles)) {
+        const unsigned char *pb = m_pbBuf + sizeof(EAOP2);
+        for (; cFiles && iNeed < m_cNeed; cFiles--) {
+            ULONG offNext, cbList;
+            memcpy(&offNext, pb, 4);
+            const unsigned char *pbList = pb + cbFixed;
+            memcpy(&cbList, pbList, 4);
+            const unsigned char *pbName = pbList + cbList;
+            const unsigned char *pbEnd = offNext ? pb + offNext : m_pbBuf + m_cbBuf;
+            if (pbName >= pbEnd || pbName + 1 + *pbName >= pbEnd)
+                break;                      // (not an answer that makes sense)
+            char szName[257], szLowered[257];
+            memcpy(szName, pbName + 1, *pbName);
+            szName[*pbName] = '\0';
+            memcpy(szLowered, szName, size_t(*pbName) + 1);
+            _fnlwr2(szLowered, m_pszName);
+            if (!strcmp(szLowered, m_papNeed[iNeed]->_d_entry))
+                unixOf(m_papNeed[iNeed++], szName, pbList, unsigned(pbName - pbList));
+            if (!offNext)
+                break;
+            pb += offNext;
+        }
+    }
+    if (hdir != HDIR(-1) && hdir != HDIR_CREATE)
+        DosFindClose(hdir);
+    for (; iNeed < m_cNeed; iNeed++)
+        unixOf(m_papNeed[iNeed], m_papNeed[iNeed]->_d_entry, nullptr, 0);
+}
+
+bool DirReader::read(const char *pszPattern, struct _dircontents **ppHead, bool *pfNone)
+{
+    *ppHead = nullptr;
+    *pfNone = true;
+    if (__libc_back_fsResolve(pszPattern, 0, m_szNative, nullptr) != 0)
+        return true;
+    m_cchDir = findDirLength(m_szNative);
+    m_cbBuf = kcbSearchBuf;
+    m_pbBuf = static_cast<unsigned char *>(_lmalloc(m_cbBuf));
+    if (!m_pbBuf) {
+        m_cbBuf = kcbSearchBufSmall;
+        m_pbBuf = static_cast<unsigned char *>(_lmalloc(m_cbBuf));
+        if (!m_pbBuf) {
+            *_errno() = ENOMEM;
+            return false;
+        }
+    }
+    struct _dircontents **ppTail = ppHead;
+    HDIR hdir = HDIR_CREATE;
+    ULONG cFiles;
+    while (search(false, &hdir, &cFiles)) {
+        *pfNone = false;
+        for (const unsigned char *pb = m_pbBuf; cFiles; cFiles--) {
+            struct _find find;
+            ULONG cbList = findTake(pb, m_fLevel, &find);
+            if (!append(find, cbList, &ppTail)) {
+                if (hdir != HDIR(-1))
+                    DosFindClose(hdir);
+                freeList(*ppHead);
+                *ppHead = nullptr;
+                *_errno() = ENOMEM;
+                return false;
+            }
+            ULONG offNext = *reinterpret_cast<const ULONG *>(pb);
+            if (!offNext)
+                break;
+            pb += offNext;
+        }
+    }
+    if (m_cNeed)
+        takeUnix();
+    return true;
 }
 
 }  // namespace
@@ -75,33 +273,15 @@ DIR *_std_opendir(const char *pszName)
         szPath[cchBase++] = '\\';
     memcpy(szPath + cchBase, "*.*", 4);
 
-    struct _find find;
-    if (__findfirst(szPath, kfSearchAttrs, &find) != 0) {
+    bool fNone;
+    if (!DirReader(pszName).read(szPath, &pDir->dd_contents, &fNone)) {
+        _std_free(pDir);
+        return nullptr;
+    }
+    if (fNone) {
         *_errno() = ENOMEM;
         return pDir;
     }
-    struct _dircontents **ppTail = &pDir->dd_contents;
-    do {
-        _fnlwr2(find.szName, pszName);
-        size_t cchEntry = strlen(find.szName);
-        auto pNode = static_cast<struct _dircontents *>(_hmalloc(sizeof(struct _dircontents) + cchEntry + 1));
-        if (!pNode) {
-            freeList(pDir->dd_contents);
-            _std_free(pDir);
-            *_errno() = ENOMEM;
-            return nullptr;
-        }
-        pNode->_d_next = nullptr;
-        pNode->_d_entry = reinterpret_cast<char *>(pNode + 1);
-        memcpy(pNode->_d_entry, find.szName, cchEntry + 1);
-        pNode->_d_size = find.cbFile;
-        pNode->_d_time = find.time;
-        pNode->_d_date = find.date;
-        pNode->_d_attr = find.attr;
-        pNode->_d_ino = find.ino;
-        *ppTail = pNode;
-        ppTail = &pNode->_d_next;
-    } while (__findnext(&find) == 0);
     pDir->dd_cp = pDir->dd_contents;
     errnoKept.restore();
     return pDir;

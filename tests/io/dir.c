@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
+#include <sys/ea.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "io_test.h"
@@ -313,6 +314,86 @@ static void searches(void)
     CHECK_EQ(errno, EINVAL);
 }
 
+/* opendir reads a whole directory in a few searches of its own; what it lists must be what the
+   thread's search finds entry by entry: name, attributes (0x80 for a link), size, time, date
+   and the inode number (stored, hashed from the path for a file with other EAs only, else
+   from the counter).  More entries than one search buffer holds, of every kind. */
+/* pszDir "/" three digits of i, then cchLong 'n's. */
+static void numbered(char *psz, const char *pszDir, int i, size_t cchLong)
+{
+    size_t cch = strlen(pszDir);
+    memcpy(psz, pszDir, cch);
+    psz[cch++] = '/';
+    psz[cch++] = (char)('0' + i / 100), psz[cch++] = (char)('0' + i / 10 % 10), psz[cch++] = (char)('0' + i % 10);
+    memset(psz + cch, 'n', cchLong);
+    psz[cch + cchLong] = '\0';
+}
+
+static void stream_against_search(void)
+{
+    static const char *const s_apszDirs[] = {"J:/many", "F:/MANY", "R:/many"};
+    for (unsigned iDir = 0; iDir < sizeof(s_apszDirs) / sizeof(s_apszDirs[0]); iDir++) {
+        const char *pszDir = s_apszDirs[iDir];
+        int fEAs = iDir == 0;                   /* (FAT and RAMFS keep no extended attributes) */
+        char szPath[300], szPattern[64];
+        CHECK_EQ(mkdir(pszDir, 0777), 0);
+        for (int i = 0; i < 700; i++) {
+            /* long names, so that the entries fill several buffers */
+            numbered(szPath, pszDir, i, iDir != 1 ? 150 : 0);
+            if (i % 7 == 3) {
+                /* made by the layer: no Unix attributes */
+                HFILE hf;
+                ULONG ulAction;
+                CHECK_EQ(DosOpen(szPath, &hf, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW,
+                                 OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0), NO_ERROR);
+                DosClose(hf);
+                if (i % 14 == 3 && fEAs) {
+                    /* an EA of another kind only */
+                    struct _ea ea = {0, 4, (void *)"\xfd\xff\1\0"};
+                    CHECK_EQ(_ea_put(&ea, szPath, -1, "OTHER"), 0);
+                }
+            } else if (i % 7 == 5 && fEAs) {
+                char szTarget[300];
+                numbered(szTarget, pszDir, i - 1, iDir != 1 ? 150 : 0);
+                CHECK_EQ(symlink(szTarget, szPath), 0);
+            } else if (i % 50 == 0)
+                CHECK_EQ(mkdir(szPath, 0777), 0);
+            else
+                touch(szPath);
+        }
+        DIR *pDir = opendir(pszDir);
+        struct _find find;
+        strcpy(szPattern, pszDir);
+        strcat(szPattern, "/*.*");
+        int rc = __findfirst(szPattern, 0x16, &find);
+        unsigned cEntries = 0, uCounter = 0;
+        if (!CHECK(pDir != 0))
+            continue;
+        for (; rc == 0; rc = __findnext(&find), cEntries++) {
+            struct dirent *pEnt = readdir(pDir);
+            if (!CHECK(pEnt != 0))
+                break;
+            _fnlwr2(find.szName, pszDir);
+            int fOk = CHECK_STR(pEnt->d_name, find.szName) & CHECK_EQ(pEnt->d_attr, find.attr)
+                      & CHECK_EQ(pEnt->d_size, find.cbFile) & CHECK_EQ(pEnt->d_time, find.time)
+                      & CHECK_EQ(pEnt->d_date, find.date);
+            if (find.ino)
+                fOk &= CHECK_EQ(pEnt->d_fileno, (unsigned)find.ino);
+            else {
+                /* the counter's next number */
+                fOk &= CHECK(!uCounter || pEnt->d_fileno == uCounter + 1);
+                uCounter = pEnt->d_fileno;
+            }
+            if (!fOk)
+                test_write("    in the stream of "), test_write(pszDir), test_write("\n");
+        }
+        CHECK(readdir(pDir) == 0);
+        CHECK_EQ(cEntries, 702);
+        CHECK(uCounter != 0);               /* (the files the layer made have none) */
+        closedir(pDir);
+    }
+}
+
 int main(void)
 {
     descriptors();
@@ -320,5 +401,6 @@ int main(void)
     streams();
     scans();
     searches();
+    stream_against_search();
     return test_done();
 }

@@ -1,0 +1,26 @@
+// Private header of the predecessor runtime's directory search, shared
+// with opendir, which reads a whole directory the same way.
+#pragma once
+
+#include "desc.h"
+
+#include <io.h>
+#include <sys/stat.h>
+
+namespace fh {
+
+// The search level that gives the entries' EA sizes: with the large-file
+// services the 64-bit one.
+ULONG findLevel();
+// An entry of a search at that level into the result (ino 0): the size of
+// the entry's EA list, whose Unix attributes are read when it is larger
+// than 15 bytes.
+ULONG findTake(const unsigned char *pbEntry, ULONG fLevel, struct _find *pFind);
+// The Unix attributes found for an entry: a symbolic link adds 0x80 to its
+// attributes, and the inode number is theirs.
+void findTakeUnix(const struct stat &st, struct _find *pFind);
+// The length of the directory part of a resolved pattern, with its
+// separator (0 for none).
+size_t findDirLength(const char *pszNative);
+
+}  // namespace fh
