@@ -652,7 +652,12 @@ APIRET APIENTRY DosDisConnectNPipe(HPIPE hpipe)
     if (pEnd->fAccepted)
         shutdown(int(hpipe), SHUT_RDWR);
     // A client that connected but was never accepted is turned away too.
+    // The listening socket blocks unless the pipe is NP_NOWAIT: accept only
+    // what is pending.
     for (;;) {
+        struct pollfd pfd = {pEnd->fdListen, POLLIN, 0};
+        if (poll(&pfd, 1, 0) != 1)
+            break;
         int fd = accept4(pEnd->fdListen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             break;

@@ -296,6 +296,8 @@ static void processes(void)
         CHECK_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &pidEnded, pid), NO_ERROR);
         CHECK_EQ(res.codeResult, 0);
         CHECK_EQ(DosRead(hp, ab, sizeof(ab), &cb), ERROR_PIPE_NOT_CONNECTED);
+        /* A waiting pipe with no client pending disconnects at once. */
+        CHECK_EQ(DosDisConnectNPipe(hp), NO_ERROR);
     }
     DosClose(hp);
 
