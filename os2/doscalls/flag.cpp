@@ -18,6 +18,8 @@
 #include "proc.h"
 #include "../common/far16.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/syscall.h>
@@ -35,6 +37,55 @@ ULONG g_afpHandler[kFlags];
 bool validFlagSig(ULONG usSigNum)
 {
     return usSigNum >= SIG_PFLG_A && usSigNum < SIG_PFLG_A + kFlags;
+}
+
+// Whether another process still runs is asked on every flag.  A pidfd per
+// target, opened once and found to name the process whose start time the
+// table holds, answers with one poll (it turns readable when the process
+// ends) instead of a read of the host's status file.  Under the system lock.
+struct Reach {
+    bool     fUsed;
+    pid_t    linuxPid;
+    uint64_t ullStart;
+    int      fd;
+};
+constexpr unsigned kReaches = 8;
+Reach g_aReach[kReaches];
+unsigned g_iReachNext;
+
+bool targetAlive(const ProcEntry &e)
+{
+    if (e.linuxPid <= 0)
+        return false;
+    for (Reach &r : g_aReach) {
+        if (!r.fUsed || r.linuxPid != e.linuxPid || r.ullStart != e.ullLinuxStart)
+            continue;
+        struct pollfd pfd = {r.fd, POLLIN, 0};
+        int c = poll(&pfd, 1, 0);
+        if (c == 0)
+            return true;
+        if (c > 0) {
+            close(r.fd);
+            r.fUsed = false;
+            return false;
+        }
+        break;                              // the status file answers
+    }
+    // Opened before the status file is read: when that shows the start time
+    // the table holds, the pidfd names that very process.
+    int fd = int(syscall(SYS_pidfd_open, e.linuxPid, 0));
+    bool fAlive = hostAlive(e);
+    if (fd < 0)
+        return fAlive;
+    int fdHigh = fAlive ? fcntl(fd, F_DUPFD_CLOEXEC, kLayerFdBase) : -1;
+    close(fd);
+    if (fdHigh >= 0) {
+        Reach &r = g_aReach[g_iReachNext++ % kReaches];
+        if (r.fUsed)
+            close(r.fd);
+        r = Reach{true, e.linuxPid, e.ullLinuxStart, fdHigh};
+    }
+    return fAlive;
 }
 
 // Wakes thread 1 of a process, which looks at its flags (xcpt.cpp).
@@ -197,7 +248,7 @@ __attribute__((visibility("hidden"))) ULONG dosFlagProcess16(const unsigned char
         return ERROR_INVALID_FUNCTION;
     SysLock lock;
     ProcEntry *pTarget = procFind(pid);
-    if (!pTarget || pTarget->enmState != kProcAlive || !hostAlive(*pTarget))
+    if (!pTarget || pTarget->enmState != kProcAlive || !targetAlive(*pTarget))
         return ERROR_INVALID_PROCID;
     APIRET rc = raiseLocked(*pTarget, usFlag, usArg);
     if (fScope == FLGP_SUBTREE)
