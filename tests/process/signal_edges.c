@@ -1,4 +1,4 @@
-/* Edge cases of the signal Parts not covered elsewhere: how a process ends
+/* Edge cases of signals not covered elsewhere: how a process ends
    by a signal's default action (its exit record for the parent, and the
    panic's message for a fault), the exception handler during unwinding,
    psignal of a number without a name, and the credentials' corners
