@@ -31,24 +31,38 @@ int textLen(const char *psz)
     return psz ? int(strlen(psz)) : 0;
 }
 
-// The digits of u in radix 8, 10 or 16, lower case, into psz (23 bytes):
-// each radix a loop of its own, so that the divisions are by constants.
+// "00" to "99".
+constexpr char kachPairs[] = "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
+                             "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
+
+// The digits of u in radix 8, 10 or 16, lower case, written backwards
+// from the end of the 24-byte buffer ach: their start.  Each radix has a
+// loop of its own, so that the divisions are by constants.
 template <class U>
-void toDigits(U u, int iRadix, char *psz)
+char *toDigits(U u, int iRadix, char (&ach)[24])
 {
-    char ach[24], *pch = ach + sizeof(ach);
+    char *pch = ach + sizeof(ach);
     *--pch = '\0';
-    if (iRadix == 10)
-        do
-            *--pch = char('0' + u % 10);
-        while ((u /= 10) != 0);
-    else {
+    if (iRadix == 10) {
+        // Two digits a division.
+        while (u >= 100) {
+            const unsigned uPair = unsigned(u % 100) * 2;
+            u /= 100;
+            *--pch = kachPairs[uPair + 1];
+            *--pch = kachPairs[uPair];
+        }
+        if (u >= 10) {
+            *--pch = kachPairs[unsigned(u) * 2 + 1];
+            *--pch = kachPairs[unsigned(u) * 2];
+        } else
+            *--pch = char('0' + unsigned(u));
+    } else {
         const unsigned cShift = iRadix == 16 ? 4 : 3;
         do
-            *--pch = "0123456789abcdef"[unsigned(u) & (iRadix - 1)];
+            *--pch = "0123456789abcdef"[unsigned(u) & unsigned(iRadix - 1)];
         while ((u >>= cShift) != 0);
     }
-    memcpy(psz, pch, size_t(ach + sizeof(ach) - pch));
+    return pch;
 }
 
 // A run of decimal digits, saturating at INT_MAX instead of wrapping.
@@ -102,14 +116,15 @@ private:
     int putBytes(const char *pch, int cb);
     int outStr(const Ch *pch, int n);
     int outPad(char ch, long long n);
-    int outText(const char *psz);
+    __attribute__((noinline)) int outPadLong(char ch, long long n);
+    int outText(const char *pch, int cch);
     int ordinary(const Ch *&pch);
     int cvtStr(const char *psz, int cch);
     int cvtWstr(const wchar_t *pwsz, int cch);
     int wideToBytes(const wchar_t *pwch, int cch);
     int bytesToWide(const char *pch, int cb);
     int cvtNumber(const char *pszPfx, const char *pszDot, const char *pszStr, const char *pszXps, long long cLpad0,
-                  long long cRpad0, bool fSigned, bool fNeg);
+                  long long cRpad0, bool fSigned, bool fNeg, int cchStr = -1);
     int cvtInteger(const char *pszPfx, char *pszDigits, bool fZero, bool fSigned, bool fNeg);
     int cvtHex(char *pszDigits, Ch chConv, bool fZero);
     int cvtOct(char *pszDigits, bool fZero);
@@ -124,6 +139,15 @@ private:
 template <class Ch>
 int Output<Ch>::putBytes(const char *pch, int cb)
 {
+    // Room in the buffer and no line to end: what the inline path would do
+    // byte by byte, at once.
+    FILE *pStream = m_pStream;
+    if (cb <= pStream->_wcount && !(pStream->_flags & _SF_LINEBUF)) {
+        memcpy(pStream->_ptr, pch, size_t(cb));
+        pStream->_ptr += cb;
+        pStream->_wcount -= cb;
+        return 0;
+    }
     if (cb < kcchShort) {
         for (int i = 0; i < cb; i++)
             if (putByte(pch[i]))
@@ -224,12 +248,32 @@ int Output<Ch>::bytesToWide(const char *pch, int cb)
 }
 
 // n copies of ch ('0' or ' '): short runs through the inline path, the
-// rest as block writes from a fill buffer.
+// rest as block writes from a fill buffer (outPadLong, whose large frame
+// the common calls do without).
 template <class Ch>
-int Output<Ch>::outPad(char ch, long long n)
+inline int Output<Ch>::outPad(char ch, long long n)
 {
     if (n <= 0)
         return 0;
+    if (n >= kcchShort || (kfWide && !isWideString(m_pStream)))
+        return outPadLong(ch, n);
+    if (!room(n))
+        return -1;
+    if (!dropping())
+        for (int i = 0; i < n; i++) {
+            if constexpr (kfWide) {
+                if (_putwc_inline(wchar_t(ch), m_pStream) == WEOF)
+                    return -1;
+            } else if (putByte(ch))
+                return -1;
+        }
+    m_cCount += int(n);
+    return 0;
+}
+
+template <class Ch>
+int Output<Ch>::outPadLong(char ch, long long n)
+{
     if (!room(n))
         return -1;
     if (dropping() && (!kfWide || isWideString(m_pStream))) {
@@ -269,11 +313,6 @@ int Output<Ch>::outPad(char ch, long long n)
         return 0;
     }
     Ch aFill[kcchFill];
-    if (n < kcchShort) {
-        for (int i = 0; i < n; i++)
-            aFill[i] = Ch((unsigned char)ch);
-        return outStr(aFill, int(n));
-    }
     for (int i = 0; i < kcchFill && i < n; i++)
         aFill[i] = Ch((unsigned char)ch);
     for (; n > 0; n -= kcchFill)
@@ -285,22 +324,19 @@ int Output<Ch>::outPad(char ch, long long n)
 // A text of the number layouts (digits, signs, prefixes, the point, the
 // exponent), widened for the wide engine.
 template <class Ch>
-int Output<Ch>::outText(const char *psz)
+int Output<Ch>::outText(const char *pch, int cch)
 {
-    if (!psz)
-        return 0;
-    int cch = textLen(psz);
     if constexpr (!kfWide)
-        return outStr(psz, cch);
+        return outStr(pch, cch);
     else {
         wchar_t awc[64];
         while (cch > 0) {
             int c = cch < 64 ? cch : 64;
             for (int i = 0; i < c; i++)
-                awc[i] = wchar_t((unsigned char)psz[i]);
+                awc[i] = wchar_t((unsigned char)pch[i]);
             if (outStr(awc, c))
                 return -1;
-            psz += c;
+            pch += c;
             cch -= c;
         }
         return 0;
@@ -393,7 +429,7 @@ int Output<Ch>::cvtWstr(const wchar_t *pwsz, int cch)
 // zeros, digits, zeros, exponent, right spaces.
 template <class Ch>
 int Output<Ch>::cvtNumber(const char *pszPfx, const char *pszDot, const char *pszStr, const char *pszXps,
-                          long long cLpad0, long long cRpad0, bool fSigned, bool fNeg)
+                          long long cLpad0, long long cRpad0, bool fSigned, bool fNeg, int cchStr)
 {
     char szSign[2] = {0, 0};
     if (fSigned)
@@ -402,8 +438,11 @@ int Output<Ch>::cvtNumber(const char *pszPfx, const char *pszDot, const char *ps
         cLpad0 = 0;
     if (cRpad0 < 0)
         cRpad0 = 0;
-    long long cch = (szSign[0] ? 1 : 0) + textLen(pszPfx) + textLen(pszDot) + textLen(pszStr) + textLen(pszXps) +
-                    cLpad0 + cRpad0;
+    const int cchSign = szSign[0] ? 1 : 0, cchPfx = textLen(pszPfx), cchDot = textLen(pszDot),
+              cchXps = textLen(pszXps);
+    if (cchStr < 0)
+        cchStr = textLen(pszStr);
+    long long cch = cchSign + cchPfx + cchDot + cchStr + cchXps + cLpad0 + cRpad0;
     long long cLpad1 = 0;
     if (m_chPad == '0' && cch < m_cchWidth) {
         cLpad1 = m_cchWidth - cch;
@@ -417,8 +456,8 @@ int Output<Ch>::cvtNumber(const char *pszPfx, const char *pszDot, const char *ps
         return -1;
     if (!m_fMinus && outPad(' ', m_cchWidth - cch))
         return -1;
-    if (outText(szSign) || outText(pszPfx) || outPad('0', cLpad1) || outText(pszDot) || outPad('0', cLpad0) ||
-        outText(pszStr) || outPad('0', cRpad0) || outText(pszXps))
+    if (outText(szSign, cchSign) || outText(pszPfx, cchPfx) || outPad('0', cLpad1) || outText(pszDot, cchDot) ||
+        outPad('0', cLpad0) || outText(pszStr, cchStr) || outPad('0', cRpad0) || outText(pszXps, cchXps))
         return -1;
     return m_fMinus ? outPad(' ', m_cchWidth - cch) : 0;
 }
@@ -428,9 +467,8 @@ int Output<Ch>::cvtInteger(const char *pszPfx, char *pszDigits, bool fZero, bool
 {
     if (m_fPrecGiven)
         m_chPad = ' ';
-    if (fZero && m_cchPrec == 0)
-        pszDigits[0] = '\0';
-    return cvtNumber(pszPfx, nullptr, pszDigits, nullptr, (long long)m_cchPrec - textLen(pszDigits), 0, fSigned, fNeg);
+    int cchDigits = fZero && m_cchPrec == 0 ? 0 : textLen(pszDigits);
+    return cvtNumber(pszPfx, nullptr, pszDigits, nullptr, (long long)m_cchPrec - cchDigits, 0, fSigned, fNeg, cchDigits);
 }
 
 template <class Ch>
@@ -728,7 +766,7 @@ int Output<Ch>::run(const Ch *pch, __builtin_va_list va)
         pch++;
         const bool f64 = size == Size::ll || size == Size::L;
         const bool fWideData = size == Size::l || size == Size::L;
-        char szDigits[24];          // 22 octal digits of 64 bits and the NUL
+        char achDigits[24];         // 22 octal digits of 64 bits and the NUL
         int iResult;
         switch (chConv) {
         case 'd':
@@ -741,11 +779,8 @@ int Output<Ch>::run(const Ch *pch, __builtin_va_list va)
                 ll = size == Size::hh ? (signed char)i : size == Size::h ? (short)i : i;
             }
             unsigned long long u = ll < 0 ? 0ull - (unsigned long long)ll : (unsigned long long)ll;
-            if (f64)
-                toDigits(u, 10, szDigits);
-            else
-                toDigits((unsigned long)u, 10, szDigits);
-            iResult = cvtInteger(nullptr, szDigits, u == 0, true, ll < 0);
+            char *pszDigits = f64 ? toDigits(u, 10, achDigits) : toDigits((unsigned long)u, 10, achDigits);
+            iResult = cvtInteger(nullptr, pszDigits, u == 0, true, ll < 0);
             break;
         }
         case 'u':
@@ -765,16 +800,13 @@ int Output<Ch>::run(const Ch *pch, __builtin_va_list va)
                 u = size == Size::hh ? (unsigned char)ui : size == Size::h ? (unsigned short)ui : ui;
             }
             const int iRadix = chConv == 'u' ? 10 : chConv == 'o' ? 8 : 16;
-            if (fLong)
-                toDigits(u, iRadix, szDigits);
-            else
-                toDigits((unsigned long)u, iRadix, szDigits);
+            char *pszDigits = fLong ? toDigits(u, iRadix, achDigits) : toDigits((unsigned long)u, iRadix, achDigits);
             if (chConv == 'u')
-                iResult = cvtInteger(nullptr, szDigits, u == 0, false, false);
+                iResult = cvtInteger(nullptr, pszDigits, u == 0, false, false);
             else if (chConv == 'o')
-                iResult = cvtOct(szDigits, u == 0);
+                iResult = cvtOct(pszDigits, u == 0);
             else
-                iResult = cvtHex(szDigits, chConv == 'p' ? Ch('x') : chConv, u == 0);
+                iResult = cvtHex(pszDigits, chConv == 'p' ? Ch('x') : chConv, u == 0);
             break;
         }
         case 'c':

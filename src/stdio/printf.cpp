@@ -55,7 +55,7 @@ int _std_vsprintf(char *pszBuf, const char *pszFormat, __builtin_va_list va)
     FILE f;
     makeStringStream(f, pszBuf, INT_MAX, INT_MAX, kfStringOut, false);
     int iResult = _output(&f, pszFormat, va);
-    putc('\0', &f);
+    putcInline('\0', &f);              // a private stream: no lock to take
     return iResult;
 }
 
