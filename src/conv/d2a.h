@@ -187,16 +187,6 @@ inline double doubleOf(ULLong u)
     return d;
 }
 
-// The 128-bit product of two 64-bit words.
-inline void mul64(ULLong a, ULLong b, ULLong *pHi, ULLong *pLo)
-{
-    ULLong aLo = (ULong)a, aHi = a >> 32, bLo = (ULong)b, bHi = b >> 32;
-    ULLong ll = aLo * bLo, lh = aLo * bHi, hl = aHi * bLo, hh = aHi * bHi;
-    ULLong mid = (ll >> 32) + (ULong)lh + (ULong)hl;
-    *pLo = (mid << 32) | (ULong)ll;
-    *pHi = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
-}
-
 // The double of strtod's NaN: the default one, or a payload with the
 // quiet bit kept set (a signalling NaN would trap when loaded).
 inline ULLong doubleNaN(int code, const ULong *x)

@@ -4,6 +4,7 @@
 // place.  Everything lives in this frame.
 #include "bigint_impl.h"
 #include "fpbits.h"
+#include "pow10_table.h"
 #include "x87.h"
 #include <stdlib.h>
 
@@ -30,6 +31,92 @@ int estimateExponent(int p)
     return p < 0 ? k : k + 1;
 }
 
+// The count of digits a mode asks for with the leading digit at 10^k.
+long long digitCount(int iMode, int cDigits, int k)
+{
+    return iMode == 0 ? cDigits + 1LL : iMode == 1 ? cDigits + (long long)k + 1 : cDigits;
+}
+
+// Up to 17 digits from 64-bit integers: f times the table's 10^q is exact
+// but for the power's rounding (2^-64 of the value), so the integer part
+// y of x·10^q is known with its fraction to within y + 2 units of 2^-64.
+// The digits are kept unless that leaves the rounding (a fraction near one
+// half) or the leading digit's place in doubt; false leaves the value to
+// the big integers, whose string, exponent and offset it gives.
+bool quickDigits(char *pszBuf, int *piExp10, char **ppszResult, uint64_t f, int e, int k, int iMode, int cDigits)
+{
+    using namespace d2a;
+    for (int iTry = 0; iTry < 2; iTry++) {
+        const long long llCount = digitCount(iMode, cDigits, k);
+        if (llCount < 1 || llCount > 17)
+            return false;
+        const int n = int(llCount), q = n - 1 - k;
+        if (q < kPow10Min || q > kPow10Max)
+            return false;
+        const Pow10 &p = kPow10.a[q - kPow10Min];
+        uint64_t hi, lo;
+        mul64(f, p.m, &hi, &lo);
+        // y = (hi, lo) / 2^s: the integer part and 64 bits of fraction.
+        const int s = -(e + p.e2);
+        uint64_t y, frac;
+        if (s <= 0 || s >= 128)
+            return false;
+        if (s >= 64) {
+            const int t = s - 64;
+            y = t ? hi >> t : hi;
+            frac = t ? (hi << (64 - t)) | (lo >> t) : lo;
+        } else {
+            if (hi >> s)
+                return false;
+            y = (hi << (64 - s)) | (lo >> s);
+            frac = lo << (64 - s);
+        }
+        const uint64_t uLow = kPow10u64[n - 1], uMargin = y + 2;
+        if (y >= kPow10u64[n])
+            return false;
+        if (y < uLow) {
+            // The estimate was one too large, unless the value lies too
+            // near 10^(n-1) to tell.
+            if (iTry || (y == uLow - 1 && frac >= ~0ull - uMargin))
+                return false;
+            k--;
+            continue;
+        }
+        if (y == uLow && frac < uMargin)
+            return false;
+        const uint64_t uHalf = 1ull << 63;
+        if ((frac > uHalf ? frac - uHalf : uHalf - frac) <= uMargin)
+            return false;
+        if (frac > uHalf)
+            y++;
+        if (y == kPow10u64[n]) {
+            // Carried into a new leading digit.
+            pszBuf[0] = '1';
+            for (int i = 1; i <= kMaxDigits; i++)
+                pszBuf[i] = '0';
+            pszBuf[kMaxDigits + 1] = '\0';
+            *piExp10 = k + 1;
+            *ppszResult = pszBuf;
+            return true;
+        }
+        // The digits from two 32-bit halves: one 64-bit division, not one a digit.
+        uint32_t auPart[2] = {uint32_t(y % 1000000000u), uint32_t(y / 1000000000u)};
+        pszBuf[0] = '0';
+        for (int i = n; i >= 1; i--) {
+            uint32_t &u = auPart[n - i < 9 ? 0 : 1];
+            pszBuf[i] = char('0' + u % 10);
+            u /= 10;
+        }
+        for (int i = n + 1; i <= kMaxDigits; i++)
+            pszBuf[i] = '0';
+        pszBuf[kMaxDigits + 1] = '\0';
+        *piExp10 = k;
+        *ppszResult = pszBuf + 1;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" {
@@ -47,6 +134,9 @@ char *__legacy_dtoa(char *pszBuf, int *piExp10, long double x, int cDigits, int 
     const int e = u.bits.exp ? int(u.bits.exp) - 16446 : -16445;
     const int cBits = wHi ? 32 + bi::bitLength(wHi) : bi::bitLength(wLo);
     int k = estimateExponent(e + cBits - 1);
+    char *pszResult;
+    if (quickDigits(pszBuf, piExp10, &pszResult, (uint64_t)wHi << 32 | wLo, e, k, iMode, cDigits))
+        return pszResult;
 
     // R/S = x / 10^k, each with the smallest power of two that makes both
     // integers.
@@ -62,7 +152,7 @@ char *__legacy_dtoa(char *pszBuf, int *piExp10, long double x, int cDigits, int 
         checkFit(bi::mulWord(&r, kWords, &r, 10));
     }
 
-    long long llCount = iMode == 0 ? cDigits + 1LL : iMode == 1 ? cDigits + (long long)k + 1 : cDigits;
+    long long llCount = digitCount(iMode, cDigits, k);
     int a = llCount > kMaxDigits ? kMaxDigits : llCount < 0 ? -1 : int(llCount);
 
     // The quotient of R/S, below 10 for one digit or below 100 for two:

@@ -117,4 +117,14 @@ constexpr Table make()
 
 inline constexpr pow10_detail::Table kPow10 = pow10_detail::make();
 
+// The 128-bit product of two 64-bit words, for scaling by the table.
+inline void mul64(uint64_t a, uint64_t b, uint64_t *pHi, uint64_t *pLo)
+{
+    uint64_t aLo = (uint32_t)a, aHi = a >> 32, bLo = (uint32_t)b, bHi = b >> 32;
+    uint64_t ll = aLo * bLo, lh = aLo * bHi, hl = aHi * bLo, hh = aHi * bHi;
+    uint64_t mid = (ll >> 32) + (uint32_t)lh + (uint32_t)hl;
+    *pLo = (mid << 32) | (uint32_t)ll;
+    *pHi = hh + (lh >> 32) + (hl >> 32) + (mid >> 32);
+}
+
 }  // namespace d2a

@@ -134,6 +134,17 @@ def gen(rng):
         j = rng.randrange(1, 30)
         w = Fraction(rng.randrange(1, 2 ** 30) * 2 + 1, 2 ** j)
         dt.append(ld_of(w) + (rng.randrange(0, 25), 1))
+    # Next to ties: the double and the x87 values nearest to a midpoint
+    # between two strings of 6, 15, 17 or 19 digits, and their neighbours.
+    for _ in range(400):
+        n = rng.choice([6, 15, 17, 19])
+        t = Fraction(rng.randrange(10 ** (n - 1), 10 ** n) * 10 + 5) * Fraction(10) ** rng.randrange(-320, 280)
+        mode, nd = rng.choice([(2, n), (0, n - 1)])
+        se, m = ld_of_floor(t)
+        for mm in (m - 1, m, m + 1):
+            if 2 ** 63 <= mm < 2 ** 64:
+                dt.append((se, mm, nd, mode))
+        dt.append(ld_of(float(t)) + (nd, mode))
     # Random values over the whole range, in every mode.
     for _ in range(2500):
         se = rng.choice([rng.randrange(1, 0x7fff), rng.randrange(0x3f00, 0x4100), rng.randrange(0, 3)])
