@@ -85,6 +85,25 @@ double _Complex ctanh(double _Complex) __asm__("_std_ctanh");
 float _Complex ctanhf(float _Complex) __asm__("_std_ctanhf");
 long double _Complex ctanhl(long double _Complex) __asm__("_std_ctanhl");
 
+double _Complex casin(double _Complex) __asm__("_std_casin");
+float _Complex casinf(float _Complex) __asm__("_std_casinf");
+long double _Complex casinl(long double _Complex) __asm__("_std_casinl");
+double _Complex cacos(double _Complex) __asm__("_std_cacos");
+float _Complex cacosf(float _Complex) __asm__("_std_cacosf");
+long double _Complex cacosl(long double _Complex) __asm__("_std_cacosl");
+double _Complex catan(double _Complex) __asm__("_std_catan");
+float _Complex catanf(float _Complex) __asm__("_std_catanf");
+long double _Complex catanl(long double _Complex) __asm__("_std_catanl");
+double _Complex casinh(double _Complex) __asm__("_std_casinh");
+float _Complex casinhf(float _Complex) __asm__("_std_casinhf");
+long double _Complex casinhl(long double _Complex) __asm__("_std_casinhl");
+double _Complex cacosh(double _Complex) __asm__("_std_cacosh");
+float _Complex cacoshf(float _Complex) __asm__("_std_cacoshf");
+long double _Complex cacoshl(long double _Complex) __asm__("_std_cacoshl");
+double _Complex catanh(double _Complex) __asm__("_std_catanh");
+float _Complex catanhf(float _Complex) __asm__("_std_catanhf");
+long double _Complex catanhl(long double _Complex) __asm__("_std_catanhl");
+
 #ifdef __cplusplus
 }
 #endif

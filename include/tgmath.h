@@ -18,12 +18,12 @@
 #define __TG_C1(__c, __x)               __builtin_tgmath(__c##f, __c, __c##l, __x)
 
 /* Real and complex. */
-#define acos(__x)       __TG_R1(acos, __x)
-#define asin(__x)       __TG_R1(asin, __x)
-#define atan(__x)       __TG_R1(atan, __x)
-#define acosh(__x)      __TG_R1(acosh, __x)
-#define asinh(__x)      __TG_R1(asinh, __x)
-#define atanh(__x)      __TG_R1(atanh, __x)
+#define acos(__x)       __TG_RC1(acos, cacos, __x)
+#define asin(__x)       __TG_RC1(asin, casin, __x)
+#define atan(__x)       __TG_RC1(atan, catan, __x)
+#define acosh(__x)      __TG_RC1(acosh, cacosh, __x)
+#define asinh(__x)      __TG_RC1(asinh, casinh, __x)
+#define atanh(__x)      __TG_RC1(atanh, catanh, __x)
 #define cos(__x)        __TG_RC1(cos, ccos, __x)
 #define sin(__x)        __TG_RC1(sin, csin, __x)
 #define tan(__x)        __TG_RC1(tan, ctan, __x)

@@ -27,8 +27,8 @@ struct ExpNan<double> {
     static double nan() { return __builtin_bit_cast(double, 0x7fff000000000000ull); }
 };
 
-template <typename T>
-[[gnu::noipa]] Cx<T> expFinite(T x, T y)
+template <typename T, typename A>
+[[gnu::noipa]] Cx<T> expFinite(A x, A y)
 {
     ScaledExp e = scaledExpL(x);
     if (kindOf(y) == Kind::kZero)
@@ -53,7 +53,7 @@ Cx<T> expOf(Cx<T> z)
             return {nan, nan};
         }
         PrecisionGuard<long double> guard;
-        return expFinite(x, y);
+        return expFinite<T>(x, y);
     }
     // x infinite: +inf or +0 in the quadrant of y.
     bool fNeg = fields(x).fSign;
@@ -71,17 +71,11 @@ Cx<T> expOf(Cx<T> z)
     return {x, nan};
 }
 
-// a^2 in three exact terms (the halves of a have 32 significant bits).
-inline void addSquare(Sum &sum, long double a)
-{
-    long double h = high32(a), l = a - h;
-    sum.add(h * h);
-    sum.add(2 * h * l);
-    sum.add(l * l);
-}
+}  // namespace
 
-// log |x + iy| for finite parts, not both zero.
-[[gnu::noipa]] long double logAbsL(long double x, long double y)
+namespace math {
+
+long double logAbsL(long double x, long double y)
 {
     long double a = absBits(x), b = absBits(y);
     if (a < b) {
@@ -111,6 +105,12 @@ inline void addSquare(Sum &sum, long double a)
     }
     return r;
 }
+
+}  // namespace math
+
+namespace {
+
+using namespace math;
 
 constexpr long double kLog10e = 0xd.e5bd8a937287195p-5L, kPiLog10e = 0xaea3e26597dd0587p-63L;
 
@@ -142,6 +142,17 @@ Cx<T> logOf(Cx<T> z, bool f10)
         return {kx == Kind::kInf || ky == Kind::kInf ? T(__builtin_infl()) : nan, nan};
     PrecisionGuard<long double> guard;
     return logGuarded(x, y, f10);
+}
+
+template <typename T>
+Cx<T> lnOf(Cx<T> z)
+{
+    return logOf(z, false);
+}
+template <typename T>
+Cx<T> log10Of(Cx<T> z)
+{
+    return logOf(z, true);
 }
 
 // The root in the right half-plane: r = sqrt((|z| + x)/2) and s = y/(2r)
@@ -199,31 +210,32 @@ Cx<T> sqrtOf(Cx<T> z)
     return sqrtFinite(x, y);
 }
 
-// z^c = e^(c log z), the product by the compiler's complex multiplication.
+[[gnu::noipa]] Complex<long double> product(Complex<long double> a, Complex<long double> b) { return a * b; }
+
+// z^c = e^(c log z), the product by the compiler's complex multiplication
+// (which recovers the infinities of C's rules); the logarithm and the
+// product are kept in long double, so that a float or double power does
+// not inherit the rounding of a large c log z.  A product that is not
+// finite goes through the exponential's table of the type.
 template <typename T>
 Cx<T> powOf(Cx<T> z, Cx<T> c)
 {
-    Complex<T> l = cplx(logOf(z, false));
-    Complex<T> p = cplx(c) * l;
-    return expOf(cx(p));
+    Cx<long double> l = logOf(Cx<long double>{z.re, z.im}, false);
+    PrecisionGuard<long double> guard;
+    Cx<long double> p = cx(product(cplx(Cx<long double>{c.re, c.im}), cplx(l)));
+    if (isFinite(p.re) && isFinite(p.im))
+        return expFinite<T>(p.re, p.im);
+    return expOf(Cx<T>{roundTo<T>(p.re), roundTo<T>(p.im)});
 }
 
 }  // namespace
 
 extern "C" {
 
-__complex__ double _std_cexp(__complex__ double z) { return cplx(expOf(cx(z))); }
-__complex__ float _std_cexpf(__complex__ float z) { return cplx(expOf(cx(z))); }
-__complex__ long double _std_cexpl(__complex__ long double z) { return cplx(expOf(cx(z))); }
-__complex__ double _std_clog(__complex__ double z) { return cplx(logOf(cx(z), false)); }
-__complex__ float _std_clogf(__complex__ float z) { return cplx(logOf(cx(z), false)); }
-__complex__ long double _std_clogl(__complex__ long double z) { return cplx(logOf(cx(z), false)); }
-__complex__ double _std_clog10(__complex__ double z) { return cplx(logOf(cx(z), true)); }
-__complex__ float _std_clog10f(__complex__ float z) { return cplx(logOf(cx(z), true)); }
-__complex__ long double _std_clog10l(__complex__ long double z) { return cplx(logOf(cx(z), true)); }
-__complex__ double _std_csqrt(__complex__ double z) { return cplx(sqrtOf(cx(z))); }
-__complex__ float _std_csqrtf(__complex__ float z) { return cplx(sqrtOf(cx(z))); }
-__complex__ long double _std_csqrtl(__complex__ long double z) { return cplx(sqrtOf(cx(z))); }
+COMPLEX_EXPORTS(cexp, expOf)
+COMPLEX_EXPORTS(csqrt, sqrtOf)
+COMPLEX_EXPORTS(clog, lnOf)
+COMPLEX_EXPORTS(clog10, log10Of)
 __complex__ double _std_cpow(__complex__ double z, __complex__ double c) { return cplx(powOf(cx(z), cx(c))); }
 __complex__ float _std_cpowf(__complex__ float z, __complex__ float c) { return cplx(powOf(cx(z), cx(c))); }
 __complex__ long double _std_cpowl(__complex__ long double z, __complex__ long double c)

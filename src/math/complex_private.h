@@ -66,8 +66,7 @@ inline Kind kindOf(T x)
     Fields f = fields(x);
     if (f.iExp == Format<T>::kExpMax)
         return isNan(x) ? Kind::kNan : Kind::kInf;
-    unsigned long long ullSig = Format<T>::kManBits == 63 ? f.ullMan : f.ullMan | (unsigned long long)f.iExp;
-    return f.iExp == 0 && ullSig == 0 ? Kind::kZero : Kind::kFinite;
+    return f.iExp == 0 && f.ullMan == 0 ? Kind::kZero : Kind::kFinite;
 }
 inline bool isFiniteKind(Kind k) { return k == Kind::kZero || k == Kind::kFinite; }
 
@@ -107,6 +106,21 @@ struct Sum {
     long double value() const { return s + c; }
 };
 
+// Adds a^2 to a sum as three exact terms (the halves of a have 32
+// significant bits).
+inline void addSquare(Sum &sum, long double a)
+{
+    long double h = high32(a), l = a - h;
+    sum.add(h * h);
+    sum.add(2 * h * l);
+    sum.add(l * l);
+}
+
+// log |x + iy| for finite parts, not both zero: log1p of the exactly summed
+// x^2 + y^2 - 1 near the unit circle, log a + log1p((b/a)^2)/2 elsewhere
+// (a the larger part).
+long double logAbsL(long double x, long double y);
+
 // Raises invalid (infinity times zero, as the x87 computes it).
 void raiseInvalid();
 
@@ -134,6 +148,14 @@ struct ScaledExp {
 ScaledExp scaledExpL(long double u);
 
 }  // namespace math
+
+// The three exports of a function of one complex argument: _std_NAME,
+// _std_NAMEf and _std_NAMEl, each calling OF (a template over the part
+// type) on the parts.
+#define COMPLEX_EXPORTS(name, of)                                                                         \
+    __complex__ double _std_##name(__complex__ double z) { return math::cplx(of(math::cx(z))); }          \
+    __complex__ float _std_##name##f(__complex__ float z) { return math::cplx(of(math::cx(z))); }         \
+    __complex__ long double _std_##name##l(__complex__ long double z) { return math::cplx(of(math::cx(z))); }
 
 // The real functions the complex ones are made of (their own precision).
 extern "C" {

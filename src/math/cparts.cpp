@@ -84,19 +84,19 @@ namespace {
 using namespace math;
 
 template <typename T>
-Complex<T> conjOf(Cx<T> c)
+Cx<T> conjOf(Cx<T> c)
 {
     Fields f = fields(c.im);
-    return cplx(c.re, fromFields<T>(!f.fSign, f.iExp, f.ullMan));
+    return {c.re, fromFields<T>(!f.fSign, f.iExp, f.ullMan)};
 }
 
 // An infinite part (a NaN beside it included) projects to (+inf, +-0).
 template <typename T>
-Complex<T> projOf(Cx<T> c)
+Cx<T> projOf(Cx<T> c)
 {
     if (kindOf(c.re) == Kind::kInf || kindOf(c.im) == Kind::kInf)
-        return cplx(T(__builtin_infl()), copySign(T(0), c.im));
-    return cplx(c);
+        return {T(__builtin_infl()), copySign(T(0), c.im)};
+    return c;
 }
 
 }  // namespace
@@ -110,9 +110,7 @@ double _std_cimag(__complex__ double z) { return __imag__ z; }
 float _std_cimagf(__complex__ float z) { return __imag__ z; }
 long double _std_cimagl(__complex__ long double z) { return __imag__ z; }
 
-__complex__ double _std_conj(__complex__ double z) { return conjOf(cx(z)); }
-__complex__ float _std_conjf(__complex__ float z) { return conjOf(cx(z)); }
-__complex__ long double _std_conjl(__complex__ long double z) { return conjOf(cx(z)); }
+COMPLEX_EXPORTS(conj, conjOf)
 
 double _std_cabs(__complex__ double z) { return _std_hypot(__real__ z, __imag__ z); }
 float _std_cabsf(__complex__ float z) { return _std_hypotf(__real__ z, __imag__ z); }
@@ -123,8 +121,6 @@ double _std_carg(__complex__ double z) { return _std_atan2(__imag__ z, __real__ 
 float _std_cargf(__complex__ float z) { return _std_atan2f(__imag__ z, __real__ z); }
 long double _std_cargl(__complex__ long double z) { return _std_atan2l(__imag__ z, __real__ z); }
 
-__complex__ double _std_cproj(__complex__ double z) { return projOf(cx(z)); }
-__complex__ float _std_cprojf(__complex__ float z) { return projOf(cx(z)); }
-__complex__ long double _std_cprojl(__complex__ long double z) { return projOf(cx(z)); }
+COMPLEX_EXPORTS(cproj, projOf)
 
 }  // extern "C"

@@ -233,23 +233,11 @@ Cx<T> tanOf(Cx<T> z)
 
 extern "C" {
 
-__complex__ double _std_csin(__complex__ double z) { return cplx(sinOf(cx(z))); }
-__complex__ float _std_csinf(__complex__ float z) { return cplx(sinOf(cx(z))); }
-__complex__ long double _std_csinl(__complex__ long double z) { return cplx(sinOf(cx(z))); }
-__complex__ double _std_ccos(__complex__ double z) { return cplx(cosOf(cx(z))); }
-__complex__ float _std_ccosf(__complex__ float z) { return cplx(cosOf(cx(z))); }
-__complex__ long double _std_ccosl(__complex__ long double z) { return cplx(cosOf(cx(z))); }
-__complex__ double _std_ctan(__complex__ double z) { return cplx(tanOf(cx(z))); }
-__complex__ float _std_ctanf(__complex__ float z) { return cplx(tanOf(cx(z))); }
-__complex__ long double _std_ctanl(__complex__ long double z) { return cplx(tanOf(cx(z))); }
-__complex__ double _std_csinh(__complex__ double z) { return cplx(sinhOf(cx(z))); }
-__complex__ float _std_csinhf(__complex__ float z) { return cplx(sinhOf(cx(z))); }
-__complex__ long double _std_csinhl(__complex__ long double z) { return cplx(sinhOf(cx(z))); }
-__complex__ double _std_ccosh(__complex__ double z) { return cplx(coshOf(cx(z))); }
-__complex__ float _std_ccoshf(__complex__ float z) { return cplx(coshOf(cx(z))); }
-__complex__ long double _std_ccoshl(__complex__ long double z) { return cplx(coshOf(cx(z))); }
-__complex__ double _std_ctanh(__complex__ double z) { return cplx(tanhOf(cx(z))); }
-__complex__ float _std_ctanhf(__complex__ float z) { return cplx(tanhOf(cx(z))); }
-__complex__ long double _std_ctanhl(__complex__ long double z) { return cplx(tanhOf(cx(z))); }
+COMPLEX_EXPORTS(csin, sinOf)
+COMPLEX_EXPORTS(ccos, cosOf)
+COMPLEX_EXPORTS(ctan, tanOf)
+COMPLEX_EXPORTS(csinh, sinhOf)
+COMPLEX_EXPORTS(ccosh, coshOf)
+COMPLEX_EXPORTS(ctanh, tanhOf)
 
 }  // extern "C"

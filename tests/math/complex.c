@@ -368,6 +368,65 @@ static const CRow s_aTrig[] = {
     CD(ctan, 0x1.921fb54442d18p+0, 0.0, 0xe814b3e18e6da706p-10L, 0.0, W_NEAR, 0),
 };
 
+#define ACOSH2_L 0xa892138cc021a4dfp-63L
+#define ASINH1E10_L 0xbdc08214d3e152eap-59L
+
+static const CRow s_aInverse[] = {
+    /* The Part's and Annex G's special values. */
+    C3(casinh, 0.0, 0.0, 0.0, 0.0, EX, MODES_ALL),
+    C3(casinh, -0.0, -0.0, -0.0, -0.0, EX, MODES_ALL),
+    C3(casinh, 1.0, INF, INF, PI2_L, 0, 0),
+    C3(casinh, -INF, INF, -INF, PI4_L, 0, 0),
+    C3(casinh, INF, -1.0, INF, -0.0, 0, 0),
+    C3(casinh, QNAN, 0.0, QNAN, 0.0, 0, 0),
+    C3(casinh, QNAN, INF, INF, QNAN, 0, 0),
+    C3(casinh, 1.0, QNAN, QNAN, QNAN, 0, 0),
+    C3(cacosh, 0.0, -0.0, 0.0, -PI2_L, 0, 0),
+    C3(cacosh, -INF, 1.0, INF, PI_L, 0, 0),
+    C3(cacosh, -INF, INF, INF, PI34_L, 0, 0),
+    C3(cacosh, INF, -INF, INF, -PI4_L, 0, 0),
+    C3(cacosh, 1.0, INF, INF, PI2_L, 0, 0),
+    C3(cacosh, QNAN, INF, INF, QNAN, 0, 0),
+    C3(cacosh, INF, QNAN, INF, QNAN, 0, 0),
+    C3(cacosh, 1.0, QNAN, QNAN, QNAN, 0, 0),
+    C3(cacosh, 1.0, 0.0, 0.0, 0.0, EX, MODES_ALL),
+    C3(cacosh, -2.0, 0.0, ACOSH2_L, PI_L, W_NEAR, 0),
+    C3(cacosh, -2.0, -0.0, ACOSH2_L, -PI_L, W_NEAR, 0),
+    C3(catanh, 1.0, 0.0, INF, 0.0, ZD, 0),
+    C3(catanh, -1.0, -0.0, -INF, -0.0, ZD, 0),
+    C3(catanh, INF, 2.0, 0.0, PI2_L, 0, 0),
+    C3(catanh, -0.0, -INF, -0.0, -PI2_L, 0, 0),
+    C3(catanh, 0.0, QNAN, 0.0, QNAN, 0, 0),
+    C3(catanh, QNAN, 1.0, QNAN, QNAN, 0, 0),
+    C3(catanh, -0.0, 0.0, -0.0, 0.0, EX, MODES_ALL),
+    C3(catan, INF, QNAN, PI2_L, 0.0, 0, 0),
+    C3(catan, QNAN, 0.0, QNAN, 0.0, 0, 0),
+    C3(catan, QNAN, -INF, QNAN, -0.0, 0, 0),
+    C3(catan, 0.0, 1.0, 0.0, INF, ZD, 0),
+    C3(catan, 0.0, 0.0, 0.0, 0.0, EX, MODES_ALL),
+    C3(casin, 0.0, QNAN, 0.0, QNAN, 0, 0),
+    C3(casin, QNAN, INF, QNAN, INF, 0, 0),
+    C3(casin, 2.0, 0.0, PI2_L, ACOSH2_L, W_NEAR, 0),
+    C3(casin, -0.0, -0.0, -0.0, -0.0, EX, MODES_ALL),
+    C3(cacos, 0.0, 0.0, PI2_L, -0.0, 0, 0),
+    C3(cacos, -INF, 1.0, PI_L, -INF, 0, 0),
+    C3(cacos, 1.0, 0.0, 0.0, -0.0, EX, MODES_ALL),
+    C3(cacos, INF, QNAN, QNAN, -INF, 0, 0),
+    /* No cancellation for negative x, no overflow of the squares, small
+       parts kept. */
+    C3(casinh, -1e10, 0.0, -ASINH1E10_L, 0.0, W_NEAR, 0),
+    CD(casinh, 1e200, 0.0, 0xe69ae6b6569074a0p-55L, 0.0, W_NEAR, 0),
+    C3(casin, 0.0, 1e10, 0.0, ASINH1E10_L, W_NEAR, 0),
+    C3(cacos, 0.0, -1e10, PI2_L, ASINH1E10_L, W_NEAR, 0),
+    C3(catanh, 0x1p-70, 0.0, 0x1p-70, 0.0, 0, 0),
+    C3(catan, 0.0, 0x1p-70, 0.0, 0x1p-70, 0, 0),
+    CD(catanh, 0x1p1000, 0.0, 0x1p-1000, PI2_L, W_NEAR, 0),
+    CL(catanh, 0x1p16000L, -0.0, 0x1p-16000L, -PI2_L, W_NEAR, 0),
+    CD(cacosh, 1e300, 1e300, 0xacf42d08c0ec5779p-54L, PI4_L, W_NEAR, 0),
+    CL(casinh, 0x1p9000L, 1.0, 0xc2f82465c2ffbee8p-51L, 0x1p-9000L, W_NEAR, 0),
+    CL(cacos, -0x1p9000L, 0x1p9000L, PI34_L, -0xc2faea2e22df0626p-51L, W_NEAR, 0),
+};
+
 MATH_VECTORS(v_cabs_f, "cabs_f.bin");
 MATH_VECTORS(v_cabs_d, "cabs_d.bin");
 MATH_VECTORS(v_cabs_l, "cabs_l.bin");
@@ -404,6 +463,24 @@ MATH_VECTORS(v_ccosh_l, "ccosh_l.bin");
 MATH_VECTORS(v_ctanh_f, "ctanh_f.bin");
 MATH_VECTORS(v_ctanh_d, "ctanh_d.bin");
 MATH_VECTORS(v_ctanh_l, "ctanh_l.bin");
+MATH_VECTORS(v_casin_f, "casin_f.bin");
+MATH_VECTORS(v_casin_d, "casin_d.bin");
+MATH_VECTORS(v_casin_l, "casin_l.bin");
+MATH_VECTORS(v_cacos_f, "cacos_f.bin");
+MATH_VECTORS(v_cacos_d, "cacos_d.bin");
+MATH_VECTORS(v_cacos_l, "cacos_l.bin");
+MATH_VECTORS(v_catan_f, "catan_f.bin");
+MATH_VECTORS(v_catan_d, "catan_d.bin");
+MATH_VECTORS(v_catan_l, "catan_l.bin");
+MATH_VECTORS(v_casinh_f, "casinh_f.bin");
+MATH_VECTORS(v_casinh_d, "casinh_d.bin");
+MATH_VECTORS(v_casinh_l, "casinh_l.bin");
+MATH_VECTORS(v_cacosh_f, "cacosh_f.bin");
+MATH_VECTORS(v_cacosh_d, "cacosh_d.bin");
+MATH_VECTORS(v_cacosh_l, "cacosh_l.bin");
+MATH_VECTORS(v_catanh_f, "catanh_f.bin");
+MATH_VECTORS(v_catanh_d, "catanh_d.bin");
+MATH_VECTORS(v_catanh_l, "catanh_l.bin");
 MATH_VECTORS(v_cpow_f, "cpow_f.bin");
 MATH_VECTORS(v_cpow_d, "cpow_d.bin");
 MATH_VECTORS(v_cpow_l, "cpow_l.bin");
@@ -478,8 +555,9 @@ static void csweep(const CSweep *ps)
 
 /* The bounds: float and double parts within 1 ulp (computed in long
    double and rounded once); long double 3 at 64-bit precision (the
-   tangents 4), measured at 53.  cpow multiplies the logarithm's error by
-   c: measured only. */
+   tangents and the inverse functions 4), measured at 53.  cpow rounds
+   c log z in long double, which a part near a zero of its cosine or sine
+   magnifies: double 8, long double measured only. */
 static const CSweep s_aSweeps[] = {
     {"cexp", (void *)cexp, 'd', 2, v_cexp_d, v_cexp_d_end, 1.0, 1.0},
     {"cexpf", (void *)cexpf, 'f', 2, v_cexp_f, v_cexp_f_end, 1.0, 1.0},
@@ -511,8 +589,26 @@ static const CSweep s_aSweeps[] = {
     {"ctanh", (void *)ctanh, 'd', 2, v_ctanh_d, v_ctanh_d_end, 1.0, 1.0},
     {"ctanhf", (void *)ctanhf, 'f', 2, v_ctanh_f, v_ctanh_f_end, 1.0, 1.0},
     {"ctanhl", (void *)ctanhl, 'l', 2, v_ctanh_l, v_ctanh_l_end, 4.0, -1},
-    {"cpow", (void *)cpow, 'd', 4, v_cpow_d, v_cpow_d_end, -1, -1},
-    {"cpowf", (void *)cpowf, 'f', 4, v_cpow_f, v_cpow_f_end, -1, -1},
+    {"casin", (void *)casin, 'd', 2, v_casin_d, v_casin_d_end, 1.0, 1.0},
+    {"casinf", (void *)casinf, 'f', 2, v_casin_f, v_casin_f_end, 1.0, 1.0},
+    {"casinl", (void *)casinl, 'l', 2, v_casin_l, v_casin_l_end, 4.0, -1},
+    {"cacos", (void *)cacos, 'd', 2, v_cacos_d, v_cacos_d_end, 1.0, 1.0},
+    {"cacosf", (void *)cacosf, 'f', 2, v_cacos_f, v_cacos_f_end, 1.0, 1.0},
+    {"cacosl", (void *)cacosl, 'l', 2, v_cacos_l, v_cacos_l_end, 4.0, -1},
+    {"catan", (void *)catan, 'd', 2, v_catan_d, v_catan_d_end, 1.0, 1.0},
+    {"catanf", (void *)catanf, 'f', 2, v_catan_f, v_catan_f_end, 1.0, 1.0},
+    {"catanl", (void *)catanl, 'l', 2, v_catan_l, v_catan_l_end, 4.0, -1},
+    {"casinh", (void *)casinh, 'd', 2, v_casinh_d, v_casinh_d_end, 1.0, 1.0},
+    {"casinhf", (void *)casinhf, 'f', 2, v_casinh_f, v_casinh_f_end, 1.0, 1.0},
+    {"casinhl", (void *)casinhl, 'l', 2, v_casinh_l, v_casinh_l_end, 4.0, -1},
+    {"cacosh", (void *)cacosh, 'd', 2, v_cacosh_d, v_cacosh_d_end, 1.0, 1.0},
+    {"cacoshf", (void *)cacoshf, 'f', 2, v_cacosh_f, v_cacosh_f_end, 1.0, 1.0},
+    {"cacoshl", (void *)cacoshl, 'l', 2, v_cacosh_l, v_cacosh_l_end, 4.0, -1},
+    {"catanh", (void *)catanh, 'd', 2, v_catanh_d, v_catanh_d_end, 1.0, 1.0},
+    {"catanhf", (void *)catanhf, 'f', 2, v_catanh_f, v_catanh_f_end, 1.0, 1.0},
+    {"catanhl", (void *)catanhl, 'l', 2, v_catanh_l, v_catanh_l_end, 4.0, -1},
+    {"cpow", (void *)cpow, 'd', 4, v_cpow_d, v_cpow_d_end, 8.0, 8.0},
+    {"cpowf", (void *)cpowf, 'f', 4, v_cpow_f, v_cpow_f_end, 1.0, 1.0},
     {"cpowl", (void *)cpowl, 'l', 4, v_cpow_l, v_cpow_l_end, -1, -1},
 };
 
@@ -607,6 +703,7 @@ int main(void)
     crow_run(s_aParts, sizeof(s_aParts) / sizeof(s_aParts[0]));
     crow_run(s_aExpLog, sizeof(s_aExpLog) / sizeof(s_aExpLog[0]));
     crow_run(s_aTrig, sizeof(s_aTrig) / sizeof(s_aTrig[0]));
+    crow_run(s_aInverse, sizeof(s_aInverse) / sizeof(s_aInverse[0]));
     ACC_SWEEPS(s_aRealSweeps);
     for (unsigned i = 0; i < sizeof(s_aSweeps) / sizeof(s_aSweeps[0]); i++)
         csweep(&s_aSweeps[i]);

@@ -30,6 +30,8 @@ int main(void)
         {"atan2 float", sizeof(atan2(f, f)), sizeof(float), atan2(0.0f, f) == 0.0f},
         {"creal of a real", sizeof(creal(f)), sizeof(float), creal(f) == 4.0f},
         {"conj double complex", sizeof(conj(dz)), sizeof(double _Complex), cimag(conj(CMPLX(1.0, 2.0))) == -2.0},
+        {"acos complex", sizeof(acos(dz)), sizeof(double _Complex), creal(acos(CMPLX(1.0, 0.0))) == 0.0},
+        {"atanh float", sizeof(atanh(f)), sizeof(float), atanh(0.0f) == 0.0f},
         {"exp complex", sizeof(exp(lz)), sizeof(long double _Complex), creall(exp(CMPLXL(0.0L, 0.0L))) == 1.0L},
     };
     for (unsigned i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++)
