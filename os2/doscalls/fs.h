@@ -146,19 +146,16 @@ struct Stamp {
     uint32_t uEpoch;
     int      wd;                    // -1: not watched
     uint32_t uGen;
-    int      wdSelf;                // a directory's own watch, -1 for a file
-    uint32_t uGenSelf;
+    uint8_t  iName;                 // the bucket of the name in its directory
+    uint16_t uNameGen;
 };
 // Takes in the host's reports: before anything kept is trusted.
 void notifyDrain();
 // Watches the directory of the host path (offName: where its last
-// component starts) and those above it down to the drive's root, and
-// gives their stamp of now, to be taken before the host is asked.
+// component starts), its contents, and those above it down to the drive's
+// root, and gives their stamp of now, to be taken before the host is
+// asked.
 Stamp notifyStamp(const char *pszHost, size_t offName, size_t cchRoot);
-// For a directory's own status: watches the directory itself too (its
-// times change with its entries), to be called before the host is asked
-// again.  The stamp counts no more when that cannot be had.
-void notifyStampSelf(Stamp &stamp, const char *pszHostDir);
 // Has nothing changed since the stamp was taken?  (With g_mtxNames held.)
 bool notifyCurrentLocked(const Stamp &stamp);
 // Guards the name caches and the watches.
@@ -167,15 +164,19 @@ extern pthread_mutex_t g_mtxNames;
 // The stored host path (relative to the drive's root, "/a/b") of an OS/2
 // path given as its drive and folded components ("C:\A\B"); with pstx
 // also the status kept with it, when it is current (*pfCurrent).
+// *pfWasDir: the status kept, current or not, is a directory's.
 bool pathCacheGet(const char *pszKey, size_t cchKey, char *pszStored, size_t cbStored, struct statx *pstx = nullptr,
-                  bool *pfCurrent = nullptr);
+                  bool *pfCurrent = nullptr, bool *pfWasDir = nullptr);
 // Keeps the stored names, and the status seen under the stamp when given.
 void pathCachePut(const char *pszKey, size_t cchKey, const char *pszStored, const struct statx *pstx = nullptr,
                   const Stamp *pStamp = nullptr);
 void pathCacheDrop(const char *pszKey, size_t cchKey);
 // The host's status of a path now, with the stamp under which it may be
-// kept (offName: where its last component starts): 0 or errno.
-int statWatched(const char *pszHost, size_t offName, size_t cchRoot, struct statx &stx, Stamp &stamp);
+// kept (offName: where its last component starts; a directory's: none):
+// 0 or errno.  fDir: the path is expected to be a directory's, which
+// needs no watch (a wrong guess costs one more look at the host).
+int statWatched(const char *pszHost, size_t offName, size_t cchRoot, struct statx &stx, Stamp &stamp,
+                bool fDir = false);
 // The host's status of a path found by its key, from the cache when
 // nothing changed since it was seen: 0 or errno.
 int statByKey(const char *pszKey, size_t cchKey, const char *pszHost, size_t offName, size_t cchRoot,

@@ -380,8 +380,8 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
     notifyDrain();
     if (cLook == cComp) {
         char szStored[kCbHost];
-        bool fCurrent;
-        if (pathCacheGet(szKey, cchKey, szStored, sizeof(szStored), &stxCur, &fCurrent)) {
+        bool fCurrent, fWasDir;
+        if (pathCacheGet(szKey, cchKey, szStored, sizeof(szStored), &stxCur, &fCurrent, &fWasDir)) {
             size_t cchTry = cchRoot;
             if (!append(szCur, cchTry, sizeof(szCur), szStored, strlen(szStored)))
                 fCurrent = false;
@@ -391,7 +391,7 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
                 while (offName > cchRoot && szCur[offName - 1] != '/')
                     offName--;
                 Stamp stamp;
-                fCurrent = statWatched(szCur, offName, cchRoot, stxCur, stamp) == 0;
+                fCurrent = statWatched(szCur, offName, cchRoot, stxCur, stamp, fWasDir) == 0;
                 if (fCurrent)
                     pathCachePut(szKey, cchKey, szStored, &stxCur, &stamp);
             }
@@ -483,7 +483,7 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
         }
         if (!fLast && !isDir(stxCur))
             return ERROR_PATH_NOT_FOUND;
-        pathCachePut(szKey, acchKey[i + 1], szCur + cchRoot);
+        pathCachePut(szKey, acchKey[i + 1], szCur + cchRoot, &stxCur);
     }
 
     if (n.fWild) {

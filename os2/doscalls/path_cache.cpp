@@ -55,6 +55,7 @@ constexpr unsigned kPathMax = kPathSlots / 2;
 
 struct PathEntry {
     Stamp        stamp;
+    bool         fDir;              // a directory when last seen
     bool         fStx;
     struct statx stx;
     char        *pszStored;
@@ -243,15 +244,19 @@ int64_t hostNowNs()
 }
 
 bool pathCacheGet(const char *pszKey, size_t cchKey, char *pszStored, size_t cbStored, struct statx *pstx,
-                  bool *pfCurrent)
+                  bool *pfCurrent, bool *pfWasDir)
 {
     if (pfCurrent)
         *pfCurrent = false;
+    if (pfWasDir)
+        *pfWasDir = false;
     MutexGuard guard(&g_mtxNames);
     PathSlot *ps = pathFind(pszKey, cchKey, hashOf(pszKey, cchKey));
     if (!ps || strlen(ps->pEntry->pszStored) >= cbStored)
         return false;
     strcpy(pszStored, ps->pEntry->pszStored);
+    if (pfWasDir)
+        *pfWasDir = ps->pEntry->fDir;
     if (pstx && ps->pEntry->fStx && notifyCurrentLocked(ps->pEntry->stamp)) {
         *pstx = ps->pEntry->stx;
         *pfCurrent = true;
@@ -285,6 +290,7 @@ void pathCachePut(const char *pszKey, size_t cchKey, const char *pszStored, cons
         pEntry->szKey[cchKey] = '\0';
         pEntry->pszStored = pEntry->szKey + cchKey + 1;
         memcpy(pEntry->pszStored, pszStored, cchStored + 1);
+        pEntry->fDir = false;
         for (unsigned i = uHash & (kPathSlots - 1);; i = (i + 1) & (kPathSlots - 1)) {
             PathSlot &s = g_paPaths[i];
             if (s.pEntry && s.pEntry != kTomb)
@@ -298,6 +304,8 @@ void pathCachePut(const char *pszKey, size_t cchKey, const char *pszStored, cons
             break;
         }
     }
+    if (pstx)
+        ps->pEntry->fDir = isDir(*pstx);
     ps->pEntry->fStx = pstx && pStamp && pStamp->wd >= 0;
     if (ps->pEntry->fStx) {
         ps->pEntry->stx = *pstx;
@@ -316,26 +324,32 @@ int statByKey(const char *pszKey, size_t cchKey, const char *pszHost, size_t off
               struct statx &stx)
 {
     char szStored[kCbHost];
-    bool fCurrent;
+    bool fCurrent, fWasDir;
     const char *pszRel = pszHost + cchRoot;
-    if (pathCacheGet(pszKey, cchKey, szStored, sizeof(szStored), &stx, &fCurrent) && fCurrent
+    if (pathCacheGet(pszKey, cchKey, szStored, sizeof(szStored), &stx, &fCurrent, &fWasDir) && fCurrent
         && !strcmp(szStored, pszRel))
         return 0;
     Stamp stamp;
-    int err = statWatched(pszHost, offName, cchRoot, stx, stamp);
+    int err = statWatched(pszHost, offName, cchRoot, stx, stamp, fWasDir);
     if (!err)
         pathCachePut(pszKey, cchKey, pszRel, &stx, &stamp);
     return err;
 }
 
-int statWatched(const char *pszHost, size_t offName, size_t cchRoot, struct statx &stx, Stamp &stamp)
+int statWatched(const char *pszHost, size_t offName, size_t cchRoot, struct statx &stx, Stamp &stamp, bool fDir)
 {
+    stamp.wd = -1;
+    if (fDir) {
+        int err = hostStat(pszHost, stx);
+        if (err || isDir(stx))
+            return err;
+    }
+    // (watched before the host is asked, so that no change between goes
+    // unreported)
     stamp = notifyStamp(pszHost, offName, cchRoot);
     int err = hostStat(pszHost, stx);
-    if (!err && isDir(stx) && stamp.wd >= 0) {
-        notifyStampSelf(stamp, pszHost);
-        err = hostStat(pszHost, stx);
-    }
+    if (!err && isDir(stx))
+        stamp.wd = -1;
     return err;
 }
 

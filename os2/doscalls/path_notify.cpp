@@ -6,10 +6,10 @@
 // the call that made it returns:
 // - names: every directory on the way from the drive's root to a file is
 //   watched for entries made, removed and renamed in it, and for its own
-//   removal or renaming; such a report ages what is kept of the
-//   directory's files (a watched directory renamed or removed: everything).  A
-//   directory whose status is kept is watched itself too, since entries
-//   made in it change its times.
+//   removal or renaming; such a report ages what is kept of the files of
+//   that name in the directory (names are counted in a few buckets by
+//   hash, so other programs' temporary files in a busy directory age
+//   little of it) (a watched directory renamed or removed: everything).
 // - contents: the directory of a file whose status is kept is watched for
 //   its files being written, read or given other attributes (or extended
 //   attributes), once: the first report ages what is kept of its files and
@@ -17,6 +17,11 @@
 //   So a file read or written call after call costs the host nothing
 //   beyond the first call; a watch for every read and write would queue a
 //   report each time.
+// A directory's own status is not kept: its times move with its entries
+// and its being read, which only a watch of its own contents would tell
+// (or its parent's); in a busy directory (/tmp) such a watch reports other
+// programs' work all the time, and each new one costs the host a walk over
+// all the entries of the directory.  One look at the host is cheaper.
 // What a process cannot watch (no instance left, no watch left, knob
 // fs.nowatch) is asked of the host each time.  Changes through another
 // name of the same file (a hard link elsewhere) or through mapped memory
@@ -49,10 +54,17 @@ uint32_t g_uEpoch = 1;
 
 // By the names' watch descriptor: the count of reports, and the contents'
 // watch of the directory while it waits for its report (0: none).
+constexpr unsigned kNameBuckets = 16;
 struct DirWatch {
-    uint32_t uGen;
+    uint32_t uGen;                  // reports that age everything in it
+    uint16_t auName[kNameBuckets];  // reports of names made, removed or renamed, by bucket
     int      wdContent;
 };
+
+unsigned bucketOf(const char *pszName, size_t cchName)
+{
+    return hashOf(pszName, cchName) % kNameBuckets;
+}
 DirWatch *g_paDirs;
 unsigned g_cDirs;
 // By the contents' watch descriptor: the names' one of its directory.
@@ -169,8 +181,13 @@ void takeNames(const struct inotify_event *pe)
 {
     if (pe->mask & kfAgesAll)
         ageAll();
-    if (pe->wd >= 0 && unsigned(pe->wd) < g_cDirs)
-        g_paDirs[pe->wd].uGen++;
+    if (pe->wd < 0 || unsigned(pe->wd) >= g_cDirs)
+        return;
+    DirWatch &d = g_paDirs[pe->wd];
+    if (pe->len && pe->name[0])
+        d.auName[bucketOf(pe->name, strlen(pe->name))]++;
+    else
+        d.uGen++;
 }
 
 // A contents' watch ends with its first report.
@@ -305,7 +322,8 @@ void notifyDrain()
 
 Stamp notifyStamp(const char *pszHost, size_t offName, size_t cchRoot)
 {
-    Stamp stamp = {0, -1, 0, -1, 0};
+    Stamp stamp = {};
+    stamp.wd = -1;
     MutexGuard guard(&g_mtxNames);
     if (!open())
         return stamp;
@@ -334,29 +352,23 @@ Stamp notifyStamp(const char *pszHost, size_t offName, size_t cchRoot)
         wdDir = -1;
     }
     // The directory's contents are watched from now on.
-    if (wdDir >= 0 && watchContentLocked(wdDir, pszHost, cchDir))
-        stamp = {g_uEpoch, wdDir, g_paDirs[wdDir].uGen, -1, 0};
-    return stamp;
-}
-
-void notifyStampSelf(Stamp &stamp, const char *pszHostDir)
-{
-    MutexGuard guard(&g_mtxNames);
-    int wd = g_fd >= 0 && stamp.wd >= 0 ? watchLocked(pszHostDir, strlen(pszHostDir)) : -1;
-    if (wd >= 0)
-        drainLocked();
-    if (wd < 0 || stamp.uEpoch != g_uEpoch) {
-        stamp.wd = -1;
-        return;
+    if (wdDir >= 0 && watchContentLocked(wdDir, pszHost, cchDir)) {
+        const DirWatch &d = g_paDirs[wdDir];
+        stamp.uEpoch = g_uEpoch;
+        stamp.wd = wdDir;
+        stamp.uGen = d.uGen;
+        stamp.iName = uint8_t(bucketOf(pszHost + offName, strlen(pszHost + offName)));
+        stamp.uNameGen = d.auName[stamp.iName];
     }
-    stamp.wdSelf = wd;
-    stamp.uGenSelf = g_paDirs[wd].uGen;
+    return stamp;
 }
 
 bool notifyCurrentLocked(const Stamp &stamp)
 {
-    return stamp.wd >= 0 && g_fd >= 0 && stamp.uEpoch == g_uEpoch && g_paDirs[stamp.wd].uGen == stamp.uGen
-           && (stamp.wdSelf < 0 || g_paDirs[stamp.wdSelf].uGen == stamp.uGenSelf);
+    if (stamp.wd < 0 || g_fd < 0 || stamp.uEpoch != g_uEpoch)
+        return false;
+    const DirWatch &d = g_paDirs[stamp.wd];
+    return d.uGen == stamp.uGen && d.auName[stamp.iName] == stamp.uNameGen;
 }
 
 }  // namespace layer::fs
