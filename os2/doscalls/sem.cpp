@@ -70,16 +70,30 @@ void lockRobust(pthread_mutex_t *pMtx)
 }
 
 // Holds the lock of one semaphore table: the process's own for private
-// semaphores, the system lock for shared ones.
+// semaphores, the system lock for shared ones.  A wake asked for with
+// wakeAfter happens once the lock is let go: a sleeper woken while it is
+// held would at once block on it again.
 class SemLock {
 public:
-    explicit SemLock(bool fShared) : m_pMtx(fShared ? &sys()->mtx : &g_mtxPrivate) { lockRobust(m_pMtx); }
-    ~SemLock() { pthread_mutex_unlock(m_pMtx); }
+    explicit SemLock(bool fShared)
+        : m_pMtx(fShared ? &sys()->mtx : &g_mtxPrivate), m_puWake(nullptr), m_fShared(fShared)
+    {
+        lockRobust(m_pMtx);
+    }
+    ~SemLock()
+    {
+        pthread_mutex_unlock(m_pMtx);
+        if (m_puWake)
+            futexWake(m_puWake, INT_MAX, m_fShared);
+    }
+    void wakeAfter(volatile uint32_t *pu) { m_puWake = pu; }
     SemLock(const SemLock &) = delete;
     SemLock &operator=(const SemLock &) = delete;
 
 private:
-    pthread_mutex_t *m_pMtx;
+    pthread_mutex_t   *m_pMtx;
+    volatile uint32_t *m_puWake;
+    bool               m_fShared;
 };
 
 // What a handle names, for the calling process; valid while the table's
@@ -138,13 +152,21 @@ bool inMustComplete()
     return haveSelf() && self()->cMustComplete > 0;
 }
 
-// With the table's lock held.  Waiters count themselves in under the same
-// lock before they read the word they sleep on, so with none counted there
-// is nobody to wake and the system call is saved.
-void wakeAll(SemCore &c, bool fShared)
+// With the table's lock held: bumps the word, true when threads sleep on
+// it.  Waiters count themselves in under the same lock before they read
+// the word, so with none counted there is nobody to wake and the system
+// call is saved.  The semaphore's memory stays mapped after the lock is
+// let go (a wake for an entry reused meanwhile only makes its waiters look
+// again).
+bool bump(SemCore &c)
 {
     c.uSeq = c.uSeq + 1;
-    if (c.cSleepers)
+    return c.cSleepers != 0;
+}
+
+void wakeAll(SemCore &c, bool fShared)
+{
+    if (bump(c))
         futexWake(&c.uSeq, INT_MAX, fShared);
 }
 
@@ -580,7 +602,8 @@ APIRET releaseMutex(HMTX hmtx)
     if (--c.cRequests == 0) {
         c.pidOwner = 0;
         c.tidOwner = 0;
-        wakeAll(c, fShared);
+        if (bump(c))
+            lock.wakeAfter(&c.uSeq);
     }
     return NO_ERROR;
 }
@@ -689,7 +712,8 @@ APIRET APIENTRY DosPostEventSem(HEV hev)
         return ERROR_TOO_MANY_POSTS;
     if (c.cPosts++)
         return ERROR_ALREADY_POSTED;
-    wakeAll(c, fShared);
+    if (bump(c))
+        lock.wakeAfter(&c.uSeq);
     return NO_ERROR;
 }
 
