@@ -16,6 +16,8 @@ dpkg -s libmpc-dev >/dev/null 2>&1 || need+=(libmpc-dev)
 command -v getfattr >/dev/null 2>&1 || need+=(attr)
 # dos2unix and unix2dos: the peers of the descriptors' text mode.
 command -v unix2dos >/dev/null 2>&1 || need+=(dos2unix)
+# msgfmt: writes the message catalogues of the translation tests.
+command -v msgfmt >/dev/null 2>&1 || need+=(gettext)
 if [ ${#need[@]} -gt 0 ]; then
     echo "Installing: ${need[*]}"
     export DEBIAN_FRONTEND=noninteractive
