@@ -9,3 +9,6 @@ tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 gcc -m32 -O2 -DVEC_DIR="\"$build/tests/math/vectors\"" "$here/ulps.c" -o "$tmp/ulps" -lm
 "$tmp/ulps"
+# The complex functions: "NAME TYPE re-max im-max".
+gcc -m32 -O2 -DVEC_DIR="\"$build/tests/math/vectors\"" "$here/culps.c" -o "$tmp/culps" -lm
+"$tmp/culps"
