@@ -136,6 +136,14 @@ static int test_check_mem(const void *pv1, const void *pv2, unsigned long cb, in
 
 #define TEST_SKIP_CODE 77
 
+/* Waits for a thread to end.  One that ended before the wait began is no
+   thread any more (ERROR_INVALID_THREADID): that counts as ended too. */
+static APIRET test_join(TID tid)
+{
+    APIRET rc = DosWaitThread(&tid, DCWW_WAIT);
+    return rc == ERROR_INVALID_THREADID ? NO_ERROR : rc;
+}
+
 static int test_done(void)
 {
     if (!g_cTestPassed && !g_cTestFailed)

@@ -282,7 +282,7 @@ static void record_in_use(void)
     CHECK_EQ(g_cDestroy, 0);
     CHECK(__libc_FH(fh) == 0);
     DosPostEventSem(g_hevRead);
-    CHECK_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+    CHECK_EQ(test_join(tid), NO_ERROR);
     CHECK_EQ(iResult, 4);
     CHECK_EQ(g_cDestroyInRead, 0);
     CHECK_EQ(g_cDestroy, 1);

@@ -40,6 +40,6 @@ int main(void)
         }
     }
     g_fStop = 1;
-    CHECK_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+    CHECK_EQ(test_join(tid), NO_ERROR);
     return test_done();
 }

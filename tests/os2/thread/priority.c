@@ -185,7 +185,7 @@ int main(void)
     CHECK_EQ(g_aulSeen[0], 0x303);
     CHECK_EQ(DosSetPriority(PRTYS_PROCESS, PRTYC_IDLETIME, 1, 0), NO_ERROR);
     CHECK_EQ(ptib->tib_ptib2->tib2_ulpri, 0x101);
-    CHECK_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+    CHECK_EQ(test_join(tid), NO_ERROR);
     CHECK_EQ(g_aulSeen[1], 0x101);
     DosCloseEventSem(g_hevSeen);
     DosCloseEventSem(g_hev);

@@ -90,7 +90,7 @@ int main(void)
         DosSleep(5);
         CHECK_EQ(DosResumeThread(tid), NO_ERROR);
     }
-    CHECK_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
+    CHECK_EQ(test_join(tid), NO_ERROR);
     CHECK_EQ(g_rcSleep, NO_ERROR);
     CHECK(g_msSlept >= 295);
     return test_done();

@@ -137,11 +137,7 @@ int main(void)
     CHECK_EQ(tid3, 3);
     CHECK_EQ(tid4, 4);
     CHECK_EQ(DosPostEventSem(ahev[1]), NO_ERROR);
-    /* Thread 3 may be gone before the wait begins: then it is no thread. */
-    {
-        APIRET rc = DosWaitThread(&tid3, DCWW_WAIT);
-        CHECK(rc == NO_ERROR || rc == ERROR_INVALID_THREADID);
-    }
+    CHECK_EQ(test_join(tid3), NO_ERROR);
     CHECK_EQ(DosCreateThread(&tidNew, endsAfterEvent, (ULONG)ahev[3], 0, 65536), NO_ERROR);
     CHECK_EQ(tidNew, 3);
     /* Waiting for any thread reports the one that ends, the others still
