@@ -24,9 +24,10 @@ bool isDevicePath(const char *psz)
 
 bool isDeviceName(const char *pch, unsigned cch, char *pszDevice)
 {
-    // (the kernel's device names have at most 8 characters)
+    // (the kernel's device names have at most 8 characters and no dot, so
+    // that most file names need not be asked about)
     char szName[9];
-    if (!cch || cch >= sizeof(szName))
+    if (!cch || cch >= sizeof(szName) || memchr(pch, '.', cch))
         return false;
     memcpy(szName, pch, cch);
     szName[cch] = '\0';
