@@ -4,7 +4,10 @@
 #ifndef _LANGINFO_H_
 #define _LANGINFO_H_
 
+#ifndef _NL_ITEM_DECLARED
+#define _NL_ITEM_DECLARED
 typedef int nl_item;
+#endif
 
 #define D_T_FMT         1   /* date and time format of strftime */
 #define D_FMT           2
