@@ -64,11 +64,12 @@ bool targetAlive(const ProcEntry &e)
         int c = poll(&pfd, 1, 0);
         if (c == 0)
             return true;
-        if (c > 0) {
+        bool fOurs = c < 0 || !(pfd.revents & POLLNVAL);
+        if (fOurs)
             close(r.fd);
-            r.fUsed = false;
+        r.fUsed = false;
+        if (c > 0 && fOurs)
             return false;
-        }
         break;                              // the status file answers
     }
     // Opened before the status file is read: when that shows the start time
