@@ -42,7 +42,7 @@ struct sembuf {
 #define SETALL          9
 #define SEM_STAT        10
 
-/* The fourth argument of semctl, which the caller declares. */
+/* The fourth argument of semctl. */
 union semun {
     int              val;
     struct semid_ds *buf;
