@@ -56,6 +56,20 @@ printf 'msgid "which"\nmsgstr "de_DE"\n' | po de_DE variant UTF-8
 printf 'msgid "which"\nmsgstr "de_DE@euro"\n' | po de_DE@euro variant UTF-8
 printf 'msgid "which"\nmsgstr "de"\n\nmsgid "general"\nmsgstr "from de"\n' | po de variant UTF-8
 
+# The system's alias files below a root of their own (the alias test
+# runs with UNIXROOT there).
+mkdir -p "$out/root/usr/locale" "$out/root/usr/lib"
+{ printf '# locale aliases\n\n'
+  printf 'deutsch de_DE.UTF-8\n'
+  printf '   francais\tfr_FR.UTF-8   trailing words\n'
+  printf 'oneword\n'
+  printf 'longalias fr%500sbogus de\n' ''
+  printf 'afterlong de\n'
+  printf '#commented de\n'; } > "$out/root/usr/locale/locale.alias"
+{ printf '# canonical names of code sets\n'
+  printf 'IBM-850 ISO-8859-1 # comment after an entry\n'
+  printf '\tIBM-437\n\n  UTF-8\n'; } > "$out/root/usr/lib/charset.alias"
+
 # Plural rules: one catalogue each, msgstr[i] "form i", and the forms
 # Python's gettext chooses for n = 0..1000.
 i=0
