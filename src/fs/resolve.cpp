@@ -366,7 +366,9 @@ bool UnixResolver::prefetch(bool fLookUpLast, unsigned *poffComp, FileInfo &fi, 
         unsigned cch = offEnd - off;
         if (!cch || (pszComp[0] == '.' && (cch == 1 || (cch == 2 && pszComp[1] == '.'))))
             return false;
-        for (unsigned i = 0; i < cch; i++)
+        // (a last component not looked up may be a search's pattern)
+        bool fLooked = fLookUpLast || (m_psz[offEnd] && m_psz[offEnd + 1]);
+        for (unsigned i = 0; i < cch && fLooked; i++)
             if (pszComp[i] == '*' || pszComp[i] == '?')
                 return false;
         offPrev = offTarget, offPrevEnd = offTargetEnd;
