@@ -755,8 +755,10 @@ void onAsync(int, siginfo_t *, void *pvUc)
         trace("poke of thread %lu lost in a must-complete section", pThrd->tid);
     }
     int iFlag = pThrd->tid == 1 ? flagRaised() : -1;
-    if (!pThrd->fPokeReq && !pThrd->iSignalReq && iFlag < 0)
+    if (!pThrd->fPokeReq && !pThrd->iSignalReq && iFlag < 0) {
+        pThrd->nsRetry = 0;                 // nothing left to offer: the next request starts soon again
         return;
+    }
     bool fLayer = isLayerCode(uintptr_t(pg[REG_EIP]));
     bool fSyscall = fLayer && interruptedSyscall(pg);
     bool fLocked = sys() && __atomic_load_n(&sys()->mtx.__data.__owner, __ATOMIC_RELAXED) == pThrd->linuxTid;
