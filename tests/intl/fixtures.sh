@@ -50,6 +50,12 @@ app_body | po nohash/de app UTF-8 --no-hash
 printf 'msgid "Gruss"\nmsgstr "Gr\xfc\xdfe"\n' | po de latin ISO-8859-1
 # A character set the conversion does not know: the text unconverted.
 printf 'msgid "Gruss"\nmsgstr "Gr\xfc\xdfe"\n' | po de odd X-UNKNOWN-SET
+# Translations longer than a block of the conversion pool, and many short
+# ones that share blocks.
+{ printf 'msgid "long"\nmsgstr "'
+  for i in $(seq 3000); do printf '\xc3\xbc'; done
+  printf '"\n\n'
+  for i in $(seq 400); do printf 'msgid "m%d"\nmsgstr "\xc3\xa4%d"\n\n' "$i" "$i"; done; } | po de long UTF-8
 # The second language of LANGUAGE, and variants of a locale name.
 printf 'msgid "Hello"\nmsgstr "Bonjour"\n\nmsgid "only French"\nmsgstr "seulement"\n' | po fr app UTF-8
 printf 'msgid "which"\nmsgstr "de_DE"\n' | po de_DE variant UTF-8

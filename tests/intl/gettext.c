@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <libintl.h>
 #include <locale.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -92,6 +93,21 @@ static void check_conversion(void)
             CHECK_STR(bind_textdomain_codeset(s_a[i].pszDomain, s_a[i].pszCodeset), s_a[i].pszCodeset);
         expect(dgettext(s_a[i].pszDomain, "Gruss"), s_a[i].pszWant, s_a[i].pszLocale);
     }
+    /* converted text longer than a pool block, and many short ones after
+       it, each whole */
+    CHECK(setlocale(LC_ALL, "de_DE.IBM-850") != NULL);
+    bindtextdomain("long", FX);
+    const char *pszLong = dgettext("long", "long");
+    CHECK_EQ(strlen(pszLong), 3000);
+    CHECK_EQ(strspn(pszLong, "\x81"), 3000);
+    for (unsigned iPass = 0; iPass < 2; iPass++)
+        for (unsigned i = 1; i <= 400; i++) {
+            char szId[16], szWant[16];
+            sprintf(szId, "m%u", i);
+            sprintf(szWant, "\x84%u", i);
+            expect(dgettext("long", szId), szWant, szId);
+        }
+    CHECK_EQ(strspn(dgettext("long", "long"), "\x81"), 3000);
     /* back to the locale's set for the rest */
     bind_textdomain_codeset("app", "UTF-8");
     setlocale(LC_ALL, "de_DE.UTF-8");
