@@ -868,6 +868,42 @@ APIRET APIENTRY DosExitMustComplete(PULONG pulNesting);
 APIRET APIENTRY DosError(ULONG error);
 APIRET APIENTRY DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbBuf);
 
+/* DosQuerySysState at the process level: one record per process of the
+   system, each followed by its thread records; a record of another type
+   ends the list. */
+#define QS_PROCESS          0x0001
+#define QS_THREAD           0x0002
+#define QS_END              0x0000
+#define QS_STATE_READY      1
+#define QS_STATE_BLOCKED    2
+#define QS_STATE_SUSPENDED  3
+#define QS_STATE_RUNNING    5
+typedef struct _QSTREC {
+    ULONG  RecType;             /* QS_THREAD */
+    USHORT tid;                 /* 1 for the first thread, then in the host's order */
+    USHORT slot;
+    ULONG  sleepid;
+    ULONG  priority;
+    ULONG  systime;             /* milliseconds */
+    ULONG  usertime;
+    UCHAR  state;               /* QS_STATE_* */
+    UCHAR  bReserved;
+    USHORT usReserved;
+} QSTREC, *PQSTREC;
+typedef struct _QSPREC {
+    ULONG   RecType;            /* QS_PROCESS */
+    PQSTREC pThrdRec;           /* its threads, right after it */
+    USHORT  pid;
+    USHORT  ppid;
+    ULONG   type;
+    ULONG   stat;
+    ULONG   sgid;
+    USHORT  hMte;
+    USHORT  cTCB;               /* its thread records */
+} QSPREC, *PQSPREC;
+APIRET APIENTRY DosQuerySysState(ULONG EntityList, ULONG EntityLevel, PID pid, TID tid, PVOID pDataBuf,
+                                 ULONG cbBuf);
+
 /* Memory. */
 APIRET APIENTRY DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag);
 APIRET APIENTRY DosAllocSharedMem(PPVOID ppb, PCSZ pszName, ULONG cb, ULONG flag);
@@ -1236,6 +1272,8 @@ OS2_STATIC_ASSERT(sizeof(KBDINFO) == 10 && __builtin_offsetof(KBDINFO, fsState) 
 OS2_STATIC_ASSERT(sizeof(VIOMODEINFO) == 34 && __builtin_offsetof(VIOMODEINFO, col) == 4
                   && __builtin_offsetof(VIOMODEINFO, row) == 6 && __builtin_offsetof(VIOMODEINFO, buf_addr) == 14
                   && __builtin_offsetof(VIOMODEINFO, ext_data_addr) == 30, "VIOMODEINFO layout");
+OS2_STATIC_ASSERT(sizeof(QSTREC) == 28 && __builtin_offsetof(QSTREC, state) == 24, "QSTREC layout");
+OS2_STATIC_ASSERT(sizeof(QSPREC) == 28 && __builtin_offsetof(QSPREC, cTCB) == 26, "QSPREC layout");
 #undef OS2_STATIC_ASSERT
 #endif
 

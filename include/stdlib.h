@@ -365,6 +365,10 @@ void free(void *__block) __asm__("_std_free");
 int posix_memalign(void **__memptr, size_t __alignment, size_t __size) __asm__("_std_posix_memalign");
 void *valloc(size_t __size) __asm__("_std_valloc");
 
+/* The 1, 5 and 15 minute load averages of the system: the number stored
+   (at most 3), -1 with errno on failure. */
+int getloadavg(double __loadavg[], int __nelem) __asm__("_std_getloadavg");
+
 #ifdef __cplusplus
 }
 #endif

@@ -115,10 +115,14 @@ int __libc_spmSetLoadAvg(const __LIBC_SPMLOADAVG *pLoadAvg)
         setErrno(-lock.rc);
         return -1;
     }
-    if (pLoadAvg)
+    // The timestamp dates the samples: a call without samples leaves both,
+    // or callers that refresh it often would keep the averages from ever
+    // being sampled again.
+    if (pLoadAvg) {
         for (unsigned i = 0; i < 3; i++)
             gpSPMHdr->LoadAvg.u32Samples[i] = pLoadAvg->u32Samples[i];
-    gpSPMHdr->LoadAvg.uTimestamp = msNow();
+        gpSPMHdr->LoadAvg.uTimestamp = msNow();
+    }
     return 0;
 }
 
