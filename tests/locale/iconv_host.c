@@ -24,7 +24,7 @@ static const struct pair s_aPairs[] = {
     {"UTF-8", "IBM-943", "UTF-8", "IBM943", T("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e abc \xef\xbd\xb1\xe3\x81\x82")},
     {"IBM-943", "UTF-8", "IBM943", "UTF-8", T("\x93\xfa\x96\x7b\x8c\xea abc \xb1\x82\xa0")},
     {"UTF-8", "EUC-JP", "UTF-8", "EUC-JP", T("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e xyz \xe3\x81\x82")},
-    {"EUC-JP", "UTF-8", "EUC-JP", "UTF-8", T("\xc6\xfc\xcb\xdc\xb8\xec xyz \xa4\xa2\x8e\xb1")},
+    {"EUC-JP", "UTF-8", "EUC-JP", "UTF-8", T("\xc6\xfc\xcb\xdc\xb8\xec xyz \xa4\xa2\x8e\xb1\x8f\xb0\xa1!")},
     {"UTF-8", "UCS-2", "UTF-8", "UCS-2", T("a\xc3\xa9\xe2\x82\xac\xef\xbf\xbd" "z")},
     {"UCS-2", "UTF-8", "UCS-2", "UTF-8", T("a\0\xe9\0\xac\x20\xfd\xff")},
     {"UCS-2BE", "IBM-850", "UCS-2BE", "IBM850", T("\0G\0\xfc\0\xdf\x25\x91")},
