@@ -21,9 +21,9 @@ namespace layer::fs {
 
 namespace {
 
-// Sets of four records by device and inode; a new one takes the place
+// Sets of eight records by device and inode; a new one takes the place
 // of the set's oldest.
-constexpr unsigned kMetaSets = 1u << 14, kMetaWays = 4;
+constexpr unsigned kMetaSets = 1u << 13, kMetaWays = 8;
 constexpr size_t kcbKeepValues = 2048;      // values kept when all of them are this small
 
 pthread_mutex_t g_mtx = PTHREAD_MUTEX_INITIALIZER;
