@@ -1,0 +1,187 @@
+/* The page cache: opening, page numbers, pinning and its aborts, growth when
+   every page is pinned, LRU reuse with write-back, and the filters. */
+#include <errno.h>
+#include <fcntl.h>
+#include <mpool.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+#include "harness.h"
+#include "child.h"
+
+#define PS 1024
+
+static int fileOf(const char *psz, int cb)
+{
+    char ab[PS];
+    int fd = open(psz, O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0600), i;
+    for (i = 0; i < cb; i += PS) {
+        memset(ab, 'a' + i / PS, PS);
+        write(fd, ab, cb - i < PS ? cb - i : PS);
+    }
+    return fd;
+}
+
+static void opening(void)
+{
+    int afd[2], fd;
+    MPOOL *mp;
+    CHECK_EQ(pipe(afd), 0);
+    errno = 0;
+    CHECK(mpool_open(NULL, afd[0], PS, 4) == NULL);
+    CHECK_EQ(errno, ESPIPE);
+    close(afd[0]);
+    close(afd[1]);
+
+    fd = fileOf("db_mpool.dat", 5000);
+    mp = mpool_open(NULL, fd, PS, 4);
+    CHECK(mp != NULL);
+    CHECK_EQ(mp->npages, 4);                    /* the partial fifth page does not count */
+    errno = 0;
+    CHECK(mpool_get(mp, 4, 0) == NULL);
+    CHECK_EQ(errno, EINVAL);
+    mp->npages = 5;                             /* a page whose bytes end early */
+    errno = 0;
+    CHECK(mpool_get(mp, 4, 0) == NULL);
+    CHECK_EQ(errno, EFTYPE);
+    char *p = mpool_get(mp, 2, 0);
+    CHECK(p != NULL && p[0] == 'c' && p[PS - 1] == 'c');
+    mpool_put(mp, p, 0);
+    mpool_close(mp);
+    close(fd);
+}
+
+/* Two pages pinned at once with room for one: the cache grows; then a
+   third page reuses the least recently used one, writing it first. */
+static void growthAndReuse(void)
+{
+    int fd = fileOf("db_mpool.dat", 4 * PS);
+    MPOOL *mp = mpool_open(NULL, fd, PS, 1);
+    char *p0 = mpool_get(mp, 0, 0), *p1 = mpool_get(mp, 1, 0), ab[PS];
+    CHECK(p0 && p1 && p0 != p1);
+    CHECK_EQ(mp->curcache, 2);
+    p0[0] = 'X';
+    mpool_put(mp, p0, MPOOL_DIRTY);
+    mpool_put(mp, p1, 0);
+    char *p2 = mpool_get(mp, 2, 0);
+    CHECK(p2 == p0);                            /* page 0 was least recently used */
+    CHECK_EQ(mp->curcache, 2);
+    CHECK(pread(fd, ab, PS, 0) == PS && ab[0] == 'X' && ab[1] == 'a');
+    mpool_put(mp, p2, 0);
+
+    /* A put without the dirty flag keeps an earlier dirty mark. */
+    p1 = mpool_get(mp, 1, 0);
+    p1[0] = 'Y';
+    mpool_put(mp, p1, MPOOL_DIRTY);
+    p1 = mpool_get(mp, 1, 0);
+    mpool_put(mp, p1, 0);
+    CHECK_EQ(mpool_sync(mp), 0);
+    CHECK(pread(fd, ab, PS, PS) == PS && ab[0] == 'Y');
+
+    /* New pages: numbered from the end, 0xFF-filled, not dirty until told. */
+    pgno_t pg = 0;
+    char *pn = mpool_new(mp, &pg);
+    CHECK_EQ(pg, 4);
+    CHECK_EQ(mp->npages, 5);
+    CHECK((unsigned char)pn[0] == 0xff && (unsigned char)pn[PS - 1] == 0xff);
+    mpool_put(mp, pn, 0);
+    CHECK_EQ(mpool_sync(mp), 0);
+    CHECK_EQ(lseek(fd, 0, SEEK_END), 4 * PS);
+    pn = mpool_get(mp, 4, 0);
+    CHECK(pn != NULL);
+    memset(pn, 'n', PS);
+    mpool_put(mp, pn, MPOOL_DIRTY);
+    CHECK_EQ(mpool_sync(mp), 0);
+    CHECK_EQ(lseek(fd, 0, SEEK_END), 5 * PS);
+    mpool_close(mp);
+    close(fd);
+}
+
+/* The output filter changes the file's copy only: a page that stays cached
+   after a sync reads as before. */
+static int g_cIn, g_cOut;
+static void pgIn(void *pv, pgno_t pg, void *page)
+{
+    (void)pv, (void)pg;
+    g_cIn++;
+    ((char *)page)[0] ^= 0x20;
+}
+static void pgOut(void *pv, pgno_t pg, void *page)
+{
+    (void)pv, (void)pg;
+    g_cOut++;
+    ((char *)page)[0] ^= 0x20;
+}
+
+static void filters(void)
+{
+    int fd = fileOf("db_mpool.dat", 2 * PS);
+    MPOOL *mp = mpool_open(NULL, fd, PS, 4);
+    char ab[PS];
+    mpool_filter(mp, pgIn, pgOut, NULL);
+    char *p = mpool_get(mp, 0, 0);
+    CHECK_EQ(g_cIn, 1);
+    CHECK_EQ(p[0], 'A');
+    mpool_put(mp, p, MPOOL_DIRTY);
+    CHECK_EQ(mpool_sync(mp), 0);
+    CHECK_EQ(g_cOut, 1);
+    CHECK(pread(fd, ab, PS, 0) == PS && ab[0] == 'a');
+    p = mpool_get(mp, 0, 0);
+    CHECK_EQ(p[0], 'A');
+    mpool_put(mp, p, 0);
+    mpool_close(mp);
+    close(fd);
+}
+
+static void childGetTwice(void)
+{
+    int fd = fileOf("db_mpool_child.dat", 4 * PS);
+    MPOOL *mp = mpool_open(NULL, fd, PS, 4);
+    mpool_get(mp, 3, 0);
+    mpool_get(mp, 3, 0);
+    _exit(0);
+}
+
+static void childPutUnpinned(void)
+{
+    int fd = fileOf("db_mpool_child.dat", 4 * PS);
+    MPOOL *mp = mpool_open(NULL, fd, PS, 4);
+    char *p = mpool_get(mp, 2, 0);
+    mpool_put(mp, p, 0);
+    mpool_put(mp, p, 0);
+    _exit(0);
+}
+
+static void pinAborts(const char *pszSelf)
+{
+    static const struct {
+        const char *pszArg;
+        const char *pszMsg;
+    } s_a[] = {
+        {"get-twice", "mpool_get: page 3 already pinned\n"},
+        {"put-unpinned", "mpool_put: page 2 not pinned\n"},
+    };
+    unsigned i;
+    for (i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++) {
+        char sz[512];
+        int rc = child_stderr(pszSelf, s_a[i].pszArg, "db_mpool.err", sz, sizeof(sz));
+        CHECK(rc != 0);
+        CHECK(strstr(sz, s_a[i].pszMsg) != NULL);
+    }
+    unlink("db_mpool_child.dat");
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1) {
+        if (strcmp(argv[1], "get-twice") == 0)
+            childGetTwice();
+        childPutUnpinned();
+    }
+    opening();
+    growthAndReuse();
+    filters();
+    pinAborts(argv[0]);
+    unlink("db_mpool.dat");
+    return test_done();
+}
