@@ -129,6 +129,7 @@ struct LayerThread {
     size_t       cbAltStack;
     volatile int fState;                    // ThreadState
     volatile int fPoked;                    // a poke interrupted a blocking call of the thread
+    const void  *pvSleepCore;               // the event whose word the thread waits on (sem.cpp)
     volatile uint32_t cSuspend;             // DosSuspendThread count (futex word)
     volatile uint32_t fStopped;             // sits in its suspension (futex word)
     volatile uint32_t uExitSeq;             // futex word: changes when the thread ends

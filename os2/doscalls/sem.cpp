@@ -161,7 +161,11 @@ bool inMustComplete()
 bool bump(SemCore &c)
 {
     c.uSeq = c.uSeq + 1;
-    return c.cSleepers != 0;
+    if (!c.cSleepers)
+        return false;
+    // The only sleeper may be the caller itself, posting from a handler
+    // that runs above its wait: it looks at the word before it sleeps again.
+    return c.cSleepers > 1 || !haveSelf() || self()->pvSleepCore != &c;
 }
 
 void wakeAll(SemCore &c, bool fShared)
@@ -483,6 +487,11 @@ APIRET waitEvent(HEV hev, ULONG ulTimeout)
         uSeq = s.pCore->uSeq;
         waiterIn(s);
     }
+    // Handlers above this wait may wait on events of their own.
+    LayerThread *pThrd = haveSelf() ? self() : nullptr;
+    const void *pvOuter = pThrd ? pThrd->pvSleepCore : nullptr;
+    if (pThrd)
+        pThrd->pvSleepCore = s.pCore;
     APIRET rcResult;
     for (;;) {
         ULONG ulMs = msLeft(ulTimeout, nsEnd);
@@ -506,6 +515,8 @@ APIRET waitEvent(HEV hev, ULONG ulTimeout)
         else
             continue;
         waiterOut(s);
+        if (pThrd)
+            pThrd->pvSleepCore = pvOuter;
         return rcResult;
     }
 }

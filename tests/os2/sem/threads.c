@@ -169,10 +169,62 @@ static void testPokes(void)
     }
 }
 
+/* A handler that posts the event its own thread waits on (it runs above
+   that wait) still wakes the other waiters; waits without a time-out, so
+   that a lost wake-up hangs the test. */
+static HEV g_hevReady;
+
+static ULONG APIENTRY postOnPoke(PEXCEPTIONREPORTRECORD pRep, PEXCEPTIONREGISTRATIONRECORD pReg,
+                                 PCONTEXTRECORD pCtx, PVOID pv)
+{
+    if (pRep->ExceptionNum != XCPT_ASYNC_PROCESS_TERMINATE)
+        return XCPT_CONTINUE_SEARCH;
+    DosPostEventSem(g_hev);
+    return XCPT_CONTINUE_EXECUTION;
+}
+
+static void waitPostingOnPoke(ULONG i)
+{
+    EXCEPTIONREGISTRATIONRECORD reg = {0, postOnPoke};
+    DosSetExceptionHandler(&reg);
+    DosPostEventSem(g_hevReady);
+    g_arc[i] = DosWaitEventSem(g_hev, SEM_INDEFINITE_WAIT);
+    DosUnsetExceptionHandler(&reg);
+}
+
+static void waitEver(ULONG i)
+{
+    g_arc[i] = DosWaitEventSem(g_hev, SEM_INDEFINITE_WAIT);
+}
+
+static void testPostFromHandler(void)
+{
+    static const ULONG s_acOthers[] = {0, 2};
+    for (unsigned i = 0; i < sizeof(s_acOthers) / sizeof(s_acOthers[0]); i++) {
+        TID atid[3];
+        ULONG j;
+        CHECK_EQ(DosCreateEventSem(0, &g_hev, 0, FALSE), NO_ERROR);
+        CHECK_EQ(DosCreateEventSem(0, &g_hevReady, 0, FALSE), NO_ERROR);
+        for (j = 1; j <= s_acOthers[i]; j++)
+            atid[j] = start(waitEver, j);
+        atid[0] = start(waitPostingOnPoke, 0);
+        CHECK_EQ(DosWaitEventSem(g_hevReady, 5000), NO_ERROR);
+        DosSleep(100);
+        CHECK_EQ(DosKillThread(atid[0]), NO_ERROR);
+        for (j = 0; j <= s_acOthers[i]; j++) {
+            join(atid[j]);
+            CHECK_EQ(g_arc[j], NO_ERROR);
+        }
+        CHECK_EQ(DosCloseEventSem(g_hevReady), NO_ERROR);
+        CHECK_EQ(DosCloseEventSem(g_hev), NO_ERROR);
+    }
+}
+
 int main(void)
 {
     testWakeAll();
     testMutexes();
     testPokes();
+    testPostFromHandler();
     return test_done();
 }
