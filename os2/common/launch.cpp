@@ -42,6 +42,35 @@ Kind classify(int fd, long *poffImage)
     return Kind::kToolchain;
 }
 
+bool fullPath(const char *pszPath, char *pszOut, size_t cbOut)
+{
+    // One lookup and the kernel's name of what it found: realpath() reads
+    // every component as a link, and each of those lookups takes a reference
+    // on the directory it ends at, which waits behind whoever holds that
+    // directory's lock (a busy /tmp being watched) where a plain walk does not.
+    int fd = open(pszPath, O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char szLink[32], szName[PATH_MAX];
+    snprintf(szLink, sizeof(szLink), "/proc/self/fd/%d", fd);
+    ssize_t cch = readlink(szLink, szName, sizeof(szName) - 1);
+    close(fd);
+    static const char s_szGone[] = " (deleted)";
+    const size_t cchGone = sizeof(s_szGone) - 1;
+    if (cch > 0 && cch < ssize_t(sizeof(szName) - 1) && szName[0] == '/'
+        && !(size_t(cch) >= cchGone && !memcmp(szName + cch - cchGone, s_szGone, cchGone)))
+        szName[cch] = '\0';
+    else if (!realpath(pszPath, szName))    // no /proc, or a name the kernel cannot give plainly
+        return false;
+    size_t cb = strlen(szName) + 1;
+    if (cb > cbOut) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    memcpy(pszOut, szName, cb);
+    return true;
+}
+
 namespace {
 
 bool writeAll(int fd, const void *pv, size_t cb)
@@ -309,7 +338,7 @@ pid_t start(const Request &req)
     hdr.fdImage = fdImage;
     // The child knows its file by its full name, wherever it changes to.
     char szFull[PATH_MAX];
-    snprintf(hdr.szExePath, sizeof(hdr.szExePath), "%.511s", realpath(req.pszExePath, szFull) ? szFull : req.pszExePath);
+    snprintf(hdr.szExePath, sizeof(hdr.szExePath), "%.511s", fullPath(req.pszExePath, szFull, sizeof(szFull)) ? szFull : req.pszExePath);
     snprintf(hdr.szExeName, sizeof(hdr.szExeName), "%s", req.pszExeName ? req.pszExeName : req.pszExePath);
 
     int fdRec = moveHigh(memfd_create("zarvo-launch", MFD_CLOEXEC));

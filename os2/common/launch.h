@@ -53,6 +53,11 @@ enum class Kind {
 // image's offset for an executable of the toolchain.
 Kind classify(int fd, long *poffImage);
 
+// The canonical name of an existing file, as realpath() gives it, into
+// pszOut of cbOut bytes; false with errno set when there is none
+// (ENAMETOOLONG: it does not fit).
+bool fullPath(const char *pszPath, char *pszOut, size_t cbOut);
+
 struct Request {
     const char *pszExePath;     // host path of the executable
     const char *pszExeName;     // name as the parent gave it (argv[0] by default)

@@ -112,7 +112,7 @@ void refresh()
             continue;
         if (o.fExe)
             snprintf(o.szPath, sizeof(o.szPath), "%s", g_szExePath);
-        else if (!realpath(o.pszDlName, o.szPath))
+        else if (!launch::fullPath(o.pszDlName, o.szPath, sizeof(o.szPath)))
             snprintf(o.szPath, sizeof(o.szPath), "%s", o.pszDlName);
         o.hmod = modHandleForPath(o.szPath);
     }
@@ -557,7 +557,7 @@ APIRET loadModule(PSZ pszFail, ULONG cbFail, PCSZ pszModName, PHMODULE phmod)
     Image img;
     if (APIRET rc = readImage(szFound, img))
         return rc;
-    if (!realpath(szFound, szReal))
+    if (!launch::fullPath(szFound, szReal, sizeof(szReal)))
         return ERROR_FILE_NOT_FOUND;
     HMODULE hmod = modHandleForPath(szReal);
     if (!hmod)
@@ -686,7 +686,7 @@ bool modProgramMisplaced(const char **ppszName)
 
 void modInit()
 {
-    if (!realpath(g_proc.szExePath, g_szExePath))
+    if (!launch::fullPath(g_proc.szExePath, g_szExePath, sizeof(g_szExePath)))
         snprintf(g_szExePath, sizeof(g_szExePath), "%s", g_proc.szExePath);
     mod::Guard guard;
     refresh();
