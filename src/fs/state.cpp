@@ -199,10 +199,16 @@ void initTmpDir()
 // Whether DOSCALLS offers all four large-file calls.
 void probeLargeFileCalls()
 {
-    char szErr[32];
+    // Loaded with every program: its handle is known without a search of
+    // the module path and a read of its file.
     HMODULE hmod = 0;
-    if (DosLoadModule(szErr, sizeof(szErr), "DOSCALLS", &hmod) != NO_ERROR)
-        _std_abort();
+    bool fLoaded = false;
+    if (DosQueryModuleHandle("DOSCALLS", &hmod) != NO_ERROR) {
+        char szErr[32];
+        if (DosLoadModule(szErr, sizeof(szErr), "DOSCALLS", &hmod) != NO_ERROR)
+            _std_abort();
+        fLoaded = true;
+    }
     static const ULONG s_aulOrdinals[] = {981, 988, 989, 986};
     int fAll = 1;
     for (ULONG ulOrdinal : s_aulOrdinals) {
@@ -213,7 +219,8 @@ void probeLargeFileCalls()
         }
     }
     __libc_gfHaveLFS = fAll;
-    DosFreeModule(hmod);
+    if (fLoaded)
+        DosFreeModule(hmod);
 }
 
 }  // namespace
