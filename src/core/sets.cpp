@@ -10,3 +10,4 @@ LIBC_SET_BOUNDS(__crtinit1__);
 LIBC_SET_BOUNDS(__crtexit1__);
 LIBC_SET_BOUNDS(__fork_parent1__);
 LIBC_SET_BOUNDS(__fork_child1__);
+LIBC_SET_BOUNDS(__libc_sysctl_set__);
