@@ -208,6 +208,7 @@ void infoSegInit()
     }
     if (rc != 0)
         fatal("cannot start the clock of the information segments");
+    pthread_setname_np(h, "os2layer-tick");     // no thread of the process's own (sysstate.cpp)
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     pthread_attr_destroy(&attr);
 }

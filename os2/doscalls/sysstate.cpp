@@ -19,7 +19,12 @@ struct ProcSnap {
     pid_t    linuxPid;
 };
 
-// The thread's state letter from its host stat line ('?' when unreadable).
+// The layer's own threads carry this name; they are no threads of the
+// process as OS/2 counts them.
+constexpr char kszLayerThread[] = "(os2layer-";
+
+// The thread's state letter from its host stat line ('?' when unreadable,
+// 0 for a thread of the layer's own).
 char hostThreadState(pid_t pid, const char *pszTid)
 {
     char szPath[64], sz[512];
@@ -32,6 +37,9 @@ char hostThreadState(pid_t pid, const char *pszTid)
     if (cb <= 0)
         return '?';
     sz[cb] = '\0';
+    const char *pchName = strchr(sz, '(');
+    if (pchName && !strncmp(pchName, kszLayerThread, sizeof(kszLayerThread) - 1))
+        return 0;
     const char *pch = strrchr(sz, ')');     // the name may hold anything
     return pch && pch[1] == ' ' ? pch[2] : '?';
 }
@@ -94,11 +102,14 @@ extern "C" APIRET APIENTRY DosQuerySysState(ULONG EntityList, ULONG EntityLevel,
                 rc = ERROR_BUFFER_OVERFLOW;
                 break;
             }
+            const char chState = hostThreadState(s_aSnap[i].linuxPid, pEnt->d_name);
+            if (!chState)
+                continue;
             QSTREC *pThrd = reinterpret_cast<QSTREC *>(pb);
             memset(pThrd, 0, sizeof(*pThrd));
             pThrd->RecType = QS_THREAD;
             pThrd->tid = USHORT(pRec->cTCB + 1);
-            pThrd->state = os2State(hostThreadState(s_aSnap[i].linuxPid, pEnt->d_name));
+            pThrd->state = os2State(chState);
             pRec->cTCB++;
             pb += sizeof(QSTREC);
         }

@@ -104,6 +104,7 @@ APIRET startTimer(ULONG msec, ULONG hsem, PHTIMER phtimer, bool fPeriodic)
         pthread_t h;
         if (pthread_create(&h, nullptr, timerThread, nullptr) != 0)
             return ERROR_TS_NOTIMER;
+        pthread_setname_np(h, "os2layer-timer");    // no thread of the process's own (sysstate.cpp)
         pthread_detach(h);
         g_fThread = true;
     }
