@@ -3,7 +3,7 @@
 // backslash protects, and the wildcards and set brackets, which only a
 // pattern's own unprotected characters become.
 #include "libc.h"
-#include "../nss/placeholder_pwd.h"
+#include <pwd.h>
 #include <dirent.h>
 #include <errno.h>
 #include <glob.h>

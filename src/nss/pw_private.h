@@ -1,0 +1,18 @@
+// The password database's sources, shared by its entry points.
+#pragma once
+
+#include "libc.h"
+#include <nsswitch.h>
+#include <pwd.h>
+#include <stdarg.h>
+
+namespace nsspw {
+
+enum { SETPWENT = 1, ENDPWENT = 2 };
+
+int filesSetpwent(void *retval, void *mdata, va_list ap);
+int filesPasswd(void *retval, void *mdata, va_list ap);
+int compatSetpwent(void *retval, void *mdata, va_list ap);
+int compatPasswd(void *retval, void *mdata, va_list ap);
+
+}  // namespace nsspw
