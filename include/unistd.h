@@ -270,6 +270,15 @@ int getpagesize(void) __asm__("_std_getpagesize");
    clear errno first).  A lower value needs the superuser. */
 int nice(int __incr) __asm__("_std_nice");
 
+/* The option parser (getopt.h has the long forms): optarg, optind, opterr,
+   optopt as usual; optreset set to 1 restarts the scan of a vector. */
+int getopt(int __argc, char *const *__argv, const char *__shortopts) __asm__("_std_getopt");
+extern char *optarg;
+extern int optind;
+extern int opterr;
+extern int optopt;
+extern int optreset;
+
 #ifdef __cplusplus
 }
 #endif
