@@ -126,6 +126,13 @@ uint32_t u32Of(const EaValue &v)
 
 }  // namespace
 
+bool fs::unixAttribsAny(const unsigned char *pbList, unsigned cbRoom)
+{
+    bool fAny = false;
+    forEachEa(pbList, cbRoom, [&](const EaValue &v) { fAny = fAny || v.cbValue; });
+    return fAny;
+}
+
 extern "C" {
 
 int __libc_back_fsUnixAttribsTake(const unsigned char *pbList, unsigned cbRoom, const char *pszNativePath,

@@ -127,6 +127,10 @@ unsigned __libc_back_fsPathCalcInodeAndDev(const char *pszNativePath, unsigned l
 
 namespace fs {
 
+// Whether an answer to a query of __libc_gFsUnixAttribsGEA2List holds a
+// value of at least one of the attributes.
+bool unixAttribsAny(const unsigned char *pbList, unsigned cbRoom);
+
 // The standard CRC-32 and the sdbm hash of a text up to its NUL.
 uint32_t crc32str(const char *psz);
 uint32_t sdbm(const char *psz);

@@ -43,13 +43,21 @@ void endSearch(FindData *pFD)
     pFD->cFiles = 0;
 }
 
+// The fields in front of the name's length (or the EA list), which every
+// level has in the same places.
 template <typename Entry>
-ULONG takeEntry(const Entry *p, struct _find *pFind)
+void takeFixed(const Entry *p, struct _find *pFind)
 {
     pFind->cbFile = (unsigned long long)p->cbFile;
     memcpy(&pFind->time, &p->ftimeLastWrite, sizeof(pFind->time));
     memcpy(&pFind->date, &p->fdateLastWrite, sizeof(pFind->date));
     pFind->attr = (unsigned char)p->attrFile;
+}
+
+template <typename Entry>
+ULONG takeEntry(const Entry *p, struct _find *pFind)
+{
+    takeFixed(p, pFind);
     memcpy(pFind->szName, p->achName, p->cchName);
     pFind->szName[p->cchName] = '\0';
     pFind->ino = 0;
@@ -96,6 +104,16 @@ ULONG findTake(const unsigned char *pbEntry, ULONG fLevel, struct _find *pFind)
     if (fLevel == FIL_QUERYEASIZEL)
         return takeEntry(reinterpret_cast<const FILEFINDBUF4L *>(pbEntry), pFind);
     return takeEntry(reinterpret_cast<const FILEFINDBUF4 *>(pbEntry), pFind);
+}
+
+void findTakeFixed(const unsigned char *pbEntry, ULONG fLevel, struct _find *pFind)
+{
+    if (fLevel == FIL_QUERYEASIZEL)
+        takeFixed(reinterpret_cast<const FILEFINDBUF3L *>(pbEntry), pFind);
+    else
+        takeFixed(reinterpret_cast<const FILEFINDBUF3 *>(pbEntry), pFind);
+    pFind->szName[0] = '\0';
+    pFind->ino = 0;
 }
 
 void findTakeUnix(const struct stat &st, struct _find *pFind)

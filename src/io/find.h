@@ -16,6 +16,9 @@ ULONG findLevel();
 // the entry's EA list, whose Unix attributes are read when it is larger
 // than 15 bytes.
 ULONG findTake(const unsigned char *pbEntry, ULONG fLevel, struct _find *pFind);
+// The same for an entry of the EA-list search that goes with that level,
+// but for its name (left empty), which follows the entry's EA list.
+void findTakeFixed(const unsigned char *pbEntry, ULONG fLevel, struct _find *pFind);
 // The Unix attributes found for an entry: a symbolic link adds 0x80 to its
 // attributes, and the inode number is theirs.
 void findTakeUnix(const struct stat &st, struct _find *pFind);

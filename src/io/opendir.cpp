@@ -38,6 +38,39 @@ void freeList(struct _dircontents *p)
 
 constexpr unsigned kcbSearchBuf = 0xf800, kcbSearchBufSmall = 4096;
 
+// Whether the last directory read had Unix attributes on every entry (as
+// the trees this library makes have): then the next one is read with the
+// search that brings them, alone.
+constinit volatile bool g_fUnixFirst = false;
+
+// An entry of a search that brings the Unix attributes: its answer's list
+// and its name.
+struct Listed {
+    ULONG offNext;
+    const unsigned char *pbList;
+    unsigned cbRoom;
+    char szName[257];
+};
+
+// The entry at pb of a buffer ending at pbEnd; false when the answer makes
+// no sense.
+bool listedOf(const unsigned char *pb, ULONG cbFixed, const unsigned char *pbEnd, Listed *p)
+{
+    memcpy(&p->offNext, pb, 4);
+    p->pbList = pb + cbFixed;
+    ULONG cbList;
+    memcpy(&cbList, p->pbList, 4);
+    const unsigned char *pbName = p->pbList + cbList;
+    if (p->offNext)
+        pbEnd = pb + p->offNext;
+    if (pbName >= pbEnd || pbName + 1 + *pbName >= pbEnd)
+        return false;
+    memcpy(p->szName, pbName + 1, *pbName);
+    p->szName[*pbName] = '\0';
+    p->cbRoom = unsigned(pbName - p->pbList);
+    return true;
+}
+
 // The whole directory read as __findfirst and __findnext read it entry by
 // entry, with a search of its own through a large buffer: a few calls for
 // a directory.  The Unix attributes of the entries that have extended
@@ -59,8 +92,10 @@ public:
     bool read(const char *pszPattern, struct _dircontents **ppHead, bool *pfNone);
 
 private:
+    int readUnixFirst(struct _dircontents **ppHead, bool *pfNone);
     bool search(bool fUnix, HDIR *phdir, ULONG *pcFiles);
-    bool append(const struct _find &find, ULONG cbList, struct _dircontents ***pppTail);
+    struct _dircontents *append(const struct _find &find, struct _dircontents ***pppTail);
+    bool need(struct _dircontents *pNode);
     void takeUnix();
     void unixOf(struct _dircontents *pNode, const char *pszName, const unsigned char *pbList, unsigned cbRoom);
 
@@ -70,6 +105,8 @@ private:
     unsigned char *m_pbBuf = nullptr;
     unsigned m_cbBuf = 0;
     ULONG m_fLevel = findLevel();
+    ULONG m_cbFixed = m_fLevel == FIL_QUERYEASIZEL ? __builtin_offsetof(FILEFINDBUF3L, cchName)
+                                                   : __builtin_offsetof(FILEFINDBUF3, cchName);
     struct _dircontents **m_papNeed = nullptr;  // the entries whose Unix attributes are read
     unsigned m_cNeed = 0, m_cNeedAlloc = 0;
 };
@@ -98,13 +135,13 @@ bool DirReader::search(bool fUnix, HDIR *phdir, ULONG *pcFiles)
     return true;
 }
 
-// One node for an entry at the end of the list.
-bool DirReader::append(const struct _find &find, ULONG cbList, struct _dircontents ***pppTail)
+// One node for an entry at the end of the list (NULL: out of memory).
+struct _dircontents *DirReader::append(const struct _find &find, struct _dircontents ***pppTail)
 {
     size_t cchEntry = strlen(find.szName);
     auto pNode = static_cast<struct _dircontents *>(_hmalloc(sizeof(struct _dircontents) + cchEntry + 1));
     if (!pNode)
-        return false;
+        return nullptr;
     pNode->_d_next = nullptr;
     pNode->_d_entry = reinterpret_cast<char *>(pNode + 1);
     memcpy(pNode->_d_entry, find.szName, cchEntry + 1);
@@ -116,8 +153,13 @@ bool DirReader::append(const struct _find &find, ULONG cbList, struct _dirconten
     pNode->_d_ino = find.ino;
     **pppTail = pNode;
     *pppTail = &pNode->_d_next;
-    if (cbList <= 15)
-        return true;
+    return pNode;
+}
+
+// A node whose Unix attributes the second search reads; false when memory
+// ran out.
+bool DirReader::need(struct _dircontents *pNode)
+{
     if (m_cNeed == m_cNeedAlloc) {
         unsigned cNew = m_cNeedAlloc ? m_cNeedAlloc * 2 : 64;
         auto pap = static_cast<struct _dircontents **>(_std_realloc(m_papNeed, cNew * sizeof(m_papNeed[0])));
@@ -158,35 +200,70 @@ void DirReader::takeUnix()
     unsigned iNeed = 0;
     HDIR hdir = HDIR_CREATE;
     ULONG cFiles;
-    const ULONG cbFixed = m_fLevel == FIL_QUERYEASIZEL ? __builtin_offsetof(FILEFINDBUF3L, cchName)
-                                                       : __builtin_offsetof(FILEFINDBUF3, cchName);
     while (iNeed < m_cNeed && search(true, &hdir, &cFiles)) {
         const unsigned char *pb = m_pbBuf + sizeof(EAOP2);
         for (; cFiles && iNeed < m_cNeed; cFiles--) {
-            ULONG offNext, cbList;
-            memcpy(&offNext, pb, 4);
-            const unsigned char *pbList = pb + cbFixed;
-            memcpy(&cbList, pbList, 4);
-            const unsigned char *pbName = pbList + cbList;
-            const unsigned char *pbEnd = offNext ? pb + offNext : m_pbBuf + m_cbBuf;
-            if (pbName >= pbEnd || pbName + 1 + *pbName >= pbEnd)
-                break;                      // (not an answer that makes sense)
-            char szName[257], szLowered[257];
-            memcpy(szName, pbName + 1, *pbName);
-            szName[*pbName] = '\0';
-            memcpy(szLowered, szName, size_t(*pbName) + 1);
+            Listed e;
+            if (!listedOf(pb, m_cbFixed, m_pbBuf + m_cbBuf, &e))
+                break;
+            char szLowered[257];
+            strcpy(szLowered, e.szName);
             _fnlwr2(szLowered, m_pszName);
             if (!strcmp(szLowered, m_papNeed[iNeed]->_d_entry))
-                unixOf(m_papNeed[iNeed++], szName, pbList, unsigned(pbName - pbList));
-            if (!offNext)
+                unixOf(m_papNeed[iNeed++], e.szName, e.pbList, e.cbRoom);
+            if (!e.offNext)
                 break;
-            pb += offNext;
+            pb += e.offNext;
         }
     }
     if (hdir != HDIR(-1) && hdir != HDIR_CREATE)
         DosFindClose(hdir);
     for (; iNeed < m_cNeed; iNeed++)
         unixOf(m_papNeed[iNeed], m_papNeed[iNeed]->_d_entry, nullptr, 0);
+}
+
+// The whole directory from the search that brings the Unix attributes:
+// 1 when every entry has some, 0 (nothing kept) when one has none, whose
+// inode number then depends on whether it has other extended attributes,
+// which only the first search tells; -1 when memory ran out.
+int DirReader::readUnixFirst(struct _dircontents **ppHead, bool *pfNone)
+{
+    struct _dircontents **ppTail = ppHead;
+    HDIR hdir = HDIR_CREATE;
+    ULONG cFiles;
+    int rc = 1;
+    while (rc > 0 && search(true, &hdir, &cFiles)) {
+        *pfNone = false;
+        for (const unsigned char *pb = m_pbBuf + sizeof(EAOP2); cFiles; cFiles--) {
+            Listed e;
+            if (!listedOf(pb, m_cbFixed, m_pbBuf + m_cbBuf, &e) || !fs::unixAttribsAny(e.pbList, e.cbRoom)) {
+                rc = 0;
+                break;
+            }
+            struct _find find;
+            findTakeFixed(pb, m_fLevel, &find);
+            strcpy(find.szName, e.szName);
+            struct _dircontents *pNode = append(find, &ppTail);
+            if (!pNode) {
+                rc = -1;
+                break;
+            }
+            unixOf(pNode, e.szName, e.pbList, e.cbRoom);
+            if (!e.offNext)
+                break;
+            pb += e.offNext;
+        }
+    }
+    if (rc > 0 && *pfNone)
+        rc = 0;                             // (a drive may fail this search alone)
+    if (rc > 0)
+        return rc;
+    if (hdir != HDIR(-1) && hdir != HDIR_CREATE)
+        DosFindClose(hdir);
+    freeList(*ppHead);
+    *ppHead = nullptr;
+    *pfNone = true;
+    return rc;
 }
 
 bool DirReader::read(const char *pszPattern, struct _dircontents **ppHead, bool *pfNone)
@@ -206,15 +283,25 @@ bool DirReader::read(const char *pszPattern, struct _dircontents **ppHead, bool 
             return false;
         }
     }
+    if (g_fUnixFirst) {
+        int rc = readUnixFirst(ppHead, pfNone);
+        if (rc < 0)
+            *_errno() = ENOMEM;
+        if (rc)
+            return rc > 0;
+        g_fUnixFirst = false;
+    }
     struct _dircontents **ppTail = ppHead;
     HDIR hdir = HDIR_CREATE;
-    ULONG cFiles;
+    ULONG cFiles, cEntries = 0;
     while (search(false, &hdir, &cFiles)) {
         *pfNone = false;
         for (const unsigned char *pb = m_pbBuf; cFiles; cFiles--) {
             struct _find find;
             ULONG cbList = findTake(pb, m_fLevel, &find);
-            if (!append(find, cbList, &ppTail)) {
+            struct _dircontents *pNode = append(find, &ppTail);
+            cEntries++;
+            if (!pNode || (cbList > 15 && !need(pNode))) {
                 if (hdir != HDIR(-1))
                     DosFindClose(hdir);
                 freeList(*ppHead);
@@ -230,6 +317,7 @@ bool DirReader::read(const char *pszPattern, struct _dircontents **ppHead, bool 
     }
     if (m_cNeed)
         takeUnix();
+    g_fUnixFirst = cEntries && m_cNeed == cEntries;
     return true;
 }
 

@@ -317,7 +317,10 @@ static void searches(void)
 /* opendir reads a whole directory in a few searches of its own; what it lists must be what the
    thread's search finds entry by entry: name, attributes (0x80 for a link), size, time, date
    and the inode number (stored, hashed from the path for a file with other EAs only, else
-   from the counter).  More entries than one search buffer holds, of every kind. */
+   from the counter).  More entries than one search buffer holds, of every kind; and a directory
+   whose entries (its own and its parent's too) were all made here, read after another such,
+   which opendir reads with the one search that brings the Unix attributes, then a mixed one
+   after it. */
 /* pszDir "/" three digits of i, then cchLong 'n's. */
 static void numbered(char *psz, const char *pszDir, int i, size_t cchLong)
 {
@@ -331,16 +334,28 @@ static void numbered(char *psz, const char *pszDir, int i, size_t cchLong)
 
 static void stream_against_search(void)
 {
-    static const char *const s_apszDirs[] = {"J:/many", "F:/MANY", "R:/many"};
-    for (unsigned iDir = 0; iDir < sizeof(s_apszDirs) / sizeof(s_apszDirs[0]); iDir++) {
-        const char *pszDir = s_apszDirs[iDir];
-        int fEAs = iDir == 0;                   /* (FAT and RAMFS keep no extended attributes) */
+    static const struct {
+        const char *pszParent, *pszDir;
+        int fEAs;                               /* (FAT and RAMFS keep no extended attributes) */
+        int fLayerMade;                         /* some files made by the layer: no Unix attributes */
+        size_t cchLong;
+    } s_aDirs[] = {
+        {"J:/lib", "J:/lib/all", 1, 0, 150},
+        {0, "J:/many", 1, 1, 150},
+        {0, "F:/MANY", 0, 1, 0},
+        {0, "R:/many", 0, 1, 150},
+    };
+    for (unsigned iDir = 0; iDir < sizeof(s_aDirs) / sizeof(s_aDirs[0]); iDir++) {
+        const char *pszDir = s_aDirs[iDir].pszDir;
+        int fEAs = s_aDirs[iDir].fEAs;
         char szPath[300], szPattern[64];
+        if (s_aDirs[iDir].pszParent)
+            CHECK_EQ(mkdir(s_aDirs[iDir].pszParent, 0777), 0);
         CHECK_EQ(mkdir(pszDir, 0777), 0);
         for (int i = 0; i < 700; i++) {
             /* long names, so that the entries fill several buffers */
-            numbered(szPath, pszDir, i, iDir != 1 ? 150 : 0);
-            if (i % 7 == 3) {
+            numbered(szPath, pszDir, i, s_aDirs[iDir].cchLong);
+            if (i % 7 == 3 && s_aDirs[iDir].fLayerMade) {
                 /* made by the layer: no Unix attributes */
                 HFILE hf;
                 ULONG ulAction;
@@ -354,12 +369,18 @@ static void stream_against_search(void)
                 }
             } else if (i % 7 == 5 && fEAs) {
                 char szTarget[300];
-                numbered(szTarget, pszDir, i - 1, iDir != 1 ? 150 : 0);
+                numbered(szTarget, pszDir, i - 1, s_aDirs[iDir].cchLong);
                 CHECK_EQ(symlink(szTarget, szPath), 0);
             } else if (i % 50 == 0)
                 CHECK_EQ(mkdir(szPath, 0777), 0);
             else
                 touch(szPath);
+        }
+        if (!s_aDirs[iDir].fLayerMade) {
+            /* a first read of such a directory makes the next one take the single search */
+            DIR *pFirst = opendir(pszDir);
+            if (CHECK(pFirst != 0))
+                closedir(pFirst);
         }
         DIR *pDir = opendir(pszDir);
         struct _find find;
@@ -389,7 +410,7 @@ static void stream_against_search(void)
         }
         CHECK(readdir(pDir) == 0);
         CHECK_EQ(cEntries, 702);
-        CHECK(uCounter != 0);               /* (the files the layer made have none) */
+        CHECK_EQ(uCounter != 0, s_aDirs[iDir].fLayerMade);  /* (the files the layer made have none) */
         closedir(pDir);
     }
 }
