@@ -1,5 +1,6 @@
 // __pw_scan: one line of the text password file, split in place at ":",
 // with the warnings the password tools show.
+#include "nss_private.h"
 #include "pw_private.h"
 #include <err.h>
 #include <errno.h>
@@ -153,12 +154,9 @@ int __pw_match_entry(const char *entry, size_t len, int how, const char *name, u
     const char *p = static_cast<const char *>(memchr(pColon + 1, ':', size_t(pEnd - pColon - 1)));
     if (!p)
         return NS_NOTFOUND;
-    uint64_t u = 0;
-    const char *q = p + 1;
-    for (; q < pEnd && *q >= '0' && *q <= '9'; q++)
-        if ((u = u * 10 + uint64_t(*q - '0')) > 0xffffffffu)
-            return NS_NOTFOUND;
-    return q > p + 1 && q < pEnd && *q == ':' && u == uid ? NS_SUCCESS : NS_NOTFOUND;
+    uint32_t u;
+    const char *q = nss::scanId(p + 1, pEnd, &u);
+    return q && q < pEnd && *q == ':' && u == uid ? NS_SUCCESS : NS_NOTFOUND;
 }
 
 int __pw_parse_entry(char *entry, size_t, struct passwd *pwd, int master, int *)

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <utime.h>
 #include "harness.h"
+#include "conf.h"
 
 #define ETC "/@unixroot/etc"
 
@@ -87,19 +88,6 @@ static int writeDb(int version)
         }
     }
     return db->close(db) == 0;
-}
-
-static long g_lTime = 1700000000;     /* file times start in 1980 */
-
-static void writeConf(const char *psz)
-{
-    int fd = open(ETC "/nsswitch.conf", O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0644);
-    struct utimbuf ut;
-    write(fd, psz, strlen(psz));
-    close(fd);
-    g_lTime += 100;
-    ut.actime = ut.modtime = g_lTime;
-    utime(ETC "/nsswitch.conf", &ut);
 }
 
 /* The names getpwent gives, joined by spaces. */

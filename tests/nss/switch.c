@@ -9,8 +9,9 @@
 #include <unistd.h>
 #include <utime.h>
 #include "harness.h"
+#include "conf.h"
 
-#define CONF "/@unixroot/etc/nsswitch.conf"
+#define CONF NSS_CONF
 
 static char g_szLog[128];
 static int g_aStatus[3];    /* what files, compat and nis answer */
@@ -32,20 +33,6 @@ static const ns_dtab g_aTab[] = {
 };
 static const ns_dtab g_aNoNis[] = {{"files", method, &g_ai[0]}, {"compat", method, &g_ai[1]}, {0, 0, 0}};
 static const ns_src g_aDefCompat[] = {{"compat", NS_SUCCESS}, {0, 0}};
-
-static long g_lTime = 1700000000;     /* file times start in 1980 */
-
-static void writeConf(const char *psz, int fAdvance)
-{
-    int fd = open(CONF, O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0644);
-    struct utimbuf ut;
-    write(fd, psz, strlen(psz));
-    close(fd);
-    if (fAdvance)
-        g_lTime += 100;
-    ut.actime = ut.modtime = g_lTime;
-    utime(CONF, &ut);
-}
 
 static int dispatch(const ns_dtab *tab, const char *pszDb)
 {
@@ -109,7 +96,7 @@ static void table(void)
 {
     unsigned i;
     for (i = 0; i < sizeof(g_aCases) / sizeof(g_aCases[0]); i++) {
-        writeConf(g_aCases[i].pszConf, 1);
+        writeConf(g_aCases[i].pszConf);
         memcpy(g_aStatus, g_aCases[i].aStatus, sizeof(g_aStatus));
         int rv = dispatch(g_aCases[i].fNoNis ? g_aNoNis : g_aTab, g_aCases[i].pszDb);
         if (!CHECK_STR(g_szLog, g_aCases[i].pszLog) || !CHECK_EQ(rv, g_aCases[i].rv)) {
@@ -125,13 +112,13 @@ static void table(void)
 static void rereading(void)
 {
     g_aStatus[0] = g_aStatus[1] = g_aStatus[2] = N;
-    writeConf("passwd: nis\n", 1);
+    writeConf("passwd: nis\n");
     dispatch(g_aTab, "passwd");
     CHECK_STR(g_szLog, "nis ");
-    writeConf("passwd: files\n", 0);
+    writeConfAt("passwd: files\n", 0);
     dispatch(g_aTab, "passwd");
     CHECK_STR(g_szLog, "nis ");
-    writeConf("passwd: files\n", 1);
+    writeConf("passwd: files\n");
     dispatch(g_aTab, "passwd");
     CHECK_STR(g_szLog, "files ");
     unlink(CONF);
