@@ -52,10 +52,31 @@ bool entryAlive(const ProcEntry &e)
     return (e.enmState == kProcAlive || e.enmState == kProcStarting) && hostAlive(e);
 }
 
+// The start time of this host process, read once for each (a forked
+// child has a pid and a time of its own): the tables are swept for live
+// processes at every start and wait, and this one is among them.
+uint64_t selfStartTime()
+{
+    static pid_t s_pid;
+    static uint64_t s_ullStart;
+    pid_t pid = getpid();
+    if (__atomic_load_n(&s_pid, __ATOMIC_ACQUIRE) == pid)
+        return __atomic_load_n(&s_ullStart, __ATOMIC_RELAXED);
+    char chState;
+    uint64_t ull;
+    if (!hostStat(pid, &chState, &ull))
+        return 0;
+    __atomic_store_n(&s_ullStart, ull, __ATOMIC_RELAXED);
+    __atomic_store_n(&s_pid, pid, __ATOMIC_RELEASE);
+    return ull;
+}
+
 }  // namespace
 
 uint64_t hostStartTime(pid_t pid)
 {
+    if (pid == getpid())
+        return selfStartTime();
     char chState;
     uint64_t ull;
     return hostStat(pid, &chState, &ull) ? ull : 0;
@@ -65,6 +86,8 @@ bool hostAlive(const ProcEntry &e)
 {
     if (e.linuxPid <= 0)
         return false;
+    if (e.linuxPid == getpid())
+        return e.ullLinuxStart == selfStartTime();      // running, so neither ended nor a zombie
     char chState;
     uint64_t ullStart;
     if (!hostStat(e.linuxPid, &chState, &ullStart))
