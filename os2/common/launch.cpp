@@ -308,17 +308,19 @@ pid_t spawn(const char *pszPath, char *const *papszArgv, char *const *papszEnv, 
 
 pid_t start(const Request &req)
 {
-    int fdExe = open(req.pszExePath, O_RDONLY | O_CLOEXEC);
+    bool fOwnFd = req.fdExe < 0;
+    int fdExe = fOwnFd ? open(req.pszExePath, O_RDONLY | O_CLOEXEC) : req.fdExe;
     if (fdExe < 0)
         return -errno;
-    long off = 0;
-    if (classify(fdExe, &off) != Kind::kToolchain) {
+    long off = req.offImage;
+    if (fOwnFd && classify(fdExe, &off) != Kind::kToolchain) {
         close(fdExe);
         return -ENOEXEC;
     }
     int fdImage = moveHigh(imageFile(fdExe, off));
     int err = errno;
-    close(fdExe);
+    if (fOwnFd)
+        close(fdExe);
     if (fdImage < 0)
         return -err;
 

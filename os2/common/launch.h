@@ -69,6 +69,8 @@ struct Request {
     const char *pszModPath;
     bool        fDetach;        // not a host child of the caller (nobody waits for it)
     bool        fNewSession;    // detached into a host session of its own
+    int         fdExe = -1;     // the executable open already and found of the toolchain, else -1
+    long        offImage = 0;   // with fdExe: where its image is (classify)
 };
 
 // Starts an executable of the toolchain; returns the host pid, or -errno

@@ -414,16 +414,18 @@ APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag, PCSZ 
         failName(pObjname, cbObjname, pName);
         return rc;
     }
-    launch::Kind kind;
-    {
-        int fd = open(szHost, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            failName(pObjname, cbObjname, pName);
-            return hostErrorToOs2(errno);
-        }
-        long offImage;
-        kind = launch::classify(fd, &offImage);
-        close(fd);
+    // A program of the toolchain is started from the descriptor it was
+    // recognised by, not opened and read again.
+    int fdExe = open(szHost, O_RDONLY | O_CLOEXEC);
+    if (fdExe < 0) {
+        failName(pObjname, cbObjname, pName);
+        return hostErrorToOs2(errno);
+    }
+    long offImage = 0;
+    launch::Kind kind = launch::classify(fdExe, &offImage);
+    if (kind != launch::Kind::kToolchain) {
+        close(fdExe);
+        fdExe = -1;
     }
     if (kind == launch::Kind::kNeither) {
         failName(pObjname, cbObjname, pName);
@@ -445,6 +447,8 @@ APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag, PCSZ 
         procSweepLocked();
         ProcEntry *pEntry = procAllocLocked();
         if (!pEntry) {
+            if (fdExe >= 0)
+                close(fdExe);
             failName(pObjname, cbObjname, pName);
             return ERROR_NO_PROC_SLOTS;
         }
@@ -482,7 +486,10 @@ APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag, PCSZ 
         req.pszModPath = modulePath();
         req.fDetach = fDetach;
         req.fNewSession = fNewSession;
+        req.fdExe = fdExe;
+        req.offImage = offImage;
         pidHost = launch::start(req);
+        close(fdExe);
     }
 
     {
