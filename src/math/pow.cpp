@@ -1,72 +1,30 @@
-// pow and powf, the published form: log2|x| in extra precision as a head
-// and a tail (t1 + t2), y split likewise, their product z = p_h + p_l
-// checked against the overflow and underflow thresholds exactly, and 2^z
-// from the exponential's rational form scaled by the integer part.
+// pow and powf: 2^(y log2|x|) in double-extended arithmetic, with a table
+// for the logarithm and one for the exponential.
 //
-// The computation runs at the precision of its type (PrecisionGuard), where
-// every x87 operation rounds to the type as the algorithm expects; so this
-// file is compiled without -ffloat-store (CMakeLists.txt) and keeps its
-// values in registers.  The heads are split off arithmetically (Veltkamp:
-// 26 bits of a double, 12 of a float), where the published form clears
-// low bits through memory; FXTRACT takes |x| apart and FSCALE puts the
-// result together.  The register's wider exponent range leaves nothing to
-// overflow or underflow on the way; the result is rounded to its type once.
+// |x| = 2^e m, m in [1, 2) (FXTRACT), falls in one of 129 intervals of m;
+// the table's c (11 bits, so that m c is exact) makes r = m c - 1 small,
+// and log2|x| = e + log2(1/c) + log2(1 + r), the last from a polynomial.
+// pow keeps the logarithm as a head and a tail and forms y times it
+// exactly as t + tl (32-bit halves multiply exactly in 64 bits), since
+// |y log2 x| up to 1075 needs some 70 bits; powf needs neither.  Then
+// t = k/128 + u, 2^t = 2^(k>>7) 2^((k&127)/128) (1 + u E(u)), put together
+// by FSCALE.
 //
-// Against the published special cases, pow(1, y) and pow(-1, +-inf) are 1
+// All of it runs at 64-bit precision rounding to nearest, whatever the
+// caller's word (the splits and two-sums need it); the result is rounded
+// to its type once, after the caller's word is back, so that it is rounded
+// in the caller's mode and overflow and underflow are raised by that
+// rounding as the type has them.  This file is compiled without
+// -ffloat-store (CMakeLists.txt): its values stay in registers.
+//
+// pow(1, y) and pow(-1, +-inf) are 1
 // for every y, NaN included (as ISO C has them, and as powl has them).
 #include "math_private.h"
-#include "exp_tables.h"
+#include "pow_tables.h"
 
 namespace {
 
 using namespace math;
-
-template <typename T>
-struct Pow;
-
-template <>
-struct Pow<double> {
-    static constexpr unsigned kBigY = 0x41e00000;   // |y| > 2^31: over/underflow unless |x| is near 1
-    static constexpr bool fHugeY = true;            // |y| > 2^64 decided at once
-    static constexpr unsigned kHugeY = 0x43f00000;
-    static constexpr unsigned kNearLo = 0x3fefffff, kNearHi = 0x3ff00000;
-    // The significand of |x| in [1, 2) against sqrt(3/2) and sqrt(3).
-    static constexpr double kSplit1 = 1 + 0x3988f * 0x1p-20, kSplit2 = 1 + 0xbb67a * 0x1p-20;
-    static constexpr double kSplitter = 0x1p27 + 1;
-    static constexpr double kMax = 1024, kMin = -1075;
-    static constexpr double kHuge = 1e300, kTiny = 1e-300;
-    static constexpr double kDpH = coeffs::kDpH, kDpL = coeffs::kDpL, kCp = coeffs::kCp, kCpH = coeffs::kCpH,
-                            kCpL = coeffs::kCpL, kLg2 = coeffs::kLg2, kLg2H = coeffs::kLg2H, kLg2L = coeffs::kLg2L,
-                            kIvln2 = coeffs::kInvLn2, kIvln2H = coeffs::kIvln2H, kIvln2L = coeffs::kIvln2L,
-                            kOvt = coeffs::kOvt;
-    static constexpr const double *L = coeffs::kPowL, *P = coeffs::kExpP;
-};
-
-template <>
-struct Pow<float> {
-    static constexpr unsigned kBigY = 0x4d000000;   // |y| > 2^27
-    static constexpr bool fHugeY = false;
-    static constexpr unsigned kHugeY = 0;
-    static constexpr unsigned kNearLo = 0x3f7ffff8, kNearHi = 0x3f800007;
-    static constexpr float kSplit1 = 1 + 0x1cc472 * 0x1p-23f, kSplit2 = 1 + 0x5db3d7 * 0x1p-23f;
-    static constexpr float kSplitter = 0x1p12f + 1;
-    static constexpr float kMax = 128, kMin = -150;
-    static constexpr float kHuge = 1e30f, kTiny = 1e-30f;
-    static constexpr float kDpH = coeffs::kDpHF, kDpL = coeffs::kDpLF, kCp = coeffs::kCpF, kCpH = coeffs::kCpHF,
-                           kCpL = coeffs::kCpLF, kLg2 = coeffs::kLg2F, kLg2H = coeffs::kLg2HF, kLg2L = coeffs::kLg2LF,
-                           kIvln2 = coeffs::kInvLn2F, kIvln2H = coeffs::kIvln2HF, kIvln2L = coeffs::kIvln2LF,
-                           kOvt = coeffs::kOvtF;
-    static constexpr const float *L = coeffs::kPowLF, *P = coeffs::kExpPF;
-};
-
-// The head of x: its top half of bits, so that two heads multiply exactly
-// (at the type's precision).
-template <typename T>
-inline T head(T x)
-{
-    T c = x * Pow<T>::kSplitter;
-    return c - (c - x);
-}
 
 // FXTRACT: |x| = m 2^e, m in [1, 2).
 inline long double significand(long double x, long double *pe)
@@ -75,6 +33,22 @@ inline long double significand(long double x, long double *pe)
     __asm__("fxtract" : "=t"(m), "=u"(e) : "0"(x));
     *pe = e;
     return m;
+}
+
+// FISTP: x rounded to an integer as the control word says.
+inline int toInt(long double x)
+{
+    int i;
+    __asm__("fistpl %0" : "=m"(i) : "t"(x) : "st");
+    return i;
+}
+
+// The head of x: its top 32 bits (Veltkamp), so that two heads multiply
+// exactly in 64 bits.
+inline long double head32(long double x)
+{
+    long double c = x * 0x1.00000001p32L;
+    return c - (c - x);
 }
 
 // y as an integer: 0 not one, 1 odd, 2 even (every y from 2^p on).
@@ -95,113 +69,116 @@ int integerKind(T y)
     return (m >> iUnit & 1) ? 1 : 2;
 }
 
-// |x|^y with the sign s, for finite x not 0 or 1 and finite y not 0, 1, 2
-// or 1/2 (with x < 0 only for integral y); at the precision of T.
+// Beyond these |y log2 x| the result overflows or underflows its type
+// whatever the rest; 2^+-2000 then rounds to what the mode gives.
 template <typename T>
-[[gnu::noipa]] T powCore(T ax, T y, T s)
+struct Pow;
+template <>
+struct Pow<double> {
+    static constexpr long double kOver = 1025, kUnder = -1080;
+};
+template <>
+struct Pow<float> {
+    static constexpr long double kOver = 129, kUnder = -152;
+};
+
+// |x|^y for finite x > 0 not 1 and finite y, unrounded; at 64-bit
+// precision rounding to nearest.
+template <typename T>
+[[gnu::noipa]] long double powCore(T ax, T y)
 {
-    using K = Pow<T>;
-    const T *L = K::L, *P = K::P;
-    unsigned ix = topWord(ax), iy = topWord(y) & 0x7fffffff;
-    bool fNegY = y < 0;
-    T t1, t2;
-    if (iy > K::kBigY) {
-        if (K::fHugeY && iy > K::kHugeY) {
-            if (ix <= K::kNearLo)
-                return roundTo<T>(fNegY ? K::kHuge * K::kHuge : K::kTiny * K::kTiny);
-            return roundTo<T>(!fNegY ? K::kHuge * K::kHuge : K::kTiny * K::kTiny);
-        }
-        if (ix < K::kNearLo)
-            return roundTo<T>(fNegY ? s * K::kHuge * K::kHuge : s * K::kTiny * K::kTiny);
-        if (ix > K::kNearHi)
-            return roundTo<T>(!fNegY ? s * K::kHuge * K::kHuge : s * K::kTiny * K::kTiny);
-        // |x - 1| is below 2^-20: log2 x from the series of log(1 + t).
-        T t = ax - T(1);
-        T w = (t * t) * (T(0.5) - t * (T(0.3333333333333333333333) - t * T(0.25)));
-        T u = K::kIvln2H * t;
-        T v = t * K::kIvln2L - w * K::kIvln2;
-        t1 = head(T(u + v));
-        t2 = v - (t1 - u);
-    } else {
-        long double ln;
-        T m = T(significand(ax, &ln));
-        T n = T(ln);
-        int k = 0;
-        if (m >= K::kSplit2) {
-            n = n + T(1);
-            m = m * T(0.5);
-        } else if (m >= K::kSplit1) {
-            k = 1;
-        }
-        // ss = s_h + s_l = (m - b)/(m + b), b = 1 or 1.5.
-        T b = k ? T(1.5) : T(1);
-        T dpH = k ? K::kDpH : T(0), dpL = k ? K::kDpL : T(0);
-        T u = m - b;
-        T v = T(1) / (m + b);
-        T ss = u * v;
-        T sH = head(ss);
-        T tH = head(T(m + b));
-        T tL = m - (tH - b);
-        T sL = v * ((u - sH * tH) - sH * tL);
-        // log2 m = (ss + ss^3 (...)) 2/(3 ln2) = dp_h + z_h + z_l.
-        T s2 = ss * ss;
-        T r = s2 * s2 * (L[0] + s2 * (L[1] + s2 * (L[2] + s2 * (L[3] + s2 * (L[4] + s2 * L[5])))));
-        r = r + sL * (sH + ss);
-        s2 = sH * sH;
-        tH = head(T(T(3) + s2 + r));
-        tL = r - ((tH - T(3)) - s2);
-        u = sH * tH;
-        v = sL * tH + tL * ss;
-        T pH = head(T(u + v));
-        T pL = v - (pH - u);
-        T zH = K::kCpH * pH;
-        T zL = K::kCpL * pH + pL * K::kCp + dpL;
-        t1 = head(T(((zH + zL) + dpH) + n));
-        t2 = zL - (((t1 - n) - dpH) - zH);
-    }
-
-    // (y1 + y2)(t1 + t2) = p_h + p_l, and the thresholds decided exactly.
-    T y1 = head(y);
-    T pL = (y - y1) * t1 + y * t2;
-    T pH = y1 * t1;
-    T z = pL + pH;
-    if (z > K::kMax || (z == K::kMax && pL + K::kOvt > z - pH))
-        return roundTo<T>(s * K::kHuge * K::kHuge);
-    if (z < K::kMin || (z == K::kMin && pL <= z - pH))
-        return roundTo<T>(s * K::kTiny * K::kTiny);
-
-    // 2^(p_h + p_l): n the integer nearest to z (halves away from 0), from
-    // its bits; the rest by the exponential's rational form in ln2 times
-    // the fraction.
+    using namespace coeffs;
     constexpr int kShift = TopWord<T>::kShift;
-    constexpr unsigned kMan = (1u << kShift) - 1;
-    int j = int(topWord(roundTo<T>(z)));
-    unsigned i = unsigned(j) & 0x7fffffff;
-    int n = 0;
-    if (i > TopWord<T>::kOne - (1u << kShift)) {
-        int k = int(i >> kShift) - int(TopWord<T>::kBias);
-        unsigned nn = unsigned(j) + ((1u << kShift) >> (k + 1));
-        k = int((nn & 0x7fffffff) >> kShift) - int(TopWord<T>::kBias);
-        n = int(((nn & kMan) | (1u << kShift)) >> (kShift - k));
-        if (j < 0)
-            n = -n;
-        pH = pH - T(n);
+    long double le;
+    long double m = significand(ax, &le);
+    unsigned uTop = topWord(ax);
+    if (uTop < 1u << kShift)
+        uTop = topWord(roundTo<T>(T(m)));   // subnormal: the bits of m
+    unsigned i = ((uTop & ((1u << kShift) - 1)) + (1u << (kShift - 8))) >> (kShift - 7);
+    const PowLog &c = kPowLog[i];
+    long double r = m * c.dInvC - 1.0L;     // exact
+    long double r2 = r * r;
+    long double t, tl;
+    if constexpr (sizeof(T) == sizeof(double)) {
+        // e + log2(1/c) + r/ln2 as h + l: e + the head is exact, and so is
+        // its sum with the product of the heads (fast two-sum).
+        const long double *RH = kPowRH;
+        const double *R = kPowR;
+        long double rh = head32(r), rl = r - rh;
+        long double s = le + c.dLogHi;
+        long double p = rh * kPowInvLn2H;
+        long double h = s + p;
+        long double l = p - (h - s);
+        long double q = ((RH[0] + r * RH[1]) + r2 * (R[0] + r * R[1])) + (r2 * r2) * ((R[2] + r * R[3]) + r2 * R[4]);
+        l = l + ((c.dLogLo + (rl * kPowInvLn2H + r * kPowInvLn2L)) + r2 * q);
+        long double lh = h + l;
+        long double ll = (h - lh) + l;
+        // y (lh + ll) = t + tl.
+        t = y * lh;
+        long double yh = head32(y), yl = y - yh, ah = head32(lh), al = lh - ah;
+        tl = (((yh * ah - t) + yh * al + yl * ah) + yl * al) + y * ll;
+    } else {
+        const double *R = kPowRF;
+        long double q = (R[0] + r * R[1]) + r2 * (R[2] + r * R[3]);
+        long double l = (le + c.dLogHi) + (r * kPowInvLn2 + r2 * q);
+        t = y * l;
+        tl = 0;
     }
-    T t = head(T(pL + pH));
-    T u = t * K::kLg2H;
-    T v = (pL - (t - pH)) * K::kLg2 + t * K::kLg2L;
-    z = u + v;
-    T w = v - (z - u);
-    t = z * z;
-    T c = z - t * (P[0] + t * (P[1] + t * (P[2] + t * (P[3] + t * P[4]))));
-    T r = (z * c) / (c - T(2)) - (w + z * w);
-    z = T(1) - (r - z);
-    return roundTo<T>(T(s * fscale(z, n)));
+    if (t > Pow<T>::kOver)
+        return 0x1p2000L;
+    if (t < Pow<T>::kUnder)
+        return 0x1p-2000L;
+
+    // t = k/128 + u, |u| <= 2^-8; the tail enters as 2^tl = 1 + tl ln2,
+    // apart from the polynomial so as not to wait for it.
+    long double kd = (t + 0x1.8p56L) - 0x1.8p56L;
+    long double u = t - kd;
+    int k = toInt(kd * 128);
+    long double pe;
+    if constexpr (sizeof(T) == sizeof(double)) {
+        const double *E = kPowE;
+        long double u2 = u * u;
+        pe = u * ((kPowEH[0] + u * E[0]) + u2 * ((E[1] + u * E[2]) + u2 * E[3])) + tl * kPowEH[0];
+    } else {
+        const double *E = kPowEF;
+        pe = u * (E[0] + u * (E[1] + u * E[2]));
+    }
+    long double tj = kPowExp2[k & 127];
+    return fscale(tj + tj * pe, (long double)(k >> 7));
+}
+
+// x positive, normal, finite and not 1, y finite and not 0, +-1, 2 or 1/2:
+// no special case applies (told from the words alone).
+inline bool isPlain(double x, double y)
+{
+    unsigned hx = highWord(x), hy = highWord(y) & 0x7fffffff;
+    return hx - 0x00100000u < 0x7fe00000u && (hx != 0x3ff00000 || lowWord(x) != 0) && hy < 0x7ff00000 &&
+           (lowWord(y) != 0 || (hy != 0 && hy != 0x3ff00000 && hy != 0x40000000 && hy != 0x3fe00000));
+}
+inline bool isPlain(float x, float y)
+{
+    unsigned ux = floatBits(x), uy = floatBits(y) & 0x7fffffff;
+    return ux - 0x00800000u < 0x7f000000u && ux != 0x3f800000 && uy < 0x7f800000 && uy != 0 &&
+           uy != 0x3f800000 && uy != 0x40000000 && uy != 0x3f000000;
+}
+
+// |x|^y, rounded to T in the caller's mode once its word is back.
+template <typename T>
+T powRounded(T ax, T y, bool fNeg)
+{
+    long double v;
+    {
+        x87::ControlGuard guard(x87::kPrecision64 | x87::kRoundNearest, x87::kPrecisionMask | x87::kRoundMask);
+        v = powCore(ax, y);
+    }
+    return roundTo<T>(T(fNeg ? -v : v));
 }
 
 template <typename T>
 T powOf(T x, T y)
 {
+    if (isPlain(x, y))
+        return powRounded(x, y, false);
     bool fNegX = (topWord(x) >> 31) != 0, fNegY = (topWord(y) >> 31) != 0;
     T ax = __builtin_fabs(x), ay = __builtin_fabs(y);
     if (ay == T(0) || x == T(1))
@@ -236,8 +213,7 @@ T powOf(T x, T y)
     }
     if (fNegX && iYisInt == 0)
         return roundTo<T>((x - x) / (x - x));
-    PrecisionGuard<T> guard;
-    return powCore(ax, y, fNegX && iYisInt == 1 ? T(-1) : T(1));
+    return powRounded(ax, y, fNegX && iYisInt == 1);
 }
 
 }  // namespace
