@@ -43,11 +43,11 @@ inline int toInt(long double x)
     return i;
 }
 
-// The head of x: its top 32 bits (Veltkamp), so that two heads multiply
-// exactly in 64 bits.
-inline long double head32(long double x)
+// The head of x: its top 11 bits (Veltkamp), so that it multiplies a
+// double exactly in 64 bits.
+inline long double head11(long double x)
 {
-    long double c = x * 0x1.00000001p32L;
+    long double c = x * 0x1.00000000000008p53L;   // 2^53 + 1
     return c - (c - x);
 }
 
@@ -85,7 +85,7 @@ struct Pow<float> {
 // |x|^y for finite x > 0 not 1 and finite y, unrounded; at 64-bit
 // precision rounding to nearest.
 template <typename T>
-[[gnu::noipa]] long double powCore(T ax, T y)
+[[gnu::always_inline]] inline long double powCore(T ax, T y)
 {
     using namespace coeffs;
     constexpr int kShift = TopWord<T>::kShift;
@@ -100,23 +100,23 @@ template <typename T>
     long double r2 = r * r;
     long double t, tl;
     if constexpr (sizeof(T) == sizeof(double)) {
-        // e + log2(1/c) + r/ln2 as h + l: e + the head is exact, and so is
-        // its sum with the product of the heads (fast two-sum).
+        // e + log2(1/c) + r/ln2 as h + l: e + the head is exact, so is r
+        // times the 8-bit head of 1/ln2, and so is their sum (fast two-sum).
         const long double *RH = kPowRH;
         const double *R = kPowR;
-        long double rh = head32(r), rl = r - rh;
         long double s = le + c.dLogHi;
-        long double p = rh * kPowInvLn2H;
+        long double p = r * kPowInvLn2H;
         long double h = s + p;
-        long double l = p - (h - s);
         long double q = ((RH[0] + r * RH[1]) + r2 * (R[0] + r * R[1])) + (r2 * r2) * ((R[2] + r * R[3]) + r2 * R[4]);
-        l = l + ((c.dLogLo + (rl * kPowInvLn2H + r * kPowInvLn2L)) + r2 * q);
+        long double l = (p - (h - s)) + ((c.dLogLo + r * kPowInvLn2L) + r2 * q);
         long double lh = h + l;
         long double ll = (h - lh) + l;
-        // y (lh + ll) = t + tl.
+        // y (lh + ll) = t + tl: y times the 11-bit head of h (which lh
+        // nearly is) is exact, and so is its difference from t; the rest
+        // is some 2^-11 of t, its rounding error negligible.
+        long double ah = head11(h);
         t = y * lh;
-        long double yh = head32(y), yl = y - yh, ah = head32(lh), al = lh - ah;
-        tl = (((yh * ah - t) + yh * al + yl * ah) + yl * al) + y * ll;
+        tl = (y * ah - t) + y * ((lh - ah) + ll);
     } else {
         const double *R = kPowRF;
         long double q = (R[0] + r * R[1]) + r2 * (R[2] + r * R[3]);
@@ -138,7 +138,7 @@ template <typename T>
     if constexpr (sizeof(T) == sizeof(double)) {
         const double *E = kPowE;
         long double u2 = u * u;
-        pe = u * ((kPowEH[0] + u * E[0]) + u2 * ((E[1] + u * E[2]) + u2 * E[3])) + tl * kPowEH[0];
+        pe = (u * kPowEH[0] + u2 * (E[0] + u * E[1])) + ((u2 * u2) * (E[2] + u * E[3]) + tl * kPowEH[0]);
     } else {
         const double *E = kPowEF;
         pe = u * (E[0] + u * (E[1] + u * E[2]));
@@ -162,23 +162,34 @@ inline bool isPlain(float x, float y)
            uy != 0x3f800000 && uy != 0x40000000 && uy != 0x3f000000;
 }
 
-// |x|^y, rounded to T in the caller's mode once its word is back.
+// x itself, passed through an empty volatile asm: what is computed from it
+// stays after the volatile asm before (a control word's load), and what it
+// is computed from before the one after.
 template <typename T>
-T powRounded(T ax, T y, bool fNeg)
+inline T pinned(T x)
+{
+    __asm__ __volatile__("" : "+t"(x));
+    return x;
+}
+
+// |x|^y, rounded to T in the caller's mode once its word is back.  The
+// body is inlined (a call would cost more than the rest): pinning its
+// arguments and its value keeps it between the two loads of the word.
+template <typename T>
+[[gnu::always_inline]] inline T powRounded(T ax, T y, bool fNeg)
 {
     long double v;
     {
         x87::ControlGuard guard(x87::kPrecision64 | x87::kRoundNearest, x87::kPrecisionMask | x87::kRoundMask);
-        v = powCore(ax, y);
+        v = pinned(powCore(pinned(ax), pinned(y)));
     }
     return roundTo<T>(T(fNeg ? -v : v));
 }
 
+// The special cases, and the rest of what isPlain leaves out.
 template <typename T>
-T powOf(T x, T y)
+[[gnu::noinline]] T powOther(T x, T y)
 {
-    if (isPlain(x, y))
-        return powRounded(x, y, false);
     bool fNegX = (topWord(x) >> 31) != 0, fNegY = (topWord(y) >> 31) != 0;
     T ax = __builtin_fabs(x), ay = __builtin_fabs(y);
     if (ay == T(0) || x == T(1))
@@ -214,6 +225,12 @@ T powOf(T x, T y)
     if (fNegX && iYisInt == 0)
         return roundTo<T>((x - x) / (x - x));
     return powRounded(ax, y, fNegX && iYisInt == 1);
+}
+
+template <typename T>
+inline T powOf(T x, T y)
+{
+    return isPlain(x, y) ? powRounded(x, y, false) : powOther(x, y);
 }
 
 }  // namespace

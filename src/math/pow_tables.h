@@ -4,8 +4,9 @@
 
 namespace math::coeffs {
 
-// 1/ln2 as a head of 32 bits and a tail, and rounded to 64 bits.
-inline constexpr long double kPowInvLn2H = 0xb8aa3b2900000000p-63L, kPowInvLn2L = 0xb82fe1777d0ffda1p-96L;
+// 1/ln2 as a head of 8 bits (r has at most 56, so that r times it is exact)
+// and a tail, and rounded to 64 bits.
+inline constexpr long double kPowInvLn2H = 0xb900000000000000p-63L, kPowInvLn2L = -0xab89ad47d01e8883p-72L;
 inline constexpr long double kPowInvLn2 = 0xb8aa3b295c17f0bcp-63L;
 
 // log2(1 + r) = r/ln2 + r^2 (R0 + R1 r + ... + R6 r^6), |r| <= 0.00409: R0, R1 in 64 bits (relative error 7.93e-20)

@@ -15,6 +15,7 @@ first principles with mpmath:
     double), and a tail;
   - 2^(j/128), j = 0..127, rounded to 64 bits.
 It checks that every reduced argument lies within the polynomial's interval
+(|r| < 2^-7 and r a multiple of 2^-63, so of at most 56 bits)
 and that the head e + log2(1/c_i) is at least as large as the first product
 r/ln2 wherever it is not 0 (the sum of the two is then exact by the fast
 two-sum).
@@ -93,11 +94,12 @@ def log_table():
             c = min((c0 + k * mpmath.mpf(2) ** -11 for k in (-1, 0, 1)),
                     key=lambda v: max(abs(lo * v - 1), abs(hi * v - 1)))
         rlo, rhi = lo * c - 1, hi * c - 1
-        assert -R_BOUND <= rlo and rhi <= R_BOUND, i
+        assert -R_BOUND <= rlo and rhi <= R_BOUND and R_BOUND < mpmath.mpf(2) ** -7, i
+        assert mpmath.ldexp(c, 11) == mpmath.nint(mpmath.ldexp(c, 11)), i
         t = -mpmath.log(c, 2)
         head = mpmath.nint(mpmath.ldexp(t, 53)) / mpmath.mpf(2) ** 53
         tail = t - head
-        pmax = max(abs(rlo), abs(rhi)) * inv_ln2
+        pmax = max(abs(rlo), abs(rhi)) * mpmath.mpf(1.5)   # past the 8-bit head of 1/ln2
         for e in (-1, 0):
             s = e + head
             assert s == 0 or abs(s) >= pmax, (i, e)
@@ -115,9 +117,10 @@ def main():
     w('')
     w('namespace math::coeffs {')
     w('')
-    w('// 1/ln2 as a head of 32 bits and a tail, and rounded to 64 bits.')
+    w('// 1/ln2 as a head of 8 bits (r has at most 56, so that r times it is exact)')
+    w('// and a tail, and rounded to 64 bits.')
     inv_ln2 = 1 / mpmath.log(2)
-    h = round_bits(inv_ln2, 32)
+    h = round_bits(inv_ln2, 8)
     w('inline constexpr long double kPowInvLn2H = %s, kPowInvLn2L = %s;' % (hexl(h), hexl(inv_ln2 - h)))
     w('inline constexpr long double kPowInvLn2 = %s;' % hexl(inv_ln2))
     w('')
