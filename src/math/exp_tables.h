@@ -1,5 +1,5 @@
-// The coefficients and tables of the exponentials, logarithms, powers and
-// cube roots.  Written by tools/mathgen/gen_exp_tables.py (see there how each is
+// The coefficients and tables of the exponentials, logarithms and cube
+// roots.  Written by tools/mathgen/gen_exp_tables.py (see there how each is
 // found); do not edit.
 #pragma once
 
@@ -38,17 +38,6 @@ inline constexpr float kLog1pLpF[7] = {
     0x1.555556p-1f, 0x1.99999ap-2f, 0x1.24924ap-2f,
     0x1.c71c62p-3f, 0x1.7462b4p-3f, 0x1.39fe5p-3f,
     0x1.2b5936p-3f,
-};
-
-// pow's logarithm: 3 atanh(s)/s = 3 + s^2 + s^4 (L1 + L2 s^2 + ... + L6 s^10) (relative error 3.49e-21)
-inline constexpr double kPowL[6] = {
-    0x1.3333333333332p-1, 0x1.b6db6db6dedb3p-2, 0x1.55555546b523dp-2,
-    0x1.1745e8caea8d5p-2, 0x1.d87ba56793b17p-3, 0x1.a4f3711cff61ap-3,
-};
-// The same rounded to float.
-inline constexpr float kPowLF[6] = {
-    0x1.333334p-1f, 0x1.b6db6ep-2f, 0x1.555556p-2f,
-    0x1.1745e8p-2f, 0x1.d87ba6p-3f, 0x1.a4f372p-3f,
 };
 
 // 2^z = 1 + z (P1 + P2 z + ... + P5 z^4), |z| <= 1/512 (relative error 9.57e-21)
@@ -262,33 +251,9 @@ inline constexpr long double kLog2eL = 0xb8aa3b295c17f0bcp-63L, kLog2eHiL = 0xb8
 inline constexpr long double kLog2TenL = 0xd49a784bcd1b8afep-62L, kLog2TenHiL = 0xd49a784c00000000p-62L, kLog2TenLoL = -0xcb91d406db502403p-96L;
 inline constexpr long double kLn2L = 0xb17217f7d1cf79acp-64L;
 
-// pow's constants: heads of 20 significant bits (float: 12), whose
-// products with the heads of the algorithm are exact, and their tails.
-// (1/ln2 itself is kInvLn2 above.)
-inline constexpr double kDpH = 0x1.2b80400000000p-1;
-inline constexpr double kDpL = -0x1.71810a5e18180p-22;
-inline constexpr float kDpHF = 0x1.2b8p-1f;
-inline constexpr float kDpLF = 0x1.a39fbep-20f;
-inline constexpr double kCp = 0x1.ec709dc3a03fdp-1;
-inline constexpr float kCpF = 0x1.ec709ep-1f;
-inline constexpr double kCpH = 0x1.ec70a00000000p-1;
-inline constexpr double kCpL = -0x1.1e2fe0145b01fp-24;
-inline constexpr float kCpHF = 0x1.ec8p-1f;
-inline constexpr float kCpLF = -0x1.ec478cp-14f;
+// ln 2 (double, float).
 inline constexpr double kLg2 = 0x1.62e42fefa39efp-1;
 inline constexpr float kLg2F = 0x1.62e43p-1f;
-inline constexpr double kLg2H = 0x1.62e4200000000p-1;
-inline constexpr double kLg2L = 0x1.fdf473de6af28p-22;
-inline constexpr float kLg2HF = 0x1.62ep-1f;
-inline constexpr float kLg2LF = 0x1.0bfbe8p-15f;
-inline constexpr double kIvln2H = 0x1.7154800000000p+0;
-inline constexpr double kIvln2L = -0x1.35a8fa03d1106p-21;
-inline constexpr float kIvln2HF = 0x1.716p+0f;
-inline constexpr float kIvln2LF = -0x1.7135a8p-13f;
-// The overflow margin: log2 of the largest finite value is the top
-// exponent minus this (double, float).
-inline constexpr double kOvt = 0x1.71547652b82fep-54;
-inline constexpr float kOvtF = 0x1.715476p-25f;
 
 // The cube root's rational step t (G + F/(s + E + D/s)), s = C + t^3/x:
 // the [2/2] Pade approximant of u^(-1/3) at u = 1.

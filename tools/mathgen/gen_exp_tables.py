@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes src/math/exp_tables.h: the coefficients and tables of the
-exponentials, logarithms, powers and cube roots.
+exponentials, logarithms and cube roots.
 
     python3 tools/mathgen/gen_exp_tables.py [OUTPUT]
 
@@ -10,9 +10,6 @@ with mpmath:
   - the exp2 table: for i = 0..255, T = 2^(i/256 - 1/2) rounded to double and
     e = log2(T) - (i/256 - 1/2), so that T is exactly 2^(i/256 - 1/2 + e);
     exp2f's 16 doubles 2^(i/16 - 1/2);
-  - the splits of ln 2, log2(1.5), 2/(3 ln 2) and 1/ln 2 into a head of few
-    bits (so that its products with the algorithms' heads are exact) and a
-    tail, and the overflow margin -log2(1 - 2^-(p+1)) of the power;
   - the cube root's rational step, the [2/2] Pade approximant of u^(-1/3)
     at u = 1 written as G + F/(s + E + D/s), s = C + u (exact rationals),
     and the bit estimate's constant, chosen to minimise the largest relative
@@ -123,8 +120,8 @@ def main():
     c, errs = sollya()
     L = []
     w = L.append
-    w('// The coefficients and tables of the exponentials, logarithms, powers and')
-    w('// cube roots.  Written by tools/mathgen/gen_exp_tables.py (see there how each is')
+    w('// The coefficients and tables of the exponentials, logarithms and cube')
+    w('// roots.  Written by tools/mathgen/gen_exp_tables.py (see there how each is')
     w('// found); do not edit.')
     w('#pragma once')
     w('')
@@ -153,7 +150,6 @@ def main():
     poly('kExpP', 'P', 5, 'e^r = 1 + r + r c/(2 - c), c = r - r^2 (P1 + P2 r^2 + ... + P5 r^8), |r| <= ln2/2')
     poly('kExpm1Q', 'Q', 5, 'expm1: r1 = 1 + h (Q1 + Q2 h + ... + Q5 h^4), h = r^2/2')
     poly('kLog1pLp', 'Lp', 7, 'log(1+f) = 2s + s^3 (Lp1 + Lp2 s^2 + ... + Lp7 s^12), s = f/(2+f)')
-    poly('kPowL', 'L', 6, "pow's logarithm: 3 atanh(s)/s = 3 + s^2 + s^4 (L1 + L2 s^2 + ... + L6 s^10)")
     arr('kExp2P', 'double', [c['E%d' % (i + 1)] for i in range(5)],
         '2^z = 1 + z (P1 + P2 z + ... + P5 z^4), |z| <= 1/512 (relative error %.3g)' % errs['E'])
     arr('kExp2fP', 'double', [c['Ef%d' % (i + 1)] for i in range(4)],
@@ -194,23 +190,9 @@ def main():
     w('inline constexpr long double kLn2L = %s;' % hexl(ln2))
     w('')
 
-    w("// pow's constants: heads of 20 significant bits (float: 12), whose")
-    w('// products with the heads of the algorithm are exact, and their tails.')
-    w('// (1/ln2 itself is kInvLn2 above.)')
-    for name, v in (('kDp', mpmath.log(1.5, 2)), ('kCp', 2 / (3 * ln2)), ('kLg2', ln2), ('kIvln2', 1 / ln2)):
-        h, t = head_tail(v, 20)
-        hf = round_bits(v, 12)
-        if name in ('kCp', 'kLg2'):
-            one(name, 'double', to_double(v))
-            one(name + 'F', 'float', to_float(to_double(v)))
-        one(name + 'H', 'double', h)
-        one(name + 'L', 'double', t)
-        one(name + 'HF', 'float', hf)
-        one(name + 'LF', 'float', to_float(to_double(v - hf)))
-    w('// The overflow margin: log2 of the largest finite value is the top')
-    w('// exponent minus this (double, float).')
-    one('kOvt', 'double', to_double(-mpmath.log(1 - mpmath.mpf(2) ** -54, 2)))
-    one('kOvtF', 'float', to_float(to_double(-mpmath.log(1 - mpmath.mpf(2) ** -25, 2))))
+    w('// ln 2 (double, float).')
+    one('kLg2', 'double', to_double(ln2))
+    one('kLg2F', 'float', to_float(to_double(ln2)))
     w('')
 
     w("// The cube root's rational step t (G + F/(s + E + D/s)), s = C + t^3/x:")
