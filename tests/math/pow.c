@@ -70,6 +70,16 @@ static const SpecRow s_aRows[] = {
     P(powl, S_L_LL, 3.0L, 40.0L, 12157665459056928801.0L, 0, MODES_ALL),
     P(powl, S_L_LL, 10.0L, 20.0L, 1e20L, 0, MODES_ALL),
     P(pow, S_D_DD, 2.0, 0.5, 0x1.6a09e667f3bcdp+0, IX, M_RN),
+    /* Rounded once, in the caller's mode (upward differs from the rest). */
+    P(pow, S_D_DD, 2.0, 0.25, 0x1.306fe0a31b715p+0, IX, M_RN | M_RD | M_RZ),
+    P(pow, S_D_DD, 2.0, 0.25, 0x1.306fe0a31b716p+0, IX, M_RU),
+    P(powf, S_F_FF, 2.0, 0.25, 0x1.306fep+0, IX, M_RN | M_RD | M_RZ),
+    P(powf, S_F_FF, 2.0, 0.25, 0x1.306fe2p+0, IX, M_RU),
+    /* Subnormal bases: the significand's interval from its normalised bits. */
+    P(pow, S_D_DD, 0x0.0000000000018p-1022, -0.25, 0x1.47238cf17c239p+267, IX, M_RN | M_RD | M_RZ),
+    P(pow, S_D_DD, 0x0.0000000000018p-1022, -0.25, 0x1.47238cf17c23ap+267, IX, M_RU),
+    P(powf, S_F_FF, 0x1.8p-146, -0.25, 0x1.47238cp+36, IX, M_RN | M_RD | M_RZ),
+    P(powf, S_F_FF, 0x1.8p-146, -0.25, 0x1.47238ep+36, IX, M_RU),
     /* Overflow and underflow at the boundaries, with the sign of an odd
        integral exponent. */
     P(pow, S_D_DD, 2.0, 1024.0, INF, OV, M_RN),
