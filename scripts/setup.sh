@@ -18,6 +18,8 @@ command -v getfattr >/dev/null 2>&1 || need+=(attr)
 command -v unix2dos >/dev/null 2>&1 || need+=(dos2unix)
 # msgfmt: writes the message catalogues of the translation tests.
 command -v msgfmt >/dev/null 2>&1 || need+=(gettext)
+# libdb1-compat: the classic db(3) library, the peer of the database file tests.
+dpkg -s libdb1-compat >/dev/null 2>&1 || need+=(libdb1-compat)
 if [ ${#need[@]} -gt 0 ]; then
     echo "Installing: ${need[*]}"
     export DEBIAN_FRONTEND=noninteractive

@@ -157,8 +157,12 @@ bool validAddr(const HTAB *h, uint32_t addr)
 }
 
 // Index words of a page from the file: every offset inside the page, in
-// order, and the free space clear of the data.
-bool validPage(const HTAB *h, const uint16_t *bp)
+// order, and the free space clear of the data.  On a page of ordinary pairs
+// the free space and the lowest data offset are derived again from the
+// index: the classic writers leave an emptied page with OFFSET one below the
+// page end, which would otherwise put a stray byte into the next key stored
+// there.
+bool checkPage(const HTAB *h, uint16_t *bp)
 {
     uint32_t bsize = h->hdr.bsize, n = bp[0];
     if ((n & 1) || (n + 3) * 2 > bsize)
@@ -190,7 +194,11 @@ bool validPage(const HTAB *h, const uint16_t *bp)
             return false;
         prev = bp[i + 1];
     }
-    return fs + meta <= off && off <= prev;
+    if (prev < meta)
+        return false;
+    bp[n + 1] = uint16_t(prev - meta);
+    bp[n + 2] = uint16_t(prev);
+    return true;
 }
 
 int createTemp(HTAB *h)
@@ -393,7 +401,7 @@ int getPage(HTAB *h, char *page, uint32_t addr, bool fBucket, bool fOnDisk, bool
         initPage(h, bp);
         return 0;
     }
-    if (!validPage(h, bp)) {
+    if (!checkPage(h, bp)) {
         errno = EFTYPE;
         return -1;
     }
