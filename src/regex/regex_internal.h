@@ -1,0 +1,353 @@
+// The regular-expression engine's shared records: error codes, syntax bits,
+// tokens and nodes, node sets, states and the compiled automaton.
+//
+// The caller-visible records (re_pattern_buffer, re_registers, regmatch_t)
+// are laid out here exactly as callers embed them; the public header takes
+// them over unchanged when the entry points are exported.
+#pragma once
+
+#include <stddef.h>
+#include <sys/smutex.h>
+
+extern "C" {
+
+typedef int regoff_t;
+typedef unsigned long reg_syntax_t;
+
+struct re_pattern_buffer {
+    struct re_dfa_t *buffer;
+    unsigned long allocated;
+    unsigned long used;
+    reg_syntax_t syntax;
+    char *fastmap;
+    unsigned char *translate;
+    size_t re_nsub;
+    unsigned can_be_null : 1;
+    unsigned regs_allocated : 2;
+    unsigned fastmap_accurate : 1;
+    unsigned no_sub : 1;
+    unsigned not_bol : 1;
+    unsigned not_eol : 1;
+    unsigned newline_anchor : 1;
+};
+typedef struct re_pattern_buffer regex_t;
+
+struct re_registers {
+    unsigned num_regs;
+    regoff_t *start;
+    regoff_t *end;
+};
+
+typedef struct {
+    regoff_t rm_so;
+    regoff_t rm_eo;
+} regmatch_t;
+
+// The error texts: NUL-terminated strings, and where each starts.
+extern const char __re_error_msgid[];
+extern const size_t __re_error_msgid_idx[];
+
+}  // extern "C"
+
+static_assert(sizeof(re_pattern_buffer) == 32, "callers embed the pattern record");
+static_assert(sizeof(re_registers) == 12 && sizeof(regmatch_t) == 8, "callers embed the registers");
+
+typedef enum {
+    REG_ENOSYS = -1,
+    REG_NOERROR = 0,
+    REG_NOMATCH,
+    REG_BADPAT,
+    REG_ECOLLATE,
+    REG_ECTYPE,
+    REG_EESCAPE,
+    REG_ESUBREG,
+    REG_EBRACK,
+    REG_EPAREN,
+    REG_EBRACE,
+    REG_BADBR,
+    REG_ERANGE,
+    REG_ESPACE,
+    REG_BADRPT,
+    REG_EEND,
+    REG_ESIZE,
+    REG_ERPAREN
+} reg_errcode_t;
+
+// Syntax bits.
+constexpr reg_syntax_t RE_BACKSLASH_ESCAPE_IN_LISTS = 0x1;
+constexpr reg_syntax_t RE_BK_PLUS_QM = 0x2;
+constexpr reg_syntax_t RE_CHAR_CLASSES = 0x4;
+constexpr reg_syntax_t RE_CONTEXT_INDEP_ANCHORS = 0x8;
+constexpr reg_syntax_t RE_CONTEXT_INDEP_OPS = 0x10;
+constexpr reg_syntax_t RE_CONTEXT_INVALID_OPS = 0x20;
+constexpr reg_syntax_t RE_DOT_NEWLINE = 0x40;
+constexpr reg_syntax_t RE_DOT_NOT_NULL = 0x80;
+constexpr reg_syntax_t RE_HAT_LISTS_NOT_NEWLINE = 0x100;
+constexpr reg_syntax_t RE_INTERVALS = 0x200;
+constexpr reg_syntax_t RE_LIMITED_OPS = 0x400;
+constexpr reg_syntax_t RE_NEWLINE_ALT = 0x800;
+constexpr reg_syntax_t RE_NO_BK_BRACES = 0x1000;
+constexpr reg_syntax_t RE_NO_BK_PARENS = 0x2000;
+constexpr reg_syntax_t RE_NO_BK_REFS = 0x4000;
+constexpr reg_syntax_t RE_NO_BK_VBAR = 0x8000;
+constexpr reg_syntax_t RE_NO_EMPTY_RANGES = 0x10000;
+constexpr reg_syntax_t RE_UNMATCHED_RIGHT_PAREN_ORD = 0x20000;
+constexpr reg_syntax_t RE_NO_POSIX_BACKTRACKING = 0x40000;
+constexpr reg_syntax_t RE_NO_GNU_OPS = 0x80000;
+constexpr reg_syntax_t RE_DEBUG = 0x100000;
+constexpr reg_syntax_t RE_INVALID_INTERVAL_ORD = 0x200000;
+constexpr reg_syntax_t RE_ICASE = 0x400000;
+constexpr reg_syntax_t RE_CARET_ANCHORS_HERE = 0x800000;
+constexpr reg_syntax_t RE_CONTEXT_INVALID_DUP = 0x1000000;
+constexpr reg_syntax_t RE_NO_SUB = 0x2000000;
+
+constexpr reg_syntax_t RE_SYNTAX_POSIX_BASIC = 0x010102C6;
+constexpr reg_syntax_t RE_SYNTAX_POSIX_EXTENDED = 0x0003B2FC;
+
+constexpr int RE_DUP_MAX = 0x7fff;
+
+// Token and node types.  Types with the bit of value 8 (8 to 12) consume no
+// input; 16 and 17 exist only in the tree, 18 and above only as tokens.
+enum re_token_type_t : unsigned char {
+    NON_TYPE = 0,
+    CHARACTER = 1,
+    END_OF_RE = 2,
+    SIMPLE_BRACKET = 3,
+    OP_BACK_REF = 4,
+    OP_PERIOD = 5,
+    COMPLEX_BRACKET = 6,
+    OP_UTF8_PERIOD = 7,
+    OP_OPEN_SUBEXP = 8,
+    OP_CLOSE_SUBEXP = 9,
+    OP_ALT = 10,
+    OP_DUP_ASTERISK = 11,
+    ANCHOR = 12,
+    CONCAT = 16,
+    SUBEXP = 17,
+    OP_DUP_PLUS = 18,
+    OP_DUP_QUESTION = 19,
+    OP_OPEN_BRACKET = 20,
+    OP_CLOSE_BRACKET = 21,
+    OP_CHARSET_RANGE = 22,
+    OP_OPEN_DUP_NUM = 23,
+    OP_CLOSE_DUP_NUM = 24,
+    OP_NON_MATCH_LIST = 25,
+    OP_OPEN_COLL_ELEM = 26,
+    OP_CLOSE_COLL_ELEM = 27,
+    OP_OPEN_EQUIV_CLASS = 28,
+    OP_CLOSE_EQUIV_CLASS = 29,
+    OP_OPEN_CHAR_CLASS = 30,
+    OP_CLOSE_CHAR_CLASS = 31,
+    OP_WORD = 32,
+    OP_NOTWORD = 33,
+    OP_SPACE = 34,
+    OP_NOTSPACE = 35,
+    BACK_SLASH = 36
+};
+
+constexpr unsigned EPSILON_BIT = 8;
+constexpr bool IS_EPSILON_NODE(unsigned type) { return (type & EPSILON_BIT) != 0; }
+
+// Context constraints of nodes and anchors.
+constexpr unsigned PREV_WORD_CONSTRAINT = 0x1;
+constexpr unsigned PREV_NOTWORD_CONSTRAINT = 0x2;
+constexpr unsigned NEXT_WORD_CONSTRAINT = 0x4;
+constexpr unsigned NEXT_NOTWORD_CONSTRAINT = 0x8;
+constexpr unsigned PREV_NEWLINE_CONSTRAINT = 0x10;
+constexpr unsigned NEXT_NEWLINE_CONSTRAINT = 0x20;
+constexpr unsigned PREV_BEGBUF_CONSTRAINT = 0x40;
+constexpr unsigned NEXT_ENDBUF_CONSTRAINT = 0x80;
+constexpr unsigned WORD_DELIM_CONSTRAINT = 0x100;
+constexpr unsigned NOT_WORD_DELIM_CONSTRAINT = 0x200;
+
+enum re_context_type : unsigned {
+    INSIDE_WORD = PREV_WORD_CONSTRAINT | NEXT_WORD_CONSTRAINT,
+    WORD_FIRST = PREV_NOTWORD_CONSTRAINT | NEXT_WORD_CONSTRAINT,
+    WORD_LAST = PREV_WORD_CONSTRAINT | NEXT_NOTWORD_CONSTRAINT,
+    INSIDE_NOTWORD = PREV_NOTWORD_CONSTRAINT | NEXT_NOTWORD_CONSTRAINT,
+    LINE_FIRST = PREV_NEWLINE_CONSTRAINT,
+    LINE_LAST = NEXT_NEWLINE_CONSTRAINT,
+    BUF_FIRST = PREV_BEGBUF_CONSTRAINT,
+    BUF_LAST = NEXT_ENDBUF_CONSTRAINT,
+    WORD_DELIM = WORD_DELIM_CONSTRAINT,
+    NOT_WORD_DELIM = NOT_WORD_DELIM_CONSTRAINT
+};
+
+// The context a state is entered in.
+constexpr unsigned CONTEXT_WORD = 1;
+constexpr unsigned CONTEXT_NEWLINE = 2;
+constexpr unsigned CONTEXT_BEGBUF = 4;
+constexpr unsigned CONTEXT_ENDBUF = 8;
+
+// Whether a constraint on the previous character rules a node out in a context.
+constexpr bool NOT_SATISFY_PREV_CONSTRAINT(unsigned constraint, unsigned context)
+{
+    return ((constraint & PREV_WORD_CONSTRAINT) && !(context & CONTEXT_WORD)) ||
+           ((constraint & PREV_NOTWORD_CONSTRAINT) && (context & CONTEXT_WORD)) ||
+           ((constraint & PREV_NEWLINE_CONSTRAINT) && !(context & CONTEXT_NEWLINE)) ||
+           ((constraint & PREV_BEGBUF_CONSTRAINT) && !(context & CONTEXT_BEGBUF));
+}
+
+// 256-bit byte sets: bit b of word b/32 for byte b.
+typedef unsigned bitset_word_t;
+constexpr int BITSET_WORD_BITS = 32;
+constexpr int BITSET_WORDS = 256 / BITSET_WORD_BITS;
+typedef bitset_word_t bitset_t[BITSET_WORDS];
+typedef bitset_word_t *re_bitset_ptr_t;
+
+inline bool bitset_contain(const bitset_t set, unsigned char b)
+{
+    return (set[b / BITSET_WORD_BITS] >> (b % BITSET_WORD_BITS)) & 1;
+}
+inline void bitset_set(bitset_t set, unsigned char b)
+{
+    set[b / BITSET_WORD_BITS] |= (bitset_word_t)1 << (b % BITSET_WORD_BITS);
+}
+inline void bitset_clear(bitset_t set, unsigned char b)
+{
+    set[b / BITSET_WORD_BITS] &= ~((bitset_word_t)1 << (b % BITSET_WORD_BITS));
+}
+void bitset_not(bitset_t set);
+void bitset_merge(bitset_t dest, const bitset_t src);
+void bitset_mask(bitset_t dest, const bitset_t src);
+
+struct re_charset_t;
+
+// A token of the parser and a node of the automaton: two words.
+struct re_token_t {
+    union {
+        unsigned char c;
+        re_bitset_ptr_t sbcset;
+        re_charset_t *mbcset;
+        int idx;
+        re_context_type ctx_type;
+    } opr;
+    unsigned type : 8;
+    unsigned constraint : 10;
+    unsigned duplicated : 1;
+    unsigned opt_subexp : 1;
+    unsigned accept_mb : 1;
+    unsigned mb_partial : 1;
+    unsigned word_char : 1;
+};
+static_assert(sizeof(re_token_t) == 8, "a token is two words");
+
+// Sorted sets of node indices.
+struct re_node_set {
+    int alloc;
+    int nelem;
+    int *elems;
+};
+
+reg_errcode_t re_node_set_alloc(re_node_set *set, int size);
+reg_errcode_t re_node_set_init_1(re_node_set *set, int elem);
+reg_errcode_t re_node_set_init_2(re_node_set *set, int elem1, int elem2);
+reg_errcode_t re_node_set_init_copy(re_node_set *dest, const re_node_set *src);
+reg_errcode_t re_node_set_init_union(re_node_set *dest, const re_node_set *src1, const re_node_set *src2);
+reg_errcode_t re_node_set_add_intersect(re_node_set *dest, const re_node_set *src1, const re_node_set *src2);
+reg_errcode_t re_node_set_merge(re_node_set *dest, const re_node_set *src);
+int re_node_set_insert(re_node_set *set, int elem);
+int re_node_set_insert_last(re_node_set *set, int elem);
+int re_node_set_compare(const re_node_set *set1, const re_node_set *set2);
+int re_node_set_contains(const re_node_set *set, int elem);
+void re_node_set_remove_at(re_node_set *set, int idx);
+inline void re_node_set_init_empty(re_node_set *set)
+{
+    set->alloc = set->nelem = 0;
+    set->elems = nullptr;
+}
+void re_node_set_free(re_node_set *set);
+
+// A state of the deterministic automaton.
+struct re_dfastate_t {
+    unsigned hash;
+    re_node_set nodes;
+    re_node_set non_eps_nodes;
+    re_node_set inveclosure;
+    re_node_set *entrance_nodes;
+    re_dfastate_t **trtable;
+    re_dfastate_t **word_trtable;
+    unsigned context : 4;
+    unsigned halt : 1;
+    unsigned accept_mb : 1;
+    unsigned has_backref : 1;
+    unsigned has_constraint : 1;
+};
+
+struct re_state_table_entry {
+    int num;
+    int alloc;
+    re_dfastate_t **array;
+};
+
+struct bin_tree_t;
+struct bin_tree_storage_t;
+
+// The compiled automaton, at buffer of the pattern record.
+struct re_dfa_t {
+    re_token_t *nodes;
+    size_t nodes_alloc;
+    size_t nodes_len;
+    int *nexts;
+    int *org_indices;
+    re_node_set *edests;
+    re_node_set *eclosures;
+    re_node_set *inveclosures;
+    re_state_table_entry *state_table;
+    re_dfastate_t *init_state;
+    re_dfastate_t *init_state_word;
+    re_dfastate_t *init_state_nl;
+    re_dfastate_t *init_state_begbuf;
+    bin_tree_t *str_tree;
+    bin_tree_storage_t *str_tree_storage;
+    int str_tree_storage_idx;
+    re_bitset_ptr_t sb_char;
+    unsigned state_hash_mask;
+    int init_node;
+    int nbackref;
+    bitset_word_t used_bkref_map;
+    bitset_word_t completed_bkref_map;
+    unsigned has_plural_match : 1;
+    unsigned has_mb_node : 1;
+    unsigned is_utf8 : 1;
+    unsigned map_notascii : 1;
+    unsigned word_ops_used : 1;
+    int mb_cur_max;
+    bitset_t word_char;
+    reg_syntax_t syntax;
+    int *subexp_map;
+    _smutex lock;
+    // Bytes held by the states of state_table (the cache's budget).
+    size_t state_bytes;
+};
+
+// The state cache keeps at most this many bytes of states per pattern; a
+// search that would need more flushes it and rebuilds what it needs.
+constexpr size_t RE_STATE_CACHE_BUDGET = 8u << 20;
+
+// The state table of a pattern of length bytes (smallest power of two
+// strictly above it), and its release with every state.
+reg_errcode_t re_state_table_init(re_dfa_t *dfa, size_t length);
+void re_state_table_free(re_dfa_t *dfa);
+
+re_dfastate_t *re_acquire_state(reg_errcode_t *err, re_dfa_t *dfa, const re_node_set *nodes);
+re_dfastate_t *re_acquire_state_context(reg_errcode_t *err, re_dfa_t *dfa, const re_node_set *nodes,
+                                        unsigned context);
+void free_state(re_dfastate_t *state);
+
+// The cache's accounting: builders of per-state tables charge their bytes;
+// past the budget the caller flushes at a point where it holds no state but
+// the initial ones, which stay (without their transition tables).
+inline void re_dfa_charge(re_dfa_t *dfa, size_t cb) { dfa->state_bytes += cb; }
+inline bool re_dfa_over_budget(const re_dfa_t *dfa) { return dfa->state_bytes > RE_STATE_CACHE_BUDGET; }
+void re_dfa_flush_states(re_dfa_t *dfa);
+
+// regerror's text for a code: copies at most size - 1 bytes and a NUL,
+// returns the length of the whole text plus one.
+size_t re_error_text(int errcode, char *errbuf, size_t errbuf_size);
+
+// Checked sizes: false when count elements of size bytes do not fit.
+inline bool re_size_ok(size_t count, size_t size, size_t *total)
+{
+    return !__builtin_mul_overflow(count, size, total) && *total <= 0x7fffffffu;
+}
