@@ -235,9 +235,11 @@ APIRET APIENTRY DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbB
     if (cbBuf < (iLast - iStart + 1) * sizeof(ULONG))
         return ERROR_BUFFER_OVERFLOW;
     const Knobs &k = knobs();
-    long cPages = sysconf(_SC_PHYS_PAGES), cAvail = sysconf(_SC_AVPHYS_PAGES);
-    uint64_t cbPhys = uint64_t(cPages > 0 ? cPages : 0) * kPage;
-    uint64_t cbAvail = uint64_t(cAvail > 0 ? cAvail : 0) * kPage;
+    // The memory sizes cost a call to the host each: asked for only when wanted.
+    auto bytes = [](int iName) {
+        long cPages = sysconf(iName);
+        return uint64_t(cPages > 0 ? cPages : 0) * kPage;
+    };
     auto cap = [](uint64_t u) { return ULONG(u > 0xffffffffull ? 0xffffffffull : u); };
     bool fHigh = k.uVaLimitMB > 512 && (k.uOsMajor > 20 || (k.uOsMajor == 20 && k.uOsMinor > 39));
     PULONG pul = static_cast<PULONG>(pBuf);
@@ -260,9 +262,9 @@ APIRET APIENTRY DosQuerySysInfo(ULONG iStart, ULONG iLast, PVOID pBuf, ULONG cbB
         case QSV_MS_COUNT:              ul = monoMs(); break;
         case QSV_TIME_LOW:              ul = ULONG(uint64_t(localNs() / 1000000000ll)); break;
         case QSV_TIME_HIGH:             ul = ULONG(uint64_t(localNs() / 1000000000ll) >> 32); break;
-        case QSV_TOTPHYSMEM:            ul = cap(cbPhys); break;
+        case QSV_TOTPHYSMEM:            ul = cap(bytes(_SC_PHYS_PAGES)); break;
         case QSV_TOTRESMEM:             ul = cap(residentBytes()); break;
-        case QSV_TOTAVAILMEM:           ul = cap(cbAvail); break;
+        case QSV_TOTAVAILMEM:           ul = cap(bytes(_SC_AVPHYS_PAGES)); break;
         case QSV_MAXPRMEM:              ul = ULONG(mem::largestFreePrivate(mem::kLowPrivate)); break;
         case QSV_MAXSHMEM:              ul = ULONG(mem::largestFreeShared(mem::kLowShared)); break;
         case QSV_TIMER_INTERVAL:        ul = 10; break;
