@@ -22,12 +22,14 @@ namespace layer::fs {
 namespace {
 
 // Sets of eight records by device and inode; a new one takes the place
-// of the set's oldest.
+// of the set's oldest.  Beside each set, the low halves of its records'
+// inode numbers: a lookup looks into no record but the one it finds.
 constexpr unsigned kMetaSets = 1u << 13, kMetaWays = 8;
 constexpr size_t kcbKeepValues = 2048;      // values kept when all of them are this small
 
 pthread_mutex_t g_mtx = PTHREAD_MUTEX_INITIALIZER;
 Meta *g_apMeta[kMetaSets][kMetaWays];
+uint32_t g_auInoLow[kMetaSets][kMetaWays];
 uint8_t g_abNext[kMetaSets];                // the way the next new record takes
 
 Meta **setOf(uint64_t dev, uint64_t ino)
@@ -219,10 +221,11 @@ const Meta *metaGetLocked(const Target &t, const struct statx &stx)
 {
     uint64_t dev = devOf(stx);
     Meta **papSet = setOf(dev, stx.stx_ino);
-    unsigned iWay = kMetaWays;
+    unsigned iSet = unsigned((papSet - g_apMeta[0]) / kMetaWays), iWay = kMetaWays;
+    const uint32_t *pauInoLow = g_auInoLow[iSet];
     for (unsigned i = 0; i < kMetaWays; i++) {
         Meta *p = papSet[i];
-        if (p && p->dev == dev && p->ino == stx.stx_ino) {
+        if (pauInoLow[i] == uint32_t(stx.stx_ino) && p && p->dev == dev && p->ino == stx.stx_ino) {
             if (p->fTrusted && p->nsCtime == nsOf(stx.stx_ctime))
                 return p;
             iWay = i;                       // out of date: read again in its place
@@ -232,12 +235,12 @@ const Meta *metaGetLocked(const Target &t, const struct statx &stx)
     if (!pMeta)
         return nullptr;
     if (iWay == kMetaWays) {
-        unsigned iSet = unsigned((papSet - g_apMeta[0]) / kMetaWays);
         iWay = g_abNext[iSet];
         g_abNext[iSet] = uint8_t((iWay + 1) % kMetaWays);
     }
     metaFree(papSet[iWay]);
     papSet[iWay] = pMeta;
+    g_auInoLow[iSet][iWay] = uint32_t(stx.stx_ino);
     return pMeta;
 }
 
