@@ -19,6 +19,7 @@ benches=(
     time/timebench.c
     process/sigbench.c
     process/spawnbench.c
+    process/sysvbench.c
     stdio/stdiobench.c
     stdio/formatbench.c
     locale/mbbench.c

@@ -203,10 +203,13 @@ int __libc_Back_safesemEvSleep(__LIBC_PSAFESEMEV pev, void (*pfnComplete)(void *
         rc = -(int)__libc_native2errno(rcWait);
     if (!Args.fDone)
         restorePriority(Args.ulOldPri, 1);
-    if (pev->cWaiters)
-        DosSleep(0);
-    ULONG cPosts;
-    DosResetEventSem(pev->hev, &cPosts);
+    // A sleeper that counted itself and let go of the mutex but has not begun
+    // its wait yet would miss the post if the event were reset now: only the
+    // last sleeper out resets it (the mutex is held, so none is half-way in).
+    if (!__atomic_load_n(&pev->cWaiters, __ATOMIC_SEQ_CST)) {
+        ULONG cPosts;
+        DosResetEventSem(pev->hev, &cPosts);
+    }
     pThrd->pfnSigCallback = pfnOld;
     pThrd->pvSigCallbackUser = pvOld;
     if (!Args.fDone) {

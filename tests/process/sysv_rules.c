@@ -163,6 +163,21 @@ static int childChurn(int id)
     return semop(id, &op, 1) == 0 ? 0 : 3;
 }
 
+/* Takes its turn on semaphore 0 and gives it back on 1, many times. */
+static int childPong(int id)
+{
+    struct sembuf op = {0, -1, 0};
+    for (int i = 0; i < 5000; i++) {
+        op.sem_num = 0, op.sem_op = -1;
+        if (semop(id, &op, 1) != 0)
+            return 1;
+        op.sem_num = 1, op.sem_op = 1;
+        if (semop(id, &op, 1) != 0)
+            return 2;
+    }
+    return 0;
+}
+
 /* ---- The parent's tests ---------------------------------------------------- */
 
 static void testLimits(void)
@@ -261,6 +276,33 @@ static void testUndoChurn(void)
     CHECK_EQ(semctl(id, 0, IPC_RMID), 0);
 }
 
+/* Two processes handing a turn to each other sleep on the set's one event
+   in turn: no wake-up may be lost while the other is about to sleep. */
+static void testPingPong(void)
+{
+    int id = semget(IPC_PRIVATE, 2, 0600);
+    CHECK(id >= 0);
+    PID pid;
+    char szArg[64];
+    fmtArg(szArg, "pong", (unsigned long)id, 0);
+    CHECK_EQ(startSelf(szArg, NULL, &pid), 0);
+    struct sembuf op;
+    op.sem_flg = 0;
+    int cDone = 0;
+    for (int i = 0; i < 5000; i++) {
+        op.sem_num = 0, op.sem_op = 1;
+        if (semop(id, &op, 1) != 0)
+            break;
+        op.sem_num = 1, op.sem_op = -1;
+        if (semop(id, &op, 1) != 0)
+            break;
+        cDone++;
+    }
+    CHECK_EQ(cDone, 5000);
+    CHECK_EQ(waitPid(pid), 0);
+    CHECK_EQ(semctl(id, 0, IPC_RMID), 0);
+}
+
 int main(void)
 {
     if (self_arg_is("limits"))
@@ -275,9 +317,12 @@ int main(void)
         return childOrphan((key_t)argNum(1));
     if (self_arg_is("churn"))
         return childChurn((int)argNum(1));
+    if (self_arg_is("pong"))
+        return childPong((int)argNum(1));
     testLimits();
     testAddresses();
     testCreatorHold();
     testUndoChurn();
+    testPingPong();
     return test_done();
 }
