@@ -8,6 +8,7 @@
 
 #include <stddef.h>
 #include <sys/smutex.h>
+#include <wchar.h>
 
 extern "C" {
 
@@ -351,3 +352,73 @@ inline bool re_size_ok(size_t count, size_t size, size_t *total)
 {
     return !__builtin_mul_overflow(count, size, total) && *total <= 0x7fffffffu;
 }
+
+// The engine's view of a pattern or subject: translated, case-folded and
+// decoded into one wide character per character start, over a window that
+// starts at the current match start and is built on demand.
+struct re_string_t {
+    const unsigned char *raw_mbs;
+    unsigned char *mbs;
+    wint_t *wcs;
+    int *offsets;
+    mbstate_t cur_state;
+    int raw_mbs_idx;
+    int valid_len;
+    int valid_raw_len;
+    int bufs_len;
+    int cur_idx;
+    int raw_len;
+    int len;
+    int raw_stop;
+    int stop;
+    unsigned tip_context;
+    const unsigned char *trans;
+    const bitset_word_t *word_char;
+    unsigned char icase;
+    unsigned char is_utf8;
+    unsigned char map_notascii;
+    unsigned char mbs_allocated;
+    unsigned char offsets_needed;
+    unsigned char newline_anchor;
+    unsigned char word_ops_used;
+    int mb_cur_max;
+};
+
+reg_errcode_t re_string_construct(re_string_t *pstr, const char *str, int len, const unsigned char *trans, bool icase,
+                                  const re_dfa_t *dfa);
+reg_errcode_t re_string_allocate(re_string_t *pstr, const char *str, int len, int init_len,
+                                 const unsigned char *trans, bool icase, const re_dfa_t *dfa);
+reg_errcode_t re_string_realloc_buffers(re_string_t *pstr, int new_buf_len);
+reg_errcode_t re_string_reconstruct(re_string_t *pstr, int idx, int eflags);
+// Builds the buffer from valid_len as far as its capacity and the string go.
+reg_errcode_t re_string_build(re_string_t *pstr);
+void re_string_destruct(re_string_t *pstr);
+unsigned re_string_context_at(const re_string_t *pstr, int idx, int eflags);
+unsigned char re_string_peek_byte_case(const re_string_t *pstr, int idx);
+unsigned char re_string_fetch_byte_case(re_string_t *pstr);
+// Decodes without storing from the built part up to the raw index new_raw_idx;
+// gives the window position reached and the last character decoded.
+int re_string_skip_chars(re_string_t *pstr, int new_raw_idx, wint_t *last_wc);
+
+constexpr int REG_NOTBOL = 1;
+constexpr int REG_NOTEOL = 2;
+
+inline bool re_string_first_byte(const re_string_t *pstr, int idx)
+{
+    return idx == pstr->valid_len || pstr->wcs[idx] != WEOF;
+}
+inline int re_string_char_size_at(const re_string_t *pstr, int idx)
+{
+    if (pstr->mb_cur_max == 1)
+        return 1;
+    int c = 1;
+    while (idx + c < pstr->valid_len && pstr->wcs[idx + c] == WEOF)
+        c++;
+    return c;
+}
+inline wint_t re_string_wchar_at(const re_string_t *pstr, int idx)
+{
+    return pstr->mb_cur_max == 1 ? (wint_t)pstr->mbs[idx] : pstr->wcs[idx];
+}
+inline int re_string_elem_size_at(const re_string_t *, int) { return 1; }
+inline unsigned char re_string_byte_at(const re_string_t *pstr, int idx) { return pstr->mbs[idx]; }
