@@ -85,13 +85,12 @@ struct Pow<float> {
 // |x|^y for finite x > 0 not 1 and finite y, unrounded; at 64-bit
 // precision rounding to nearest.
 template <typename T>
-[[gnu::always_inline]] inline long double powCore(T ax, T y)
+[[gnu::always_inline]] inline long double powCore(T ax, T y, unsigned uTop)
 {
     using namespace coeffs;
     constexpr int kShift = TopWord<T>::kShift;
     long double le;
     long double m = significand(ax, &le);
-    unsigned uTop = topWord(ax);
     if (uTop < 1u << kShift)
         uTop = topWord(roundTo<T>(T(m)));   // subnormal: the bits of m
     unsigned i = ((uTop & ((1u << kShift) - 1)) + (1u << (kShift - 8))) >> (kShift - 7);
@@ -172,6 +171,15 @@ inline T pinned(T x)
     return x;
 }
 
+// v rounded to T by one store (FST rounds as the control word says).
+template <typename T>
+inline T stored(long double v)
+{
+    T r;
+    __asm__ __volatile__("fstp%z0 %0" : "=m"(r) : "t"(v) : "st");
+    return r;
+}
+
 // |x|^y, rounded to T in the caller's mode once its word is back.  The
 // body is inlined (a call would cost more than the rest): pinning its
 // arguments and its value keeps it between the two loads of the word.
@@ -181,9 +189,9 @@ template <typename T>
     long double v;
     {
         x87::ControlGuard guard(x87::kPrecision64 | x87::kRoundNearest, x87::kPrecisionMask | x87::kRoundMask);
-        v = pinned(powCore(pinned(ax), pinned(y)));
+        v = pinned(powCore(pinned(ax), pinned(y), topWord(ax)));
     }
-    return roundTo<T>(T(fNeg ? -v : v));
+    return stored<T>(fNeg ? -v : v);
 }
 
 // The special cases, and the rest of what isPlain leaves out.
