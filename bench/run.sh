@@ -24,9 +24,12 @@ benches=(
     stdio/formatbench.c
     locale/mbbench.c
     locale/iconvbench.c
+    db/dbbench.c
 )
 # Extra zcc options of a benchmark.
 declare -A zccopts=([malloc/mallocbench.c]=-Zhigh-mem [math/mathbench.c]=-Zhigh-mem)
+# Extra host options: the classic db(3) peer exists only as a 64-bit library.
+declare -A hostopts=([db/dbbench.c]="-m64 -ldl")
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -36,7 +39,7 @@ runs="${BENCH_RUNS:-5}"
 for src in "${benches[@]}"; do
     name="$(basename "$src" .c)"
     "$build/bin/zcc" -O2 ${zccopts[$src]:-} "$here/$src" -o "$tmp/$name.exe"
-    gcc -m32 -O2 -fshort-wchar "$here/$src" -o "$tmp/$name.host" -lpthread -lm
+    gcc -m32 -O2 -fshort-wchar "$here/$src" -o "$tmp/$name.host" -lpthread -lm ${hostopts[$src]:-}
     : > "$tmp/$name.all"
     for ((i = 0; i < runs; i++)); do
         "$build/bin/zrun" "$tmp/$name.exe" > "$tmp/$name.ours"
