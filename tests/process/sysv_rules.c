@@ -178,6 +178,23 @@ static int childPong(int id)
     return 0;
 }
 
+/* Removes every set but one, a little apart, by slot. */
+static int childRmOthers(int idKeep)
+{
+    for (int i = 0; i < 64; i++) {
+        struct semid_ds ds;
+        union semun arg;
+        arg.buf = &ds;
+        int id = semctl(i, 0, SEM_STAT, arg);
+        if (id >= 0 && id != idKeep) {
+            if (semctl(id, 0, IPC_RMID) != 0)
+                return 1;
+            DosSleep(1);
+        }
+    }
+    return 0;
+}
+
 /* ---- The parent's tests ---------------------------------------------------- */
 
 static void testLimits(void)
@@ -303,6 +320,42 @@ static void testPingPong(void)
     CHECK_EQ(semctl(id, 0, IPC_RMID), 0);
 }
 
+/* Sets removed by another process move the semaphores of a set created
+   after them while this process works on that set: none of its values
+   may be lost. */
+static void testRemoveMoves(void)
+{
+    for (int iRound = 0; iRound < 12; iRound++) {
+        for (int i = 0; i < 6; i++)
+            CHECK(semget(IPC_PRIVATE, 1 + i % 3, 0600) >= 0);
+        int id = semget(IPC_PRIVATE, 3, 0600);
+        CHECK(id >= 0);
+        unsigned short au[3] = {10, 20, 30};
+        union semun arg;
+        arg.array = au;
+        CHECK_EQ(semctl(id, 0, SETALL, arg), 0);
+        PID pid;
+        char szArg[64];
+        fmtArg(szArg, "rmothers", (unsigned long)id, 0);
+        CHECK_EQ(startSelf(szArg, NULL, &pid), 0);
+        struct sembuf aUp[3] = {{0, 1, 0}, {1, 1, 0}, {2, 1, 0}}, aDown[3] = {{0, -1, 0}, {1, -1, 0}, {2, -1, 0}};
+        int cFailed = 0;
+        RESULTCODES res;
+        PID pidEnded;
+        do {
+            for (int i = 0; i < 50; i++)
+                cFailed += semop(id, aUp, 3) != 0 || semop(id, aDown, 3) != 0;
+        } while (DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &res, &pidEnded, pid) == ERROR_CHILD_NOT_COMPLETE);
+        CHECK_EQ(cFailed, 0);
+        CHECK_EQ(res.codeResult, 0);
+        unsigned short auNow[3] = {0, 0, 0};
+        arg.array = auNow;
+        CHECK_EQ(semctl(id, 0, GETALL, arg), 0);
+        CHECK(auNow[0] == 10 && auNow[1] == 20 && auNow[2] == 30);
+        CHECK_EQ(semctl(id, 0, IPC_RMID), 0);
+    }
+}
+
 int main(void)
 {
     if (self_arg_is("limits"))
@@ -317,6 +370,8 @@ int main(void)
         return childOrphan((key_t)argNum(1));
     if (self_arg_is("churn"))
         return childChurn((int)argNum(1));
+    if (self_arg_is("rmothers"))
+        return childRmOthers((int)argNum(1));
     if (self_arg_is("pong"))
         return childPong((int)argNum(1));
     testLimits();
@@ -324,5 +379,6 @@ int main(void)
     testCreatorHold();
     testUndoChurn();
     testPingPong();
+    testRemoveMoves();
     return test_done();
 }
