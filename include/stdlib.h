@@ -369,6 +369,10 @@ void *valloc(size_t __size) __asm__("_std_valloc");
    (at most 3), -1 with errno on failure. */
 int getloadavg(double __loadavg[], int __nelem) __asm__("_std_getloadavg");
 
+/* The DES key for encrypt (unistd.h): 64 bytes of 0 and 1, every eighth a
+   parity bit that is not used. */
+void setkey(const char *__key) __asm__("_std_setkey");
+
 #ifdef __cplusplus
 }
 #endif

@@ -279,6 +279,12 @@ extern int opterr;
 extern int optopt;
 extern int optreset;
 
+/* The traditional password hash and the DES block cipher (crypt.h has
+   the reentrant forms): encrypt en- (flag 0) or decrypts 64 bytes of 0 and
+   1 in place with the key given to setkey. */
+char *crypt(const char *__key, const char *__salt) __asm__("_std_crypt");
+void encrypt(char *__block, int __edflag) __asm__("_std_encrypt");
+
 #ifdef __cplusplus
 }
 #endif

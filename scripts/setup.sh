@@ -20,6 +20,12 @@ command -v unix2dos >/dev/null 2>&1 || need+=(dos2unix)
 command -v msgfmt >/dev/null 2>&1 || need+=(gettext)
 # libdb1-compat: the classic db(3) library, the peer of the database file tests.
 dpkg -s libdb1-compat >/dev/null 2>&1 || need+=(libdb1-compat)
+# The host's crypt library, i386 build: the peer of the password-hash tests
+# and benchmark (Debian's multiarch).
+if ! dpkg -s libcrypt-dev:i386 >/dev/null 2>&1; then
+    dpkg --add-architecture i386
+    need+=(libcrypt-dev:i386)
+fi
 if [ ${#need[@]} -gt 0 ]; then
     echo "Installing: ${need[*]}"
     export DEBIAN_FRONTEND=noninteractive
