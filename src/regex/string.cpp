@@ -31,6 +31,28 @@ bool cutByCapacity(const re_string_t *pstr) { return pstr->bufs_len < pstr->len;
 
 const unsigned char *rawAt(const re_string_t *pstr, int idx) { return pstr->raw_mbs + pstr->raw_mbs_idx + idx; }
 
+// One decoding step at p (n bytes there): a character, a byte that stands
+// alone (invalid, NUL, or cut by the end of the string; the state is kept),
+// or the end of what can be built now.
+enum class Step { Stop, Byte, Char };
+
+Step decodeStep(re_string_t *pstr, const unsigned char *p, size_t n, wchar_t *pwc, size_t *pcb)
+{
+    mbstate_t prev_st = pstr->cur_state;
+    size_t mbclen = mbrtowc(pwc, (const char *)p, n, &pstr->cur_state);
+    if (mbclen == kBadSeq || mbclen == 0 || (mbclen == kIncomplete && !cutByCapacity(pstr))) {
+        pstr->cur_state = prev_st;
+        *pcb = 1;
+        return Step::Byte;
+    }
+    if (mbclen == kIncomplete) {
+        pstr->cur_state = prev_st;
+        return Step::Stop;
+    }
+    *pcb = mbclen;
+    return Step::Char;
+}
+
 // The wide buffer, without case folding.
 void buildWcsBuffer(re_string_t *pstr)
 {
@@ -38,7 +60,6 @@ void buildWcsBuffer(re_string_t *pstr)
     int byte_idx = pstr->valid_len, end_idx = minInt(pstr->bufs_len, pstr->len);
     while (byte_idx < end_idx) {
         int remain_len = end_idx - byte_idx;
-        mbstate_t prev_st = pstr->cur_state;
         const unsigned char *p = rawAt(pstr, byte_idx);
         size_t n = (size_t)remain_len;
         if (pstr->trans != nullptr) {
@@ -48,17 +69,11 @@ void buildWcsBuffer(re_string_t *pstr)
             p = buf;
         }
         wchar_t wc;
-        size_t mbclen = mbrtowc(&wc, (const char *)p, n, &pstr->cur_state);
-        wint_t value = wc;
-        if (mbclen == kBadSeq || mbclen == 0 || (mbclen == kIncomplete && !cutByCapacity(pstr))) {
-            mbclen = 1;
-            value = p[0];
-            pstr->cur_state = prev_st;
-        } else if (mbclen == kIncomplete) {
-            pstr->cur_state = prev_st;
+        size_t mbclen;
+        Step step = decodeStep(pstr, p, n, &wc, &mbclen);
+        if (step == Step::Stop)
             break;
-        }
-        pstr->wcs[byte_idx++] = value;
+        pstr->wcs[byte_idx++] = step == Step::Byte ? (wint_t)p[0] : (wint_t)wc;
         for (size_t k = 1; k < mbclen; k++)
             pstr->wcs[byte_idx++] = WEOF;
     }
@@ -117,19 +132,17 @@ reg_errcode_t buildWcsUpperOffsets(re_string_t *pstr)
         if (n == 0)
             break;
         wchar_t wc;
-        size_t mbclen = mbrtowc(&wc, (const char *)p, n, &pstr->cur_state);
-        if (mbclen == kBadSeq || mbclen == 0 || (mbclen == kIncomplete && !cutByCapacity(pstr))) {
+        size_t mbclen;
+        Step step = decodeStep(pstr, p, n, &wc, &mbclen);
+        if (step == Step::Stop)
+            break;
+        if (step == Step::Byte) {
             pstr->mbs[byte_idx] = p[0];
             if (pstr->offsets_needed)
                 pstr->offsets[byte_idx] = src_idx;
             pstr->wcs[byte_idx++] = p[0];
             src_idx++;
-            pstr->cur_state = prev_st;
             continue;
-        }
-        if (mbclen == kIncomplete) {
-            pstr->cur_state = prev_st;
-            break;
         }
         wint_t wcu;
         size_t mbcdlen = foldChar(wc, &wcu, folded, prev_st);
@@ -199,16 +212,14 @@ reg_errcode_t buildWcsUpperBuffer(re_string_t *pstr)
         }
         mbstate_t prev_st = pstr->cur_state;
         wchar_t wc;
-        size_t mbclen = mbrtowc(&wc, (const char *)p, (size_t)(end_idx - byte_idx), &pstr->cur_state);
-        if (mbclen == kBadSeq || mbclen == 0 || (mbclen == kIncomplete && !cutByCapacity(pstr))) {
+        size_t mbclen;
+        Step step = decodeStep(pstr, p, (size_t)(end_idx - byte_idx), &wc, &mbclen);
+        if (step == Step::Stop)
+            break;
+        if (step == Step::Byte) {
             pstr->mbs[byte_idx] = p[0];
             pstr->wcs[byte_idx++] = p[0];
-            pstr->cur_state = prev_st;
             continue;
-        }
-        if (mbclen == kIncomplete) {
-            pstr->cur_state = prev_st;
-            break;
         }
         wint_t wcu;
         size_t mbcdlen = foldChar(wc, &wcu, folded, prev_st);
