@@ -422,3 +422,10 @@ inline wint_t re_string_wchar_at(const re_string_t *pstr, int idx)
 }
 inline int re_string_elem_size_at(const re_string_t *, int) { return 1; }
 inline unsigned char re_string_byte_at(const re_string_t *pstr, int idx) { return pstr->mbs[idx]; }
+
+// The tokenizers: the token at the read position and its length in bytes.
+// peek_token_bracket reads inside bracket expressions (a quoting backslash
+// is stepped over there, so the caller's advance by one completes it).
+int peek_token(re_token_t *token, re_string_t *input, reg_syntax_t syntax);
+int peek_token_bracket(re_token_t *token, re_string_t *input, reg_syntax_t syntax);
+void fetch_token(re_token_t *result, re_string_t *input, reg_syntax_t syntax);
