@@ -170,7 +170,7 @@ int attach()
     if ((g->uVersion >> 16) != (kVersion >> 16)) {
         __libc_spmUnlock(&RegRec);
         __libc_Back_panic(0, nullptr,
-                          "sysv_sem - pGlobal->uVersion %#x is not compatible with this LIBC. Don't mix incompatible LIBCs!\n",
+                          "sysv_sem - pGlobal->uVersion %x is not compatible with this LIBC. Don't mix incompatible LIBCs!\n",
                           g->uVersion);
     }
     if (!g_pGlobals) {

@@ -195,6 +195,24 @@ static int childRmOthers(int idKeep)
     return 0;
 }
 
+int __libc_spmLock(void *pRegRec, void **ppHdr);
+int __libc_spmUnlock(void *pRegRec);
+
+/* Marks the semaphore block as made by a library of another major version
+   (the block's address is the manager header's word at 116). */
+static int childBadVersion(void)
+{
+    unsigned auRegRec[4] = {0, 0, 0, 0};
+    char *pHdr = NULL;
+    if (__libc_spmLock(auRegRec, (void **)&pHdr) != 0)
+        return 1;
+    unsigned *pBlock = *(unsigned **)(pHdr + 116);
+    if (pBlock)
+        pBlock[0] = 0x00030000;
+    __libc_spmUnlock(auRegRec);
+    return pBlock ? 0 : 2;
+}
+
 /* ---- The parent's tests ---------------------------------------------------- */
 
 static void testLimits(void)
@@ -356,6 +374,18 @@ static void testRemoveMoves(void)
     }
 }
 
+/* A process of this library meeting a block of another major version
+   ends with the panic; the parent, attached before, goes on. */
+static void testBadVersion(void)
+{
+    int id = semget(IPC_PRIVATE, 1, 0600);
+    CHECK(id >= 0);
+    CHECK_EQ(runSelf("badversion", NULL), 0);
+    CHECK(runSelf("semuser", NULL) != 0);
+    CHECK_EQ(semctl(id, 0, GETVAL), 0);
+    CHECK_EQ(semctl(id, 0, IPC_RMID), 0);
+}
+
 int main(void)
 {
     if (self_arg_is("limits"))
@@ -372,6 +402,10 @@ int main(void)
         return childChurn((int)argNum(1));
     if (self_arg_is("rmothers"))
         return childRmOthers((int)argNum(1));
+    if (self_arg_is("badversion"))
+        return childBadVersion();
+    if (self_arg_is("semuser"))
+        return semget(IPC_PRIVATE, 1, 0600) >= 0 ? 0 : 3;
     if (self_arg_is("pong"))
         return childPong((int)argNum(1));
     testLimits();
@@ -380,5 +414,6 @@ int main(void)
     testUndoChurn();
     testPingPong();
     testRemoveMoves();
+    testBadVersion();   /* last: the block stays marked */
     return test_done();
 }
