@@ -25,17 +25,13 @@ benches=(
     locale/mbbench.c
     locale/iconvbench.c
     db/dbbench.c
-)
-# Extra zcc options of a benchmark.
-declare -A zccopts=([malloc/mallocbench.c]=-Zhigh-mem [math/mathbench.c]=-Zhigh-mem)
-# Extra host options: the classic db(3) peer exists only as a 64-bit library.
-declare -A hostopts=([db/dbbench.c]="-m64 -ldl")
     crypt/cryptbench.c
 )
 # Extra zcc options of a benchmark.
 declare -A zccopts=([malloc/mallocbench.c]=-Zhigh-mem [math/mathbench.c]=-Zhigh-mem)
-# Extra host libraries of a benchmark (the host's i386 crypt library).
-declare -A hostlibs=([crypt/cryptbench.c]=-lcrypt)
+# Extra host options: the classic db(3) peer exists only as a 64-bit library;
+# crypt's peer is the host's i386 crypt library.
+declare -A hostopts=([db/dbbench.c]="-m64 -ldl" [crypt/cryptbench.c]=-lcrypt)
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -46,7 +42,6 @@ for src in "${benches[@]}"; do
     name="$(basename "$src" .c)"
     "$build/bin/zcc" -O2 ${zccopts[$src]:-} "$here/$src" -o "$tmp/$name.exe"
     gcc -m32 -O2 -fshort-wchar "$here/$src" -o "$tmp/$name.host" -lpthread -lm ${hostopts[$src]:-}
-    gcc -m32 -O2 -fshort-wchar "$here/$src" -o "$tmp/$name.host" ${hostlibs[$src]:-} -lpthread -lm
     : > "$tmp/$name.all"
     for ((i = 0; i < runs; i++)); do
         "$build/bin/zrun" "$tmp/$name.exe" > "$tmp/$name.ours"
