@@ -9,6 +9,7 @@
 #include <stddef.h>
 #include <sys/smutex.h>
 #include <wchar.h>
+#include <wctype.h>
 
 extern "C" {
 
@@ -320,6 +321,8 @@ struct re_dfa_t {
     _smutex lock;
     // Bytes held by the states of state_table (the cache's budget).
     size_t state_bytes;
+    // Tree nodes made so far (the node budget).
+    size_t str_tree_nodes;
 };
 
 // The state cache keeps at most this many bytes of states per pattern; a
@@ -429,3 +432,60 @@ inline unsigned char re_string_byte_at(const re_string_t *pstr, int idx) { retur
 int peek_token(re_token_t *token, re_string_t *input, reg_syntax_t syntax);
 int peek_token_bracket(re_token_t *token, re_string_t *input, reg_syntax_t syntax);
 void fetch_token(re_token_t *result, re_string_t *input, reg_syntax_t syntax);
+
+// A pattern may have at most this many tree nodes (and automaton nodes):
+// past it compiling fails as if memory had run out.
+constexpr size_t RE_NODE_BUDGET = 1u << 20;
+
+// What a bracket expression holds beyond its byte set.
+struct re_charset_t {
+    wchar_t *mbchars;
+    wchar_t *range_starts;
+    wchar_t *range_ends;
+    wctype_t *char_classes;
+    unsigned non_match : 1;
+    int nmbchars;
+    int ncoll_syms;
+    int nequiv_classes;
+    int nranges;
+    int nchar_classes;
+};
+
+// The parse tree, in chunks of 31 nodes chained from str_tree_storage.
+struct bin_tree_t {
+    bin_tree_t *parent;
+    bin_tree_t *left;
+    bin_tree_t *right;
+    bin_tree_t *first;
+    bin_tree_t *next;
+    re_token_t token;
+    int node_idx;
+};
+
+constexpr int BIN_TREE_STORAGE_SIZE = 31;
+
+struct bin_tree_storage_t {
+    bin_tree_storage_t *next;
+    bin_tree_t data[BIN_TREE_STORAGE_SIZE];
+};
+
+// A new node with its children (NULL when the budget or the memory ran
+// out); the token is copied, not owned by the copy when duplicated.
+bin_tree_t *create_token_tree(re_dfa_t *dfa, bin_tree_t *left, bin_tree_t *right, const re_token_t *token);
+bin_tree_t *create_tree(re_dfa_t *dfa, bin_tree_t *left, bin_tree_t *right, re_token_type_t type);
+// A deep copy of root's subtree whose tokens share root's sets.
+bin_tree_t *duplicate_tree(const bin_tree_t *root, re_dfa_t *dfa);
+// Walks of root's subtree, ended by the first error fn returns.
+reg_errcode_t postorder(bin_tree_t *root, reg_errcode_t (*fn)(void *, bin_tree_t *), void *extra);
+reg_errcode_t preorder(bin_tree_t *root, reg_errcode_t (*fn)(void *, bin_tree_t *), void *extra);
+void free_charset(re_charset_t *cset);
+void free_token(re_token_t *node);
+// For the walks: frees a node's sets; marks SUBEXP nodes of index extra.
+reg_errcode_t free_tree(void *extra, bin_tree_t *node);
+reg_errcode_t mark_opt_subexp(void *extra, bin_tree_t *node);
+// Gives back every chunk of the tree (the tokens' sets are freed before).
+void free_tree_storage(re_dfa_t *dfa);
+
+// The count of an interval up to "}" or ",": -1 without digits, -2 when
+// malformed, above RE_DUP_MAX or cut by the end of the pattern.
+int fetch_number(re_string_t *input, re_token_t *token, reg_syntax_t syntax);

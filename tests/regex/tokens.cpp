@@ -176,8 +176,51 @@ static void test_tokens_utf8(void)
     setlocale(LC_ALL, "C");
 }
 
+// Interval counts, read after the opening brace.
+static void test_fetch_number(void)
+{
+    static const struct {
+        const char *text;
+        reg_syntax_t syntax;
+        int num;
+        int stop_type;  // the token that ended the count
+    } rows[] = {
+        {"3}", ERE, 3, OP_CLOSE_DUP_NUM},
+        {"}", ERE, -1, OP_CLOSE_DUP_NUM},
+        {",5}", ERE, -1, CHARACTER},
+        {"12,5}", ERE, 12, CHARACTER},
+        {"007}", ERE, 7, OP_CLOSE_DUP_NUM},
+        {"32767}", ERE, 32767, OP_CLOSE_DUP_NUM},
+        {"32768}", ERE, -2, OP_CLOSE_DUP_NUM},
+        {"327680}", ERE, -2, OP_CLOSE_DUP_NUM},
+        {"99999999999}", ERE, -2, OP_CLOSE_DUP_NUM},
+        {"4294967296}", ERE, -2, OP_CLOSE_DUP_NUM},
+        {"1x2}", ERE, -2, OP_CLOSE_DUP_NUM},
+        {"x1}", ERE, -2, OP_CLOSE_DUP_NUM},
+        {"1*}", ERE, -2, OP_CLOSE_DUP_NUM},
+        {"2", ERE, -2, END_OF_RE},
+        {"", ERE, -2, END_OF_RE},
+        {"2\\}", BRE, 2, OP_CLOSE_DUP_NUM},
+        {"2}", BRE, -2, END_OF_RE},
+    };
+    re_dfa_t dfa = make_dfa(false);
+    for (const auto &row : rows) {
+        re_string_t input;
+        CHECK_EQ(re_string_construct(&input, row.text, (int)strlen(row.text), nullptr, false, &dfa), REG_NOERROR);
+        re_token_t token;
+        int num = fetch_number(&input, &token, row.syntax);
+        if (num != row.num || (int)token.type != row.stop_type) {
+            CHECK_STR(row.text, "counted as the table says");
+            CHECK_EQ(num, row.num);
+        }
+        re_string_destruct(&input);
+    }
+    CHECK(1);
+}
+
 int main(void)
 {
+    test_fetch_number();
     test_tokens();
     test_tokens_utf8();
     return test_done();
