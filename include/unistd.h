@@ -285,6 +285,11 @@ extern int optreset;
 char *crypt(const char *__key, const char *__salt) __asm__("_std_crypt");
 void encrypt(char *__block, int __edflag) __asm__("_std_encrypt");
 
+/* The login shells of /@unixroot/etc/shells, one at a time. */
+char *getusershell(void);
+void setusershell(void);
+void endusershell(void);
+
 #ifdef __cplusplus
 }
 #endif

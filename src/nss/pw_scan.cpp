@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +48,17 @@ bool scanId(const char *psz, const char *pszName, const char *pszKind, bool fWar
     }
     *pu = uint32_t(u);
     return true;
+}
+
+bool isLoginShell(const char *pszShell)
+{
+    bool f = false;
+    setusershell();
+    while (const char *psz = getusershell())
+        if ((f = strcmp(psz, pszShell) == 0))
+            break;
+    endusershell();
+    return f;
 }
 
 }  // namespace
@@ -128,8 +140,11 @@ int __pw_scan(char *bp, struct passwd *pw, int flags)
         pw->pw_fields |= _PWF_DIR;
     if (!(pw->pw_shell = field(&bp)))
         goto corrupt;
-    if (pw->pw_shell[0])
+    if (pw->pw_shell[0]) {
+        if (fWarn && strcmp(pw->pw_name, "root") == 0 && !isLoginShell(pw->pw_shell))
+            warnx("warning, unknown root shell");
         pw->pw_fields |= _PWF_SHELL;
+    }
     if (bp)
         goto corrupt;
     return 1;

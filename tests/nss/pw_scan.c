@@ -1,5 +1,6 @@
 /* __pw_scan from a table of lines: fields set, lines rejected, and the
-   warnings given when asked. */
+   warnings given when asked (run with a Unix root without a shells file,
+   so that the login shells are the built-in ones). */
 #include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,7 +18,9 @@ static const struct {
     {"alice:x:1000:100:cls:5:7:Alice:/home/alice:/bin/sh", _PWSCAN_MASTER, 1, 0x3ff, ""},
     {"alice::1000:100:::", 0, 1, 0x00d, ""},
     {"root:x:1:0:r:/:/bin/sh", _PWSCAN_WARN, 0, -1, "root uid should be 0"},
-    {"root:x:0:0:r:/:/bin/sh", _PWSCAN_WARN, 1, 0x1cf, ""},
+    {"root:x:0:0:r:/:/@unixroot/usr/bin/sh", _PWSCAN_WARN, 1, 0x1cf, ""},
+    {"root:x:0:0:r:/:/bin/zsh", _PWSCAN_WARN, 1, 0x1cf, "warning, unknown root shell"},
+    {"root:x:0:0:r:/:", _PWSCAN_WARN, 1, 0x0cf, ""},
     {"dave:x:70000:100:d:/:/bin/sh", _PWSCAN_WARN, 1, 0x1cf, "70000 > recommended max uid value (65535)"},
     {"dave:x:7:70000:d:/:/bin/sh", _PWSCAN_WARN, 1, 0x1cf, "70000 > recommended max gid value (65535)"},
     {"dave:x:4294967296:1:d:/:/bin/sh", _PWSCAN_WARN, 0, -1, "4294967296 > max uid value (4294967295)"},
