@@ -489,3 +489,24 @@ void free_tree_storage(re_dfa_t *dfa);
 // The count of an interval up to "}" or ",": -1 without digits, -2 when
 // malformed, above RE_DUP_MAX or cut by the end of the pattern.
 int fetch_number(re_string_t *input, re_token_t *token, reg_syntax_t syntax);
+
+// An element of a bracket expression as the parser reads it.
+enum bracket_elem_type { SB_CHAR, MB_CHAR, EQUIV_CLASS, COLL_SYM, CHAR_CLASS };
+
+struct bracket_elem_t {
+    bracket_elem_type type;
+    union {
+        unsigned char ch;
+        unsigned char *name;
+        wchar_t wch;
+    } opr;
+};
+
+// Adds a class's bytes (through trans) to sbcset and its handle to mbcset:
+// REG_ECTYPE for an unknown name; folded, "upper" and "lower" are "alpha".
+reg_errcode_t build_charclass(const unsigned char *trans, re_bitset_ptr_t sbcset, re_charset_t *mbcset,
+                              int *char_class_alloc, const char *class_name, reg_syntax_t syntax);
+// Adds a range: the bytes that collate between its ends, and in multibyte
+// locales the pair of ends.
+reg_errcode_t build_range_exp(const re_dfa_t *dfa, reg_syntax_t syntax, re_bitset_ptr_t sbcset, re_charset_t *mbcset,
+                              int *range_alloc, const bracket_elem_t *start_elem, const bracket_elem_t *end_elem);
