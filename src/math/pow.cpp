@@ -1,14 +1,14 @@
 // pow and powf: 2^(y log2|x|) in double-extended arithmetic, with a table
-// for the logarithm and one for the exponential.
+// for the logarithm and, for pow, one for the exponential.
 //
 // |x| = 2^e m, m in [1, 2) (FXTRACT), falls in one of 129 intervals of m;
 // the table's c (11 bits, so that m c is exact) makes r = m c - 1 small,
 // and log2|x| = e + log2(1/c) + log2(1 + r), the last from a polynomial.
 // pow keeps the logarithm as a head and a tail and forms y times it
-// exactly as t + tl (32-bit halves multiply exactly in 64 bits), since
-// |y log2 x| up to 1075 needs some 70 bits; powf needs neither.  Then
-// t = k/128 + u, 2^t = 2^(k>>7) 2^((k&127)/128) (1 + u E(u)), put together
-// by FSCALE.
+// exactly as t + tl, since |y log2 x| up to 1075 needs some 70 bits; powf
+// needs neither.  Then for pow t = k/128 + u, 2^t = 2^(k>>7) 2^((k&127)/128)
+// (1 + u E(u)), for powf 2^t = 2^n P(t - n) with n the integer nearest t,
+// put together by FSCALE.
 //
 // All of it runs at 64-bit precision rounding to nearest, whatever the
 // caller's word (the splits and two-sums need it); the result is rounded
@@ -121,29 +121,33 @@ template <typename T>
         long double q = (R[0] + r * R[1]) + r2 * (R[2] + r * R[3]);
         long double l = (le + c.dLogHi) + (r * kPowInvLn2 + r2 * q);
         t = y * l;
-        tl = 0;
     }
     if (t > Pow<T>::kOver)
         return 0x1p2000L;
     if (t < Pow<T>::kUnder)
         return 0x1p-2000L;
 
-    // t = k/128 + u, |u| <= 2^-8; the tail enters as 2^tl = 1 + tl ln2,
-    // apart from the polynomial so as not to wait for it.
-    long double kd = (t + 0x1.8p56L) - 0x1.8p56L;
-    long double u = t - kd;
-    int k = toInt(kd * 128);
-    long double pe;
-    if constexpr (sizeof(T) == sizeof(double)) {
-        const double *E = kPowE;
-        long double u2 = u * u;
-        pe = (u * kPowEH[0] + u2 * (E[0] + u * E[1])) + ((u2 * u2) * (E[2] + u * E[3]) + tl * kPowEH[0]);
+    if constexpr (sizeof(T) == sizeof(float)) {
+        // t = n + f, |f| <= 1/2, 2^f from a polynomial alone: no integer
+        // to form, and FSCALE takes n as it is.
+        const double *X = kPowXF;
+        long double n = (t + 0x1.8p63L) - 0x1.8p63L;
+        long double f = t - n;
+        long double f2 = f * f;
+        long double q = ((1.0L + f * X[0]) + f2 * (X[1] + f * X[2])) + (f2 * f2) * ((X[3] + f * X[4]) + f2 * (X[5] + f * X[6]));
+        return fscale(q, n);
     } else {
-        const double *E = kPowEF;
-        pe = u * (E[0] + u * (E[1] + u * E[2]));
+        // t = k/128 + u, |u| <= 2^-8; the tail enters as 2^tl = 1 + tl ln2,
+        // apart from the polynomial so as not to wait for it.
+        const double *E = kPowE;
+        long double kd = (t + 0x1.8p56L) - 0x1.8p56L;
+        long double u = t - kd;
+        int k = toInt(kd * 128);
+        long double u2 = u * u;
+        long double pe = (u * kPowEH[0] + u2 * (E[0] + u * E[1])) + ((u2 * u2) * (E[2] + u * E[3]) + tl * kPowEH[0]);
+        long double tj = kPowExp2[k & 127];
+        return fscale(tj + tj * pe, (long double)(k >> 7));
     }
-    long double tj = kPowExp2[k & 127];
-    return fscale(tj + tj * pe, (long double)(k >> 7));
 }
 
 // x positive, normal, finite and not 1, y finite and not 0, +-1, 2 or 1/2:
@@ -176,7 +180,10 @@ template <typename T>
 inline T stored(long double v)
 {
     T r;
-    __asm__ __volatile__("fstp%z0 %0" : "=m"(r) : "t"(v) : "st");
+    if constexpr (sizeof(T) == sizeof(float))
+        __asm__ __volatile__("fstps %0" : "=m"(r) : "t"(v) : "st");
+    else
+        __asm__ __volatile__("fstpl %0" : "=m"(r) : "t"(v) : "st");
     return r;
 }
 

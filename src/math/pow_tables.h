@@ -38,11 +38,15 @@ inline constexpr double kPowE[4] = {
     0x1.3b2abd4ae7f6fp-7,
     0x1.5d88032a09439p-10,
 };
-// The same to powf's precision: E0 + E1 u + E2 u^2 (relative error 2.07e-10)
-inline constexpr double kPowEF[3] = {
-    0x1.62e42fefa3e09p-1,
-    0x1.ebfbeebfa0b69p-3,
-    0x1.c6b08d6fc46a4p-5,
+// powf: 2^f = 1 + X1 f + ... + X7 f^7, |f| <= 1/2 (relative error 4.67e-11)
+inline constexpr double kPowXF[7] = {
+    0x1.62e42ff0e1928p-1,
+    0x1.ebfbe0778728ap-3,
+    0x1.c6b08ac06b006p-5,
+    0x1.3b29f39d49c9cp-7,
+    0x1.5d8a85ff5643dp-10,
+    0x1.445c8406fade4p-13,
+    0x1.fde5fd7cf2431p-17,
 };
 
 // The logarithm's intervals: 1/c rounded to 11 bits and log2(1/c) as

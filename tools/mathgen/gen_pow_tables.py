@@ -140,7 +140,7 @@ def main():
     poly('kPowRF', 'double', 'RF', 0, 4, 'The same to powf\'s precision: R0 + ... + R3 r^3')
     poly('kPowEH', 'long double', 'E', 0, 1, '2^u = 1 + u (E0 + E1 u + ... + E4 u^4), |u| <= 2^-8: E0 in 64 bits')
     poly('kPowE', 'double', 'E', 1, 4, None)
-    poly('kPowEF', 'double', 'EF', 0, 3, 'The same to powf\'s precision: E0 + E1 u + E2 u^2')
+    poly('kPowXF', 'double', 'X', 1, 7, 'powf: 2^f = 1 + X1 f + ... + X7 f^7, |f| <= 1/2')
     w('')
     w('// The logarithm\'s intervals: 1/c rounded to 11 bits and log2(1/c) as')
     w('// head + tail, the head a multiple of 2^-53.')
