@@ -6,6 +6,7 @@
 #include <sys/smutex.h>
 
 static_assert(sizeof(crypt_data) == 131228, "the crypt work area is part of the ABI");
+static_assert(offsetof(crypt_data, sb3) == offsetof(crypt_data, sb0) + 3 * 32768, "the S-box tables are one block");
 
 namespace {
 
@@ -225,15 +226,16 @@ void _ufc_setup_salt_r(const char *pszSalt, crypt_data *d)
     }
     // Salt bit k exchanges E outputs k and k + 24: swap them in every entry.
     const ufc_long swap = (ufc_long)d->current_saltbits ^ saltbits;
-    if (swap)
-        for (int g = 0; g < 4; g++) {
-            ufc_long *p = sbTable(d, g);
-            for (int i = 0; i < 4096; i++, p += 2) {
-                const ufc_long x = (p[0] ^ p[1]) & swap;
-                p[0] ^= x;
-                p[1] ^= x;
-            }
+    if (swap) {
+        // sb0 to sb3 lie one after the other: one pass over all entries.
+        ufc_long *p = sbTable(d, 0);
+#pragma GCC unroll 4
+        for (int i = 0; i < 4 * 4096; i++, p += 2) {
+            const ufc_long x = (p[0] ^ p[1]) & swap;
+            p[0] ^= x;
+            p[1] ^= x;
         }
+    }
     d->current_saltbits = (long)saltbits;
 }
 

@@ -40,21 +40,27 @@ void compress(md5_ctx *ctx, const unsigned char *pb)
     for (int i = 0; i < 16; i++)
         X[i] = pb[4 * i] | (unsigned)pb[4 * i + 1] << 8 | (unsigned)pb[4 * i + 2] << 16 | (unsigned)pb[4 * i + 3] << 24;
     unsigned a = ctx->A, b = ctx->B, c = ctx->C, d = ctx->D;
-    for (int i = 0; i < 64; i++) {
-        unsigned f;
-        int g;
-        switch (i / 16) {
-        case 0: f = (b & c) | (~b & d); g = i; break;
-        case 1: f = (d & b) | (~d & c); g = (5 * i + 1) & 15; break;
-        case 2: f = b ^ c ^ d; g = (3 * i + 5) & 15; break;
-        default: f = c ^ (b | ~d); g = (7 * i) & 15; break;
-        }
+    // The four rounds, each unrolled so that the constants, word indices
+    // and rotations fold away.
+    auto step = [&](unsigned f, int i, int g) {
         const unsigned t = d;
         d = c;
         c = b;
         b = b + rol(a + f + kT[i] + X[g], kShift[i / 16][i % 4]);
         a = t;
-    }
+    };
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; i++)
+        step(d ^ (b & (c ^ d)), i, i);
+#pragma GCC unroll 16
+    for (int i = 16; i < 32; i++)
+        step(c ^ (d & (b ^ c)), i, (5 * i + 1) & 15);
+#pragma GCC unroll 16
+    for (int i = 32; i < 48; i++)
+        step(b ^ c ^ d, i, (3 * i + 5) & 15);
+#pragma GCC unroll 16
+    for (int i = 48; i < 64; i++)
+        step(c ^ (b | ~d), i, (7 * i) & 15);
     ctx->A += a;
     ctx->B += b;
     ctx->C += c;
