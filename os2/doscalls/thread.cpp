@@ -93,13 +93,25 @@ void waitWhileSuspended(LayerThread *pThrd)
     }
 }
 
+// The thread sits suspended here, counted as stopped for DosSuspendThread
+// (which returns once it sees that).
+void stopWhileSuspended(LayerThread *pThrd)
+{
+    __atomic_store_n(&pThrd->fStopped, 1, __ATOMIC_RELEASE);
+    futexWake(&pThrd->fStopped, INT_MAX, false);
+    waitWhileSuspended(pThrd);
+    __atomic_store_n(&pThrd->fStopped, 0, __ATOMIC_RELEASE);
+}
+
 void *threadStart(void *pv)
 {
     LayerThread *pThrd = static_cast<LayerThread *>(pv);
     threadAdopt(pThrd);
     priorityThreadStart(pThrd);
     procThreadStarted(pThrd->tid);
-    waitWhileSuspended(pThrd);              // CREATE_SUSPENDED
+    // Created suspended, or suspended while its signals are still blocked
+    // here: its suspension signal cannot reach it before it is resumed.
+    stopWhileSuspended(pThrd);
     pthread_sigmask(SIG_SETMASK, &pThrd->maskStart, nullptr);
     if (sigsetjmp(pThrd->jbExit, 1) == 0) {
         // The thread's return value is its exit code, as with DosExit.
@@ -117,10 +129,7 @@ void onSuspend(int, siginfo_t *, void *)
         return;
     LayerThread *pThrd = self();
     int iErrno = errno;
-    __atomic_store_n(&pThrd->fStopped, 1, __ATOMIC_RELEASE);
-    futexWake(&pThrd->fStopped, INT_MAX, false);
-    waitWhileSuspended(pThrd);
-    __atomic_store_n(&pThrd->fStopped, 0, __ATOMIC_RELEASE);
+    stopWhileSuspended(pThrd);
     errno = iErrno;
 }
 
