@@ -23,15 +23,6 @@ static void sleeper(ULONG ms)
     g_msSlept = ul1 - ul0;
 }
 
-/* The thread is gone (it may have ended before the wait began). */
-static void waitGone(TID tid)
-{
-    APIRET rc;
-    while ((rc = DosWaitThread(&tid, DCWW_NOWAIT)) == ERROR_THREAD_NOT_TERMINATED)
-        DosSleep(1);
-    CHECK_EQ(rc, ERROR_INVALID_THREADID);
-}
-
 int main(void)
 {
     TID tid;
@@ -64,7 +55,7 @@ int main(void)
         CHECK_EQ(DosResumeThread(s_a[i].tid), s_a[i].rc);
     }
     g_fStop = 1;
-    waitGone(tid);
+    CHECK_EQ(test_join(tid), NO_ERROR);
 
     /* Created suspended: runs only once resumed. */
     g_fStop = 0;
@@ -80,7 +71,24 @@ int main(void)
     DosSleep(50);
     CHECK(g_cSpins != 0);
     g_fStop = 1;
-    waitGone(tid);
+    CHECK_EQ(test_join(tid), NO_ERROR);
+
+    /* Resumed from its creation and suspended again at once, before it got
+     * going: the suspension still takes hold and returns. */
+    g_fStop = 0;
+    for (int i = 0; i < 20; i++) {
+        CHECK_EQ(DosCreateThread(&tid, spins, 0, CREATE_SUSPENDED, 65536), NO_ERROR);
+        DosSleep(5);
+        CHECK_EQ(DosResumeThread(tid), NO_ERROR);
+        CHECK_EQ(DosSuspendThread(tid), NO_ERROR);
+        c0 = g_cSpins;
+        DosSleep(2);
+        CHECK_EQ(g_cSpins, c0);
+        CHECK_EQ(DosResumeThread(tid), NO_ERROR);
+        g_fStop = 1;
+        CHECK_EQ(test_join(tid), NO_ERROR);
+        g_fStop = 0;
+    }
 
     /* A suspension during a sleep neither interrupts it nor loses time. */
     CHECK_EQ(DosCreateThread(&tid, sleeper, 300, 0, 65536), NO_ERROR);
