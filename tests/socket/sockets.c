@@ -126,6 +126,25 @@ static ULONG waitChild(PID pid)
     return res.codeTerminate ? 100 + res.codeTerminate : res.codeResult;
 }
 
+/* The child's first message on fh.  The parent holds the child's end too, so
+   a child that failed before it sent anything would never show as the end:
+   its exit is looked for between waits ("(child ended)"). */
+static const char *recvFromChild(int fh, PID pid)
+{
+    for (;;) {
+        fd_set rd;
+        struct timeval tv = {0, 100000};
+        FD_ZERO(&rd);
+        FD_SET(fh, &rd);
+        if (select(fh + 1, &rd, NULL, NULL, &tv) != 0)
+            return recvText(fh);
+        RESULTCODES res;
+        PID pidDone;
+        if (DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &res, &pidDone, pid) != ERROR_CHILD_NOT_COMPLETE)
+            return "(child ended)";
+    }
+}
+
 /* The parent closes its descriptor first; the peer sees the end only when
    the child lets go too, by closing or by ending. */
 /* A pair whose first socket a child holds too: 0 once the child said so. */
@@ -134,7 +153,7 @@ static int startHolder(int afh[2], PID *ppid)
     int aiSockets[2];
     if (!CHECK_EQ(makePair(afh, aiSockets), 0) || !CHECK_EQ(startChild("hold", aiSockets[0], ppid), NO_ERROR))
         return -1;
-    return CHECK_STR(recvText(afh[1]), "ready") ? 0 : -1;
+    return CHECK_STR(recvFromChild(afh[1], *ppid), "ready") ? 0 : -1;
 }
 
 static void testTwoProcesses(const char *pszChildEnd)
