@@ -227,9 +227,11 @@ static void whole_file_locks(void)
         memcpy(szArg, "flock 2 ", 8);
         num_text(szArg + 8, afd[1]);
         CHECK_EQ(spawn_self(szArg, 0, 1, &res, &pid), NO_ERROR);     /* waits for us */
+        /* Only the child holds the writing end now: if it fails before it writes, the read
+           sees the end rather than waiting for ever. */
+        close(afd[1]);
         CHECK_EQ(read(afd[0], &ch, 1), 1);
         close(afd[0]);
-        close(afd[1]);
     }
     CHECK_EQ(flock(fd, LOCK_UN), 0);
     CHECK_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &pid, pid), NO_ERROR);
