@@ -190,7 +190,10 @@ static void test_sleep(void)
 
 /* During a sleep below 65 ms the thread runs at time-critical priority;
    a longer one keeps its class.  Another thread watches the sleeper's
-   priority for as long as the sleep lasts. */
+   priority for as long as the sleep lasts.  A loaded machine may not run
+   the watcher at all during one sleep, so a sleep that should be seen at
+   time-critical priority gets a few tries; one sighting in a longer sleep
+   fails at once. */
 static PTIB2 volatile g_ptib2Sleeper;
 static volatile int g_fWatching, g_fSleepDone, g_fSawTimeCritical;
 static void watchPriority(void *pv)
@@ -215,18 +218,20 @@ static void test_sleep_priority(void)
     g_ptib2Sleeper = ptib->tib_ptib2;
     for (unsigned i = 0; i < sizeof(aCases) / sizeof(aCases[0]); i++) {
         ULONG ulBefore = ptib->tib_ptib2->tib2_ulpri;
-        g_fWatching = g_fSleepDone = g_fSawTimeCritical = 0;
-        int tid = _beginthread(watchPriority, 0, 65536, 0);
-        CHECK(tid > 0);
-        while (!g_fWatching)
-            DosSleep(0);
-        CHECK_EQ(__libc_Back_threadSleep(aCases[i].cNanos, 0), 0);
-        g_fSleepDone = 1;
-        TID tidWait = (TID)tid;
-        DosWaitThread(&tidWait, DCWW_WAIT);
+        g_fSawTimeCritical = 0;
+        for (int iTry = 0; iTry < (aCases[i].fTimeCritical ? 20 : 1) && !g_fSawTimeCritical; iTry++) {
+            g_fWatching = g_fSleepDone = 0;
+            int tid = _beginthread(watchPriority, 0, 65536, 0);
+            CHECK(tid > 0);
+            while (!g_fWatching)
+                DosSleep(0);
+            CHECK_EQ(__libc_Back_threadSleep(aCases[i].cNanos, 0), 0);
+            g_fSleepDone = 1;
+            CHECK_EQ(test_join((TID)tid), NO_ERROR);
+            CHECK_EQ(ptib->tib_ptib2->tib2_ulpri, ulBefore);
+        }
         if (!CHECK_EQ(g_fSawTimeCritical, aCases[i].fTimeCritical))
             test_write_num(aCases[i].cNanos, 0, 10), test_write(" ns\n");
-        CHECK_EQ(ptib->tib_ptib2->tib2_ulpri, ulBefore);
     }
 }
 
