@@ -9,27 +9,6 @@
 
 namespace {
 
-// Grows an array that is full to 2n + 1 elements; the new array is stored
-// the moment it is obtained.
-template <typename T>
-bool growFull(T **array, int n, int alloc, int *new_alloc)
-{
-    if (n < alloc) {
-        *new_alloc = alloc;
-        return true;
-    }
-    size_t cb;
-    long long capacity = 2LL * n + 1;
-    if (capacity > 0x7fffffff || !re_size_ok((size_t)capacity, sizeof(T), &cb))
-        return false;
-    T *p = (T *)realloc(*array, cb);
-    if (p == nullptr)
-        return false;
-    *array = p;
-    *new_alloc = (int)capacity;
-    return true;
-}
-
 int collate(wint_t a, wint_t b)
 {
     wchar_t sa[2] = {(wchar_t)a, 0}, sb[2] = {(wchar_t)b, 0};
@@ -95,7 +74,7 @@ reg_errcode_t build_charclass(const unsigned char *trans, re_bitset_ptr_t sbcset
         return REG_ECTYPE;
 
     int alloc;
-    if (!growFull(&mbcset->char_classes, mbcset->nchar_classes, *char_class_alloc, &alloc))
+    if (!re_grow_full(&mbcset->char_classes, mbcset->nchar_classes, *char_class_alloc, &alloc))
         return REG_ESPACE;
     *char_class_alloc = alloc;
     mbcset->char_classes[mbcset->nchar_classes++] = wctype(name);
@@ -120,8 +99,8 @@ reg_errcode_t build_range_exp(const re_dfa_t *dfa, reg_syntax_t syntax, re_bitse
 
     if (dfa->mb_cur_max > 1) {
         int alloc_starts, alloc_ends;
-        if (!growFull(&mbcset->range_starts, mbcset->nranges, *range_alloc, &alloc_starts) ||
-            !growFull(&mbcset->range_ends, mbcset->nranges, *range_alloc, &alloc_ends))
+        if (!re_grow_full(&mbcset->range_starts, mbcset->nranges, *range_alloc, &alloc_starts) ||
+            !re_grow_full(&mbcset->range_ends, mbcset->nranges, *range_alloc, &alloc_ends))
             return REG_ESPACE;
         *range_alloc = alloc_starts;
         mbcset->range_starts[mbcset->nranges] = (wchar_t)start_wc;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdlib.h>
 #include <sys/smutex.h>
 #include <wchar.h>
 #include <wctype.h>
@@ -490,6 +491,27 @@ void free_tree_storage(re_dfa_t *dfa);
 // malformed, above RE_DUP_MAX or cut by the end of the pattern.
 int fetch_number(re_string_t *input, re_token_t *token, reg_syntax_t syntax);
 
+// Grows a full array of n elements to 2n + 1 (the bracket set's arrays);
+// the new array is stored the moment it is obtained.
+template <typename T>
+bool re_grow_full(T **array, int n, int alloc, int *new_alloc)
+{
+    if (n < alloc) {
+        *new_alloc = alloc;
+        return true;
+    }
+    size_t cb;
+    long long capacity = 2LL * n + 1;
+    if (capacity > 0x7fffffff || !re_size_ok((size_t)capacity, sizeof(T), &cb))
+        return false;
+    T *p = (T *)realloc(*array, cb);
+    if (p == nullptr)
+        return false;
+    *array = p;
+    *new_alloc = (int)capacity;
+    return true;
+}
+
 // An element of a bracket expression as the parser reads it.
 enum bracket_elem_type { SB_CHAR, MB_CHAR, EQUIV_CLASS, COLL_SYM, CHAR_CLASS };
 
@@ -510,3 +532,8 @@ reg_errcode_t build_charclass(const unsigned char *trans, re_bitset_ptr_t sbcset
 // locales the pair of ends.
 reg_errcode_t build_range_exp(const re_dfa_t *dfa, reg_syntax_t syntax, re_bitset_ptr_t sbcset, re_charset_t *mbcset,
                               int *range_alloc, const bracket_elem_t *start_elem, const bracket_elem_t *end_elem);
+
+// A bracket expression from after its "[" through its "]": a SIMPLE_BRACKET,
+// a COMPLEX_BRACKET, or both under an OP_ALT; NULL with *err on an error.
+bin_tree_t *parse_bracket_exp(re_string_t *regexp, re_dfa_t *dfa, re_token_t *token, reg_syntax_t syntax,
+                              reg_errcode_t *err);

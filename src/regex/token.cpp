@@ -227,7 +227,10 @@ int peek_token_bracket(re_token_t *token, re_string_t *input, reg_syntax_t synta
         return 1;
     }
     if (c == '[') {
+        // The token's byte is then the delimiter its name ends with.
         unsigned char c2 = idx + 1 < input->len ? input->mbs[idx + 1] : 0;
+        if (c2 == '.' || c2 == '=' || (c2 == ':' && (syntax & RE_CHAR_CLASSES)))
+            token->opr.c = c2;
         if (c2 == '.') {
             token->type = OP_OPEN_COLL_ELEM;
             return 2;

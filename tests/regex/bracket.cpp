@@ -172,10 +172,171 @@ static void test_utf8(void)
     setlocale(LC_ALL, "C");
 }
 
+// Parses a bracket expression's body (after its "[") loaded into input.
+static bin_tree_t *parse_body(re_dfa_t *dfa, re_string_t *input, const char *body, reg_syntax_t syntax, int *pn,
+                              reg_errcode_t *err)
+{
+    *pn = (int)strlen(body);
+    CHECK_EQ(re_string_construct(input, body, *pn, nullptr, false, dfa), REG_NOERROR);
+    re_token_t token;
+    return parse_bracket_exp(input, dfa, &token, syntax, err);
+}
+
+// Whole bracket expressions, from after "[" to its "]".
+static void test_bracket_exp(void)
+{
+    constexpr reg_syntax_t BRE = RE_SYNTAX_POSIX_BASIC;
+    static const char name31[] = "[:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa:]]";
+    static const char name32[] = "[:aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa:]]";
+    static const struct {
+        const char *body;
+        reg_syntax_t syntax;
+        reg_errcode_t err;
+        bool complement;        // the bytes below are those left out
+        unsigned char bytes[8];  // ranges lo, hi
+        int consumed;           // -1: all of the body
+    } rows[] = {
+        {"]a]", BRE, REG_NOERROR, false, {']', ']', 'a', 'a', 0, 0}, -1},
+        {"a-]", BRE, REG_NOERROR, false, {'-', '-', 'a', 'a', 0, 0}, -1},
+        {"-a]", BRE, REG_NOERROR, false, {'-', '-', 'a', 'a', 0, 0}, -1},
+        {"a-c]", BRE, REG_NOERROR, false, {'a', 'c', 0, 0}, -1},
+        {"a-b-c]", BRE, REG_ERANGE, false, {0, 0}, 0},
+        {"z-a]", BRE, REG_ERANGE, false, {0, 0}, 0},
+        {"z-a]", BRE & ~RE_NO_EMPTY_RANGES, REG_NOERROR, false, {0, 0}, -1},
+        {"[:foo:]]", BRE, REG_ECTYPE, false, {0, 0}, 0},
+        {"[:digit:]x]", BRE, REG_NOERROR, false, {'0', '9', 'x', 'x', 0, 0}, -1},
+        {"[:digit:]-]", BRE, REG_NOERROR, false, {'0', '9', '-', '-', 0, 0}, -1},
+        {"[.ab.]]", BRE, REG_ECOLLATE, false, {0, 0}, 0},
+        {"[.a.]]", BRE, REG_NOERROR, false, {'a', 'a', 0, 0}, -1},
+        {"[.-.]-0]", BRE, REG_NOERROR, false, {'-', '0', 0, 0}, -1},
+        {"[=a=]b]", BRE, REG_NOERROR, false, {'a', 'b', 0, 0}, -1},
+        {"^a]", BRE, REG_NOERROR, true, {'a', 'a', 0, 0}, -1},
+        {"^a]", BRE | RE_HAT_LISTS_NOT_NEWLINE, REG_NOERROR, true, {'\n', '\n', 'a', 'a', 0, 0}, -1},
+        {"^]]", BRE, REG_NOERROR, true, {']', ']', 0, 0}, -1},
+        {"\\]]", BRE, REG_NOERROR, false, {'\\', '\\', 0, 0}, 2},
+        {"\\]]", BRE | RE_BACKSLASH_ESCAPE_IN_LISTS, REG_NOERROR, false, {']', ']', 0, 0}, -1},
+        {"", BRE, REG_BADPAT, false, {0, 0}, 0},
+        {"^", BRE, REG_BADPAT, false, {0, 0}, 0},
+        {"a", BRE, REG_EBRACK, false, {0, 0}, 0},
+        {"a-", BRE, REG_EBRACK, false, {0, 0}, 0},
+        {"[:alpha:]", BRE, REG_EBRACK, false, {0, 0}, 0},
+        {"[:alpha", BRE, REG_EBRACK, false, {0, 0}, 0},
+        {"[:alpha:", BRE, REG_EBRACK, false, {0, 0}, 0},
+        {name31, BRE, REG_ECTYPE, false, {0, 0}, 0},
+        {name32, BRE, REG_EBRACK, false, {0, 0}, 0},
+        {"[", BRE, REG_EBRACK, false, {0, 0}, 0},
+        {"[]", BRE, REG_NOERROR, false, {'[', '[', 0, 0}, -1},
+    };
+    re_dfa_t dfa;
+    memset(&dfa, 0, sizeof(dfa));
+    dfa.mb_cur_max = 1;
+    dfa.str_tree_storage_idx = BIN_TREE_STORAGE_SIZE;
+    for (const auto &row : rows) {
+        re_string_t input;
+        int n;
+        reg_errcode_t err;
+        bin_tree_t *tree = parse_body(&dfa, &input, row.body, row.syntax, &n, &err);
+        bool ok = err == row.err && (tree != nullptr) == (row.err == REG_NOERROR);
+        if (ok && tree != nullptr) {
+            bitset_t want = {};
+            for (const unsigned char *p = row.bytes; p[0] != 0 || p[1] != 0; p += 2)
+                for (int b = p[0]; b <= p[1]; b++)
+                    bitset_set(want, (unsigned char)b);
+            if (row.complement)
+                bitset_not(want);
+            ok = tree->token.type == SIMPLE_BRACKET && memcmp(tree->token.opr.sbcset, want, sizeof(want)) == 0 &&
+                 input.cur_idx == (row.consumed < 0 ? n : row.consumed);
+            postorder(tree, free_tree, nullptr);
+        }
+        if (!ok) {
+            CHECK_STR(row.body, "parsed as the table says");
+            CHECK_EQ(err, row.err);
+        }
+        re_string_destruct(&input);
+    }
+    free_tree_storage(&dfa);
+    CHECK(1);
+}
+
+// In UTF-8: characters of several bytes and the wide parts of the set.
+static void test_bracket_exp_utf8(void)
+{
+    if (setlocale(LC_ALL, "de_DE.UTF-8") == nullptr || MB_CUR_MAX < 3) {
+        CHECK(!"a UTF-8 locale");
+        return;
+    }
+    constexpr reg_syntax_t BRE = RE_SYNTAX_POSIX_BASIC;
+    static const struct {
+        const char *body;
+        int shape;  // 1 simple, 2 complex, 3 simple | complex
+        int nmbchars, nranges, nchar_classes;
+        bool non_match;
+    } rows[] = {
+        {"a-z]", 3, 0, 1, 0, false},
+        {"az]", 1, 0, 0, 0, false},
+        {"\xc3\xa9]", 2, 1, 0, 0, false},
+        {"x\xc3\xa9\xe2\x82\xac]", 3, 2, 0, 0, false},
+        {"^a]", 3, 0, 0, 0, true},
+        {"[:alpha:]]", 3, 0, 0, 1, false},
+        {"x-\xe2\x82\xac]", 3, 0, 1, 0, false},
+    };
+    bitset_t sb_char = {};
+    for (int b = 0; b < 0x80; b++)
+        bitset_set(sb_char, (unsigned char)b);
+    re_dfa_t dfa;
+    memset(&dfa, 0, sizeof(dfa));
+    dfa.mb_cur_max = (int)MB_CUR_MAX;
+    dfa.is_utf8 = 1;
+    dfa.sb_char = sb_char;
+    dfa.str_tree_storage_idx = BIN_TREE_STORAGE_SIZE;
+    for (const auto &row : rows) {
+        re_string_t input;
+        int n;
+        reg_errcode_t err;
+        bin_tree_t *tree = parse_body(&dfa, &input, row.body, BRE, &n, &err);
+        CHECK_EQ(err, REG_NOERROR);
+        if (tree == nullptr)
+            continue;
+        const bin_tree_t *sb = nullptr, *mb = nullptr;
+        if (tree->token.type == OP_ALT) {
+            sb = tree->left;
+            mb = tree->right;
+        } else {
+            (tree->token.type == SIMPLE_BRACKET ? sb : mb) = tree;
+        }
+        int shape = (sb != nullptr ? 1 : 0) | (mb != nullptr ? 2 : 0);
+        if (shape != row.shape)
+            CHECK_STR(row.body, "of the shape the table says");
+        if (sb != nullptr) {
+            // No byte that is not a whole character.
+            bool only_sb = true;
+            for (int b = 0x80; b < 256; b++)
+                only_sb = only_sb && !bitset_contain(sb->token.opr.sbcset, (unsigned char)b);
+            CHECK(only_sb && sb->token.type == SIMPLE_BRACKET);
+        }
+        if (mb != nullptr) {
+            const re_charset_t *cs = mb->token.opr.mbcset;
+            CHECK(mb->token.type == COMPLEX_BRACKET);
+            CHECK_EQ(cs->nmbchars, row.nmbchars);
+            CHECK_EQ(cs->nranges, row.nranges);
+            CHECK_EQ(cs->nchar_classes, row.nchar_classes);
+            CHECK_EQ(cs->non_match, (unsigned)row.non_match);
+            CHECK(dfa.has_mb_node);
+        }
+        CHECK_EQ(input.cur_idx, n);
+        postorder(tree, free_tree, nullptr);
+        re_string_destruct(&input);
+    }
+    free_tree_storage(&dfa);
+    setlocale(LC_ALL, "C");
+}
+
 int main(void)
 {
     test_classes();
     test_ranges();
     test_utf8();
+    test_bracket_exp();
+    test_bracket_exp_utf8();
     return test_done();
 }
