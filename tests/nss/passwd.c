@@ -1,8 +1,8 @@
 /* The user lookups over hashed password databases of both versions (run
    with the Unix root at a folder of this test's own): keyed lookups and the
    walk through the "files" and "compat" sources, "-name" exclusions, "+"
-   entries, small buffers, long names, a missing database, and "~name" in
-   glob. */
+   entries, small buffers, long names, lookups from several threads, a
+   missing database, and "~name" in glob. */
 #include <db.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
+#include <stdint.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -185,6 +186,38 @@ static void keyBytes(int version)
     db->close(db);
 }
 
+/* Reentrant lookups from several threads at once share the sources' open
+   database: each answer must still be the right one. */
+#define CTHREADS 4
+static unsigned g_cDone, g_acWrong[CTHREADS];
+
+static void looker(void *pv)
+{
+    unsigned iThread = (unsigned)(uintptr_t)pv, i;
+    for (i = 0; i < 400; i++) {
+        struct passwd rec, *res;
+        char ab[512];
+        int fByName = (i + iThread) & 1;
+        int rc = fByName ? getpwnam_r("alice", &rec, ab, sizeof(ab), &res)
+                         : getpwuid_r(1001, &rec, ab, sizeof(ab), &res);
+        if (rc != 0 || res != &rec || strcmp(rec.pw_name, fByName ? "alice" : "bob") != 0)
+            g_acWrong[iThread]++;
+    }
+    __atomic_add_fetch(&g_cDone, 1, __ATOMIC_RELEASE);
+}
+
+static void threads(void)
+{
+    unsigned i;
+    writeConf("passwd: files\n");
+    for (i = 0; i < CTHREADS; i++)
+        CHECK(_beginthread(looker, NULL, 256 * 1024, (void *)(uintptr_t)i) > 0);
+    while (__atomic_load_n(&g_cDone, __ATOMIC_ACQUIRE) < CTHREADS)
+        DosSleep(1);
+    for (i = 0; i < CTHREADS; i++)
+        CHECK_EQ(g_acWrong[i], 0);
+}
+
 static void tilde(void)
 {
     glob_t g;
@@ -211,6 +244,7 @@ int main(void)
         keyBytes(version);
         lookups(version);
     }
+    threads();
     tilde();
 
     /* Without a database the sources are unavailable: ENOENT. */
