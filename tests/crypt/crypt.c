@@ -7,6 +7,7 @@
 #include "harness.h"
 #include <crypt.h>
 #include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -194,6 +195,28 @@ static void digests(void)
     CHECK_MEM(__md5_finish_ctx(&ctx, ab), abWant, 16);
 }
 
+/* The digest of a stream's rest, across its 4096-byte reads. */
+static void streams(void)
+{
+    static const unsigned acb[] = {0, 1, 4095, 4096, 4097, 10000};
+    static char ach[10000];
+    for (unsigned i = 0; i < sizeof(ach); i++)
+        ach[i] = (char)(i * 31 + 7);
+    for (unsigned i = 0; i < sizeof(acb) / sizeof(acb[0]); i++) {
+        FILE *pFile = tmpfile();
+        if (!CHECK(pFile != 0))
+            return;
+        fwrite("skip", 1, 4, pFile);
+        fwrite(ach, 1, acb[i], pFile);
+        fseek(pFile, 4, SEEK_SET);
+        unsigned char abGot[16], abWant[16];
+        CHECK_EQ(__md5_stream(pFile, abGot), 0);
+        __md5_buffer(ach, acb[i], abWant);
+        CHECK_MEM(abGot, abWant, 16);
+        fclose(pFile);
+    }
+}
+
 /* The "$1$" output never passes the buffer's end. */
 static void boundedOutput(void)
 {
@@ -234,5 +257,6 @@ int main(void)
     otherSalts();
     digests();
     boundedOutput();
+    streams();
     return test_done();
 }
