@@ -42,9 +42,12 @@ void civilFromDays(int64_t cDays, int *piYear, unsigned *puMonth, unsigned *puDa
     *piYear = int(int64_t(uYoe) + iEra * 400 + (*puMonth <= 2));
 }
 
-}  // namespace
+// Writers of the clock fields take turns, each reading the clock while it
+// holds the lock: a writer held up between its reading and its stores would
+// otherwise put back the time from before a DosSetDateTime.
+pthread_mutex_t g_mtxGis = PTHREAD_MUTEX_INITIALIZER;
 
-void gisUpdate(GINFOSEG *pGis)
+void gisFill(GINFOSEG *pGis)
 {
     int64_t ns = localNs();
     int64_t t = ns >= 0 ? ns / 1000000000ll : (ns - 999999999ll) / 1000000000ll;
@@ -64,6 +67,21 @@ void gisUpdate(GINFOSEG *pGis)
     pGis->year = uint16_t(iYear);
     pGis->weekday = uint8_t((cDays % 7 + 11) % 7);   // 1970-01-01 was a Thursday
     pGis->timezone = uint16_t(int16_t(-(sys() ? sys()->nsClockOffset : 0) / 60000000000ll));
+}
+
+}  // namespace
+
+// Signals are held off meanwhile, so that no thread suspended or poked while
+// it holds the lock stops the clock for the others.
+void gisUpdate(GINFOSEG *pGis)
+{
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    pthread_mutex_lock(&g_mtxGis);
+    gisFill(pGis);
+    pthread_mutex_unlock(&g_mtxGis);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 // The ticker below may be held up for tens of milliseconds on a loaded

@@ -99,6 +99,30 @@ static void test_zone(void)
 }
 
 static volatile int g_cAlarm;
+/* Each setting of the clock is the time read right after it, while the
+   segment's clock ticks on beside: its tick never puts back the time from
+   before the setting. */
+static void test_set_then_read(void)
+{
+    struct timeval tvSaved, tv;
+    gettimeofday(&tvSaved, NULL);
+    int cStale = 0;
+    for (int i = 0; i < 20000 && !cStale; i++) {
+        tv.tv_sec = (i & 1) ? 1751371200 : 1262304000;     /* 2025-07-01, 2010-01-01 */
+        tv.tv_usec = 0;
+        settimeofday(&tv, NULL);
+        long lDelta = (long)(time(NULL) - tv.tv_sec);
+        if (lDelta < 0 || lDelta >= 60) {
+            cStale++;
+            test_write("    a reading right after a setting was off by ");
+            test_write_num(lDelta, 0, 10);
+            test_write(" s\n");
+        }
+    }
+    CHECK_EQ(cStale, 0);
+    CHECK_EQ(settimeofday(&tvSaved, NULL), 0);
+}
+
 static void onAlarm(int iSig)
 {
     (void)iSig;
@@ -177,6 +201,7 @@ int main(int argc, char **argv)
         return (int)((time(NULL) - atol(argv[2]) + 1800) / 3600);
     test_set_seen();
     test_zone();
+    test_set_then_read();
     test_sleep_alarm();
     test_sem_wrap();
     return test_done();
