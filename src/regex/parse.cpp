@@ -1,6 +1,7 @@
 // The pattern's grammar: from tokens to the parse tree.
 #include "regex_internal.h"
 
+#include <ctype.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -193,6 +194,55 @@ reg_errcode_t parseBracketBody(re_string_t *regexp, re_dfa_t *dfa, re_token_t *t
     return REG_NOERROR;
 }
 
+// The tree of a bracket: its byte set alone, or its wide set too (alone
+// when drop_empty_simple and no byte is in the set).  Takes over both sets.
+bin_tree_t *bracketTree(re_dfa_t *dfa, re_bitset_ptr_t sbcset, re_charset_t *mbcset, bool complex,
+                        bool drop_empty_simple, reg_errcode_t *err)
+{
+    re_token_t br;
+    memset(&br, 0, sizeof(br));
+    if (!complex) {
+        free_charset(mbcset);
+        br.type = SIMPLE_BRACKET;
+        br.opr.sbcset = sbcset;
+        bin_tree_t *tree = create_token_tree(dfa, nullptr, nullptr, &br);
+        if (tree == nullptr) {
+            free(sbcset);
+            *err = REG_ESPACE;
+        }
+        return tree;
+    }
+
+    dfa->has_mb_node = 1;
+    br.type = COMPLEX_BRACKET;
+    br.opr.mbcset = mbcset;
+    bin_tree_t *mbc_tree = create_token_tree(dfa, nullptr, nullptr, &br);
+    if (mbc_tree == nullptr) {
+        free(sbcset);
+        free_charset(mbcset);
+        *err = REG_ESPACE;
+        return nullptr;
+    }
+    if (drop_empty_simple && bitsetEmpty(sbcset)) {
+        free(sbcset);
+        return mbc_tree;
+    }
+    br.type = SIMPLE_BRACKET;
+    br.opr.sbcset = sbcset;
+    bin_tree_t *sb_tree = create_token_tree(dfa, nullptr, nullptr, &br);
+    bin_tree_t *alt = sb_tree != nullptr ? create_tree(dfa, sb_tree, mbc_tree, OP_ALT) : nullptr;
+    if (alt == nullptr) {
+        // The nodes stay in the storage; their sets are freed here.
+        free(sbcset);
+        free_charset(mbcset);
+        mbc_tree->token.type = NON_TYPE;
+        if (sb_tree != nullptr)
+            sb_tree->token.type = NON_TYPE;
+        *err = REG_ESPACE;
+    }
+    return alt;
+}
+
 }  // namespace
 
 bin_tree_t *parse_bracket_exp(re_string_t *regexp, re_dfa_t *dfa, re_token_t *token, reg_syntax_t syntax,
@@ -218,48 +268,41 @@ bin_tree_t *parse_bracket_exp(re_string_t *regexp, re_dfa_t *dfa, re_token_t *to
     if (dfa->mb_cur_max > 1)
         bitset_mask(sbcset, dfa->sb_char);
 
-    re_token_t br;
-    memset(&br, 0, sizeof(br));
     bool complex = mbcset->nmbchars || mbcset->ncoll_syms || mbcset->nequiv_classes || mbcset->nranges ||
                    (dfa->mb_cur_max > 1 && (mbcset->nchar_classes || mbcset->non_match));
-    if (!complex) {
-        free_charset(mbcset);
-        br.type = SIMPLE_BRACKET;
-        br.opr.sbcset = sbcset;
-        bin_tree_t *tree = create_token_tree(dfa, nullptr, nullptr, &br);
-        if (tree == nullptr) {
-            free(sbcset);
-            *err = REG_ESPACE;
-        }
-        return tree;
-    }
+    return bracketTree(dfa, sbcset, mbcset, complex, true, err);
+}
 
-    dfa->has_mb_node = 1;
-    br.type = COMPLEX_BRACKET;
-    br.opr.mbcset = mbcset;
-    bin_tree_t *mbc_tree = create_token_tree(dfa, nullptr, nullptr, &br);
-    if (mbc_tree == nullptr) {
+void init_word_char(re_dfa_t *dfa)
+{
+    dfa->word_ops_used = 1;
+    for (int b = 0; b < 256; b++)
+        if (isalnum(b) || b == '_')
+            bitset_set(dfa->word_char, (unsigned char)b);
+}
+
+bin_tree_t *build_charclass_op(re_dfa_t *dfa, const unsigned char *trans, const char *class_name, const char *extra,
+                               bool non_match, reg_errcode_t *err)
+{
+    re_bitset_ptr_t sbcset = (re_bitset_ptr_t)calloc(1, sizeof(bitset_t));
+    re_charset_t *mbcset = (re_charset_t *)calloc(1, sizeof(re_charset_t));
+    int alloc = 0;
+    *err = sbcset != nullptr && mbcset != nullptr ? REG_NOERROR : REG_ESPACE;
+    if (*err == REG_NOERROR) {
+        mbcset->non_match = non_match;
+        *err = build_charclass(trans, sbcset, mbcset, &alloc, class_name, 0);
+    }
+    if (*err != REG_NOERROR) {
         free(sbcset);
-        free_charset(mbcset);
-        *err = REG_ESPACE;
+        if (mbcset != nullptr)
+            free_charset(mbcset);
         return nullptr;
     }
-    if (bitsetEmpty(sbcset)) {
-        free(sbcset);
-        return mbc_tree;
-    }
-    br.type = SIMPLE_BRACKET;
-    br.opr.sbcset = sbcset;
-    bin_tree_t *sb_tree = create_token_tree(dfa, nullptr, nullptr, &br);
-    bin_tree_t *alt = sb_tree != nullptr ? create_tree(dfa, sb_tree, mbc_tree, OP_ALT) : nullptr;
-    if (alt == nullptr) {
-        // The nodes stay in the storage; their sets are freed here.
-        free(sbcset);
-        free_charset(mbcset);
-        mbc_tree->token.type = NON_TYPE;
-        if (sb_tree != nullptr)
-            sb_tree->token.type = NON_TYPE;
-        *err = REG_ESPACE;
-    }
-    return alt;
+    for (; *extra != '\0'; extra++)
+        bitset_set(sbcset, (unsigned char)*extra);
+    if (non_match)
+        bitset_not(sbcset);
+    if (dfa->mb_cur_max > 1)
+        bitset_mask(sbcset, dfa->sb_char);
+    return bracketTree(dfa, sbcset, mbcset, dfa->mb_cur_max > 1, false, err);
 }

@@ -537,3 +537,10 @@ reg_errcode_t build_range_exp(const re_dfa_t *dfa, reg_syntax_t syntax, re_bitse
 // a COMPLEX_BRACKET, or both under an OP_ALT; NULL with *err on an error.
 bin_tree_t *parse_bracket_exp(re_string_t *regexp, re_dfa_t *dfa, re_token_t *token, reg_syntax_t syntax,
                               reg_errcode_t *err);
+
+// The word bytes of the locale (alphanumeric and "_"), for word operators.
+void init_word_char(re_dfa_t *dfa);
+// One class as a bracket ("\w" "\W" "\s" "\S"): its bytes with extra,
+// negated when non_match; with the wide part in multibyte locales.
+bin_tree_t *build_charclass_op(re_dfa_t *dfa, const unsigned char *trans, const char *class_name, const char *extra,
+                               bool non_match, reg_errcode_t *err);

@@ -331,6 +331,68 @@ static void test_bracket_exp_utf8(void)
     setlocale(LC_ALL, "C");
 }
 
+// The class operators and the word bytes, single-byte and UTF-8.
+static void test_charclass_op(void)
+{
+    re_dfa_t dfa;
+    memset(&dfa, 0, sizeof(dfa));
+    dfa.mb_cur_max = 1;
+    dfa.str_tree_storage_idx = BIN_TREE_STORAGE_SIZE;
+    init_word_char(&dfa);
+    CHECK_EQ(dfa.word_ops_used, 1u);
+    for (int b = 0; b < 256; b++)
+        if (bitset_contain(dfa.word_char, (unsigned char)b) != (isalnum(b) || b == '_'))
+            CHECK_EQ(b, -1);
+
+    static const struct {
+        const char *name, *extra;
+        bool non_match;
+    } rows[] = {{"alnum", "_", false}, {"alnum", "_", true}, {"space", "", false}, {"space", "", true}};
+    for (int pass = 0; pass < 2; pass++) {
+        bitset_t sb_char = {};
+        if (pass == 1) {
+            if (setlocale(LC_ALL, "de_DE.UTF-8") == nullptr || MB_CUR_MAX < 3) {
+                CHECK(!"a UTF-8 locale");
+                return;
+            }
+            dfa.mb_cur_max = (int)MB_CUR_MAX;
+            for (int b = 0; b < 0x80; b++)
+                bitset_set(sb_char, (unsigned char)b);
+            dfa.sb_char = sb_char;
+        }
+        for (const auto &row : rows) {
+            reg_errcode_t err;
+            bin_tree_t *tree = build_charclass_op(&dfa, nullptr, row.name, row.extra, row.non_match, &err);
+            CHECK_EQ(err, REG_NOERROR);
+            if (tree == nullptr)
+                continue;
+            const bin_tree_t *sb = pass == 0 ? tree : tree->left;
+            CHECK_EQ(sb->token.type, (unsigned)SIMPLE_BRACKET);
+            bool ok = true;
+            for (int b = 0; b < 256; b++) {
+                bool in = in_class(row.name, b) || (b != 0 && strchr(row.extra, b) != nullptr);
+                if (row.non_match)
+                    in = !in;
+                if (pass == 1 && b >= 0x80)
+                    in = false;
+                ok = ok && bitset_contain(sb->token.opr.sbcset, (unsigned char)b) == in;
+            }
+            CHECK(ok);
+            if (pass == 1) {
+                CHECK_EQ(tree->token.type, (unsigned)OP_ALT);
+                CHECK_EQ(tree->right->token.type, (unsigned)COMPLEX_BRACKET);
+                CHECK_EQ(tree->right->token.opr.mbcset->non_match, (unsigned)row.non_match);
+                CHECK_EQ(tree->right->token.opr.mbcset->nchar_classes, 1);
+            }
+            postorder(tree, free_tree, nullptr);
+        }
+    }
+    reg_errcode_t err;
+    CHECK(build_charclass_op(&dfa, nullptr, "nope", "", false, &err) == nullptr && err == REG_ECTYPE);
+    free_tree_storage(&dfa);
+    setlocale(LC_ALL, "C");
+}
+
 int main(void)
 {
     test_classes();
@@ -338,5 +400,6 @@ int main(void)
     test_utf8();
     test_bracket_exp();
     test_bracket_exp_utf8();
+    test_charclass_op();
     return test_done();
 }
