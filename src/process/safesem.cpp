@@ -118,13 +118,16 @@ int __libc_Back_safesemMtxLock(__LIBC_PSAFESEMMTX pmtx)
             __libc_Back_panic(0, nullptr, "safesem mutex requested failed, rc=%d. pmtx=%p:{.hmtx=%x .fShared=%d}\n",
                               rc, pmtx, pmtx->hmtx, pmtx->fShared);
         if (rc != NO_ERROR) {
-            if (processEnding()) {
+            const ULONG msWaited = sig::msNow() - msStart;
+            // An interrupted wait goes on for the time left; a wait that
+            // used the whole limit means a deadlock.  A process on its way
+            // out waits too (its end hooks give back what it holds, and the
+            // holder is mostly another process busy for a moment), but gives
+            // up rather than panic.
+            if (rc != ERROR_INTERRUPT && ulLimit <= 1 && processEnding()) {
                 DosExitMustComplete(&cNesting);
                 return -EDEADLK;
             }
-            const ULONG msWaited = sig::msNow() - msStart;
-            // An interrupted wait goes on for the time left; a wait that
-            // used the whole limit means a deadlock.
             if (rc != ERROR_INTERRUPT && ulLimit <= 1)
                 __libc_Back_panic(0, nullptr, "safesem mutex timeout, %u ms: pmtx=%p:{.hmtx=%x .fShared=%d}\n",
                                   msWaited, pmtx, pmtx->hmtx, pmtx->fShared);
