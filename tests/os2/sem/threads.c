@@ -4,11 +4,12 @@
 
 static HEV g_hev;
 static HMTX g_hmtx;
-static volatile ULONG g_cWoken;
+static volatile ULONG g_cWoken, g_cArrived;
 static volatile APIRET g_arc[8];
 
 static void waitForPost(ULONG i)
 {
+    __atomic_add_fetch(&g_cArrived, 1, __ATOMIC_SEQ_CST);
     g_arc[i] = DosWaitEventSem(g_hev, 5000);
     __atomic_add_fetch(&g_cWoken, 1, __ATOMIC_SEQ_CST);
 }
@@ -37,9 +38,13 @@ static void testWakeAll(void)
         TID atid[4];
         ULONG ul;
         CHECK_EQ(DosCreateEventSem(0, &g_hev, s_aCases[i].flAttr, FALSE), NO_ERROR);
-        g_cWoken = 0;
+        g_cWoken = g_cArrived = 0;
         for (unsigned j = 0; j < 4; j++)
             atid[j] = start(waitForPost, j);
+        /* A thread made under load may take long to run: the post must find
+           all four waiting, so wait until each is about to wait, then a while. */
+        for (unsigned cMs = 0; g_cArrived < 4 && cMs < 10000; cMs++)
+            DosSleep(1);
         DosSleep(100);
         CHECK_EQ(g_cWoken, 0);
         CHECK_EQ(DosCloseEventSem(g_hev), ERROR_SEM_BUSY);     /* waiters */
