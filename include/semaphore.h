@@ -5,7 +5,7 @@
 #ifndef _SEMAPHORE_H_
 #define _SEMAPHORE_H_
 
-#include <sys/_timespec.h>
+#include <sys/_nstime.h>
 
 #ifdef __cplusplus
 extern "C" {

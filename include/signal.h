@@ -189,7 +189,7 @@ struct sigvec {
 #define sigmask(n)      (1 << ((n) - 1))
 
 #ifndef _TIMESPEC_DECLARED
-#include <sys/_timespec.h>
+#include <sys/_nstime.h>
 #endif
 
 /* Descriptions and short names ("hup", "int", ...) by signal number. */

@@ -49,7 +49,7 @@ struct tm {
 /* GMT seconds since 1970 (the clock's resolution is one millisecond). */
 time_t time(time_t *__pt) __asm__("_std_time");
 
-#include <sys/_timespec.h>
+#include <sys/_nstime.h>
 typedef int clockid_t;
 #define CLOCK_REALTIME  0
 #define CLOCK_MONOTONIC 4           /* nanoseconds since the system started; cannot be set */

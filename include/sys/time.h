@@ -6,7 +6,7 @@
 #define _SYS_TIME_H_
 
 #include <sys/types.h>
-#include <sys/_timespec.h>
+#include <sys/_nstime.h>
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,5 +1,5 @@
 """Weighted minimax fits by polynomials and rational functions, for the
-coefficient tables of the special functions (gen_special_tables.py).
+coefficient tables of the special functions (gen_erf_gamma_bessel_tables.py).
 
 fit(f, a, b, num, den) approximates f on [a, b] by R(x) = P(x)/Q(x) with
 P(x) = sum p_k x^num[k] and Q(x) = 1 + sum q_k x^den[k] (den empty for a

@@ -1,6 +1,6 @@
 /* struct timespec, for the headers that need it. */
-#ifndef _SYS__TIMESPEC_H_
-#define _SYS__TIMESPEC_H_
+#ifndef _SYS__NSTIME_H_
+#define _SYS__NSTIME_H_
 
 #ifndef _TIME_T_DECLARED
 #define _TIME_T_DECLARED
@@ -15,4 +15,4 @@ struct timespec {
 };
 #endif
 
-#endif /* _SYS__TIMESPEC_H_ */
+#endif /* _SYS__NSTIME_H_ */
