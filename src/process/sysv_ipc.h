@@ -42,6 +42,13 @@ inline long now()
     return long(((const volatile GINFOSEG *)OS2_SEL2FLAT(DosGlobalSeg))->time);
 }
 
+// A result of the shared process manager or the safe semaphores (a negated
+// errno, or an OS/2 code) as a negated errno.
+inline int toErrno(int rc)
+{
+    return rc < 0 ? rc : -(int)__libc_native2errno(unsigned(rc));
+}
+
 // A limit read from LIBC_kern.ipc.NAME when it lies in [iMin, iMax].
 void limitFromEnv(const char *pszName, int *pi, int iMin, int iMax);
 

@@ -111,11 +111,6 @@ SemUndo *undoAt(SemGlobals *g, int i)
     return (SemUndo *)(g->semu + i * g->seminfo.semusz);
 }
 
-int toErrno(int rc)
-{
-    return rc < 0 ? rc : -(int)__libc_native2errno(unsigned(rc));
-}
-
 // Creates (first user) or opens the semaphores of the block; the lock of
 // the shared process manager is held.
 int openSems(SemGlobals *g, bool fCreate)

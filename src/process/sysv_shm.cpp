@@ -58,11 +58,6 @@ void readLimits(struct shminfo *pInfo)
     *pInfo = si;
 }
 
-int toErrno(int rc)
-{
-    return rc < 0 ? rc : -(int)__libc_native2errno(unsigned(rc));
-}
-
 void exitHook();
 
 int attach()
