@@ -9,24 +9,17 @@
  */
 #define _GNU_SOURCE
 #include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <time.h>
-#include <unistd.h>
 
 #include "keys.h"
+#include "ptyhost.h"
 
-static int g_fdMaster;
 static unsigned g_cFailed;
-static char g_achIn[8192];
-static size_t g_cbIn;
 
 static void fail(const char *pszFmt, ...)
 {
@@ -39,48 +32,12 @@ static void fail(const char *pszFmt, ...)
     g_cFailed++;
 }
 
-static long long nowMs(void)
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
-}
-
-/* The next line from the terminal without its line end; 0 at its end or
-   after 20 s without one. */
-static int readLine(char *psz, size_t cb)
-{
-    long long msEnd = nowMs() + 20000;
-    for (;;) {
-        char *pchNl = memchr(g_achIn, '\n', g_cbIn);
-        if (pchNl) {
-            size_t cch = (size_t)(pchNl - g_achIn);
-            size_t cchOut = cch && g_achIn[cch - 1] == '\r' ? cch - 1 : cch;
-            if (cchOut >= cb)
-                cchOut = cb - 1;
-            memcpy(psz, g_achIn, cchOut);
-            psz[cchOut] = '\0';
-            memmove(g_achIn, pchNl + 1, g_cbIn - cch - 1);
-            g_cbIn -= cch + 1;
-            return 1;
-        }
-        long long msLeft = msEnd - nowMs();
-        struct pollfd pfd = {g_fdMaster, POLLIN, 0};
-        if (msLeft <= 0 || poll(&pfd, 1, (int)msLeft) <= 0 || g_cbIn == sizeof(g_achIn))
-            return 0;
-        ssize_t c = read(g_fdMaster, g_achIn + g_cbIn, sizeof(g_achIn) - g_cbIn);
-        if (c <= 0)
-            return 0;
-        g_cbIn += (size_t)c;
-    }
-}
-
 /* The next line of the protocol; the test harness's own lines are passed on. */
 static int expectLine(const char *pszWant)
 {
     char sz[256];
     for (;;) {
-        if (!readLine(sz, sizeof(sz))) {
+        if (!readLine(sz, sizeof(sz), 20000)) {
             fail("no line where \"%s\" was expected", pszWant);
             return 0;
         }
@@ -190,37 +147,16 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: ptydrive COMMAND...\n");
         return 2;
     }
-    g_fdMaster = posix_openpt(O_RDWR | O_NOCTTY);
-    if (g_fdMaster < 0 || grantpt(g_fdMaster) || unlockpt(g_fdMaster)) {
-        perror("ptydrive: no pseudo-terminal");
+    if (ptyOpen("ptydrive"))
         return 2;
-    }
-    const char *pszSlave = ptsname(g_fdMaster);
     setWindow(COLS_FIRST, ROWS_FIRST);
-    pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        int fd = open(pszSlave, O_RDWR);
-        if (fd < 0)
-            _exit(126);
-        ioctl(fd, TIOCSCTTY, 0);
-        dup2(fd, 0);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        if (fd > 2)
-            close(fd);
-        close(g_fdMaster);
-        execvp(argv[1], argv + 1);
-        _exit(127);
-    }
-    if (pid < 0) {
-        perror("ptydrive: fork");
+    pid_t pid = ptyRun(argv + 1, "ptydrive");
+    if (pid < 0)
         return 2;
-    }
     drive();
     /* What is left (the harness's summary) goes to our output. */
     char sz[256];
-    while (readLine(sz, sizeof(sz)))
+    while (readLine(sz, sizeof(sz), 20000))
         fprintf(stderr, "%s\n", sz);
     int iStatus = 0;
     waitpid(pid, &iStatus, 0);
