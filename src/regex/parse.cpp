@@ -1,4 +1,4 @@
-// The pattern's grammar: from tokens to the parse tree.
+// Intervals' counts, bracket expressions and the class operators.
 #include "regex_internal.h"
 
 #include <ctype.h>

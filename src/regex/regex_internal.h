@@ -481,10 +481,12 @@ reg_errcode_t postorder(bin_tree_t *root, reg_errcode_t (*fn)(void *, bin_tree_t
 reg_errcode_t preorder(bin_tree_t *root, reg_errcode_t (*fn)(void *, bin_tree_t *), void *extra);
 void free_charset(re_charset_t *cset);
 void free_token(re_token_t *node);
-// For the walks: frees a node's sets; marks SUBEXP nodes of index extra.
+// For the walks: frees a node's sets (it then owns none); marks SUBEXP
+// nodes of index extra.
 reg_errcode_t free_tree(void *extra, bin_tree_t *node);
 reg_errcode_t mark_opt_subexp(void *extra, bin_tree_t *node);
-// Gives back every chunk of the tree (the tokens' sets are freed before).
+// Gives back every chunk of the tree with the sets its nodes still own
+// (a node whose token went to the automaton is marked as not owning them).
 void free_tree_storage(re_dfa_t *dfa);
 
 // The count of an interval up to "}" or ",": -1 without digits, -2 when
@@ -544,3 +546,8 @@ void init_word_char(re_dfa_t *dfa);
 // negated when non_match; with the wide part in multibyte locales.
 bin_tree_t *build_charclass_op(re_dfa_t *dfa, const unsigned char *trans, const char *class_name, const char *extra,
                                bool non_match, reg_errcode_t *err);
+
+// The pattern in regexp as a tree ending in END_OF_RE; counts re_nsub and
+// stores syntax in the automaton.  NULL with *err on an error (the nodes
+// made stay in the chunks for free_tree_storage).
+bin_tree_t *parse(re_string_t *regexp, regex_t *preg, reg_syntax_t syntax, reg_errcode_t *err);

@@ -145,6 +145,8 @@ void free_token(re_token_t *node)
 reg_errcode_t free_tree(void *, bin_tree_t *node)
 {
     free_token(&node->token);
+    // The sets are gone: the node owns nothing any more.
+    node->token.duplicated = 1;
     return REG_NOERROR;
 }
 
@@ -158,7 +160,10 @@ reg_errcode_t mark_opt_subexp(void *extra, bin_tree_t *node)
 
 void free_tree_storage(re_dfa_t *dfa)
 {
-    while (dfa->str_tree_storage != nullptr) {
+    // The newest chunk is filled up to str_tree_storage_idx, the others full.
+    for (int used = dfa->str_tree_storage_idx; dfa->str_tree_storage != nullptr; used = BIN_TREE_STORAGE_SIZE) {
+        for (int i = 0; i < used; i++)
+            free_token(&dfa->str_tree_storage->data[i].token);
         bin_tree_storage_t *next = dfa->str_tree_storage->next;
         free(dfa->str_tree_storage);
         dfa->str_tree_storage = next;

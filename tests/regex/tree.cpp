@@ -2,6 +2,7 @@
 // budget, and trees too deep for a recursive walk.
 #include "harness.h"
 #include "regex_internal.h"
+#include "tree_dump.h"
 
 #include <stdint.h>
 #include <stdlib.h>
@@ -24,50 +25,6 @@ static bin_tree_t *subexp(bin_tree_t *body, int idx)
     bin_tree_t *t = create_tree(&g_dfa, body, nullptr, SUBEXP);
     t->token.opr.idx = idx;
     return t;
-}
-
-// The tree as text: a character as itself, "." "|" "*" for their nodes,
-// "S" with the number and "'" when optional, "-" for no child.
-static void dump(const bin_tree_t *t, char *out)
-{
-    char *p = out + strlen(out);
-    if (t == nullptr) {
-        strcpy(p, "-");
-        return;
-    }
-    switch (t->token.type) {
-    case CHARACTER:
-        *p++ = (char)t->token.opr.c;
-        *p = '\0';
-        return;
-    case SIMPLE_BRACKET:
-        strcpy(p, "[]");
-        return;
-    case CONCAT:
-        strcpy(p, "(.");
-        break;
-    case OP_ALT:
-        strcpy(p, "(|");
-        break;
-    case OP_DUP_ASTERISK:
-        strcpy(p, "(*");
-        break;
-    case SUBEXP:
-        p[0] = '(';
-        p[1] = 'S';
-        p[2] = (char)('0' + t->token.opr.idx);
-        p[3] = t->token.opt_subexp ? '\'' : '\0';
-        p[4] = '\0';
-        break;
-    default:
-        strcpy(p, "(?");
-        break;
-    }
-    strcat(out, " ");
-    dump(t->left, out);
-    strcat(out, " ");
-    dump(t->right, out);
-    strcat(out, ")");
 }
 
 static bool links_ok(const bin_tree_t *t)
