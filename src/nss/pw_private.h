@@ -15,4 +15,8 @@ int filesPasswd(void *retval, void *mdata, va_list ap);
 int compatSetpwent(void *retval, void *mdata, va_list ap);
 int compatPasswd(void *retval, void *mdata, va_list ap);
 
+// Calls pfnUser with each user named by the triples of a netgroup (those
+// with a user), expanded apart from the group setnetgrent set.
+void netgroupUsers(const char *pszGroup, void (*pfnUser)(const char *pszUser));
+
 }  // namespace nsspw

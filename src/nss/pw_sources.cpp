@@ -290,9 +290,9 @@ int filesPasswd(void *retval, void *mdata, va_list ap)
 }
 
 // The compat source walks the entries in order; "-name" hides a user from
-// later entries.  A "+" entry names users of other sources, and this
-// library has none for them, so it yields nobody; netgroups are not known
-// here, so "-@group" hides nobody.
+// later entries, "-@group" every user of the netgroup.  A "+" entry ("+",
+// "+name", "+@group") names users of other sources, and this library has
+// none for them, so it yields nobody.
 int compatPasswd(void *retval, void *mdata, va_list ap)
 {
     Lookup l = readArgs(mdata, ap);
@@ -322,7 +322,9 @@ int compatPasswd(void *retval, void *mdata, va_list ap)
         if (p[0] == '+')
             continue;
         if (p[0] == '-') {
-            if (p[1] && p[1] != '@')
+            if (p[1] == '@')
+                netgroupUsers(p + 2, exclude);
+            else if (p[1])
                 exclude(p + 1);
             continue;
         }

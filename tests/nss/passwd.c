@@ -1,7 +1,7 @@
 /* The user lookups over hashed password databases of both versions (run
    with the Unix root at a folder of this test's own): keyed lookups and the
-   walk through the "files" and "compat" sources, "-name" exclusions, "+"
-   entries, small buffers, long names, lookups from several threads, a
+   walk through the "files" and "compat" sources, "-name" and "-@netgroup"
+   exclusions, "+" and "+@netgroup" entries, small buffers, long names, lookups from several threads, a
    missing database, and "~name" in glob. */
 #include <db.h>
 #include <errno.h>
@@ -29,7 +29,16 @@ static const struct User {
     {"bob", "Bob", "/home/bob", 1001},
     {"+", "", "", 0},
     {"carol", "Carol with a rather long comment field of sixty bytes.....", ETC, 70000},
+    {"-@staff", "", "", 0},
+    {"dave", "Dave", "/home/dave", 1002},
+    {"+@staff", "", "", 0},
 };
+
+/* The netgroup file of the "-@staff" and "+@staff" entries (on drive N:,
+   the test's own, which holds its Unix root too); a triple without a user
+   excludes nobody. */
+static const char g_szNetgroup[] = "staff (h1,,d) team\n"
+                                   "team (h2,dave,d)\n";
 #define NUSERS (sizeof(g_aUsers) / sizeof(g_aUsers[0]))
 
 static char *putNum(char *p, unsigned u, int version)
@@ -110,10 +119,11 @@ static void lookups(int version)
         const char *pszConf;
         const char *pszWalk;
         int fBob;           /* bob found by name and uid */
+        int fDave;          /* dave, hidden by "-@staff", found by name and uid */
     } s_aCases[] = {
-        {"", "root alice carol ", 0},                          /* the default: compat */
-        {"passwd: compat\n", "root alice carol ", 0},
-        {"passwd: files\n", "root alice -bob bob + carol ", 1},
+        {"", "root alice carol ", 0, 0},                          /* the default: compat */
+        {"passwd: compat\n", "root alice carol ", 0, 0},
+        {"passwd: files\n", "root alice -bob bob + carol -@staff dave +@staff ", 1, 1},
     };
     unsigned i;
     for (i = 0; i < sizeof(s_aCases) / sizeof(s_aCases[0]); i++) {
@@ -135,6 +145,8 @@ static void lookups(int version)
         CHECK(pw != NULL && strcmp(pw->pw_name, "carol") == 0);
         CHECK_EQ(getpwnam("bob") != NULL, s_aCases[i].fBob);
         CHECK_EQ(getpwuid(1001) != NULL, s_aCases[i].fBob);
+        CHECK_EQ(getpwnam("dave") != NULL, s_aCases[i].fDave);
+        CHECK_EQ(getpwuid(1002) != NULL, s_aCases[i].fDave);
 
         /* Absent: null with errno kept; the reentrant form gives 0 and no result. */
         struct passwd rec, *res = &rec;
@@ -238,6 +250,11 @@ int main(void)
     mkdir(ETC, 0755);
     if (access(ETC, 0))
         return test_skip("no Unix root of the test's own");
+    if (_chdrive('N') != 0 || _getdrive() != 'N')
+        return test_skip("no drive N: of the test's own");
+    int fd = open("/etc/netgroup", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    write(fd, g_szNetgroup, sizeof(g_szNetgroup) - 1);
+    close(fd);
     for (version = 3; version <= 4; version++) {
         if (!CHECK(writeDb(version)))
             continue;
