@@ -158,11 +158,8 @@ APIRET eaSetList(const Target &t, const struct statx &stx, const FEA2LIST *pList
     return rc;
 }
 
-APIRET eaQueryList(const Target &t, const struct statx &stx, const Drive &drv, const GEA2LIST *pReq,
-                   FEA2LIST *pOut, ULONG *poError)
+APIRET eaAnswerLocked(const Target &t, const Meta *pMeta, const GEA2LIST *pReq, FEA2LIST *pOut)
 {
-    if (APIRET rc = eaCheckRequest(pReq, poError))
-        return rc;
     const uint8_t *pbReq = reinterpret_cast<const uint8_t *>(pReq);
     uint8_t *pbOut = reinterpret_cast<uint8_t *>(pOut);
     ULONG cbReq = rd32(pbReq), cbRoom = pOut->cbList;
@@ -171,66 +168,81 @@ APIRET eaQueryList(const Target &t, const struct statx &stx, const Drive &drv, c
     uint8_t *pbLarge = nullptr;             // for values the record does not hold
     APIRET rc = NO_ERROR;
     ULONG offOut = 4, offPrev = 0;
-    {
-        MetaLock lock;
-        const Meta *pMeta = drv.fEAs ? metaGetLocked(t, stx) : nullptr;
-        if (drv.fEAs && !pMeta)
-            return ERROR_NOT_ENOUGH_MEMORY;
-        for (ULONG off = 4; off < cbReq && !rc;) {
-            size_t cchName = pbReq[off + 4];
-            char szName[256];
-            xattrName(reinterpret_cast<const char *>(pbReq + off + 5), cchName, szName);
-            const char *pszName = szName + kcchEaPrefix;
-            MetaEa ea = {};
-            bool fFound = false;
-            if (pMeta)
-                for (const uint8_t *pbRec = metaNext(*pMeta, nullptr, ea); pbRec; pbRec = metaNext(*pMeta, pbRec, ea))
-                    if (ea.cchName == cchName && !memcmp(ea.pszName, pszName, cchName)) {
-                        fFound = true;
-                        break;
-                    }
-            const uint8_t *pbValue = ea.pbValue;
-            uint16_t cbValue = fFound ? ea.cbValue : 0;
-            uint8_t fEA = fFound ? ea.fEA : 0;
-            if (fFound && !pbValue) {
-                if (!pbLarge && !(pbLarge = static_cast<uint8_t *>(malloc(kcbMaxValue + 1)))) {
-                    rc = ERROR_NOT_ENOUGH_MEMORY;
-                    break;
-                }
-                ssize_t cb = hostGetEA(t, szName, pbLarge, kcbMaxValue + 1);
-                cbValue = cb >= 1 ? uint16_t(cb - 1) : 0;
-                fEA = cb >= 1 ? pbLarge[0] : 0;
-                pbValue = pbLarge + 1;
-            }
-            ULONG cbEntry = ULONG((cchName + cbValue + 12) & ~size_t(3));
-            if (cbEntry > cbRoom - offOut) {
-                rc = ERROR_BUFFER_OVERFLOW;
+    // Requests mostly name the EAs in the order they were written: each
+    // name is looked for from behind the last one found.
+    const uint8_t *pbFrom = pMeta ? pMeta->pbData : nullptr;
+    const uint8_t *pbEnd = pMeta ? pMeta->pbData + pMeta->cbData : nullptr;
+    for (ULONG off = 4; off < cbReq && !rc;) {
+        size_t cchName = pbReq[off + 4];
+        char szName[256];
+        xattrName(reinterpret_cast<const char *>(pbReq + off + 5), cchName, szName);
+        const char *pszName = szName + kcchEaPrefix;
+        MetaEa ea = {};
+        bool fFound = false;
+        const uint8_t *pbRec = pbFrom;
+        for (uint32_t cLeft = pMeta ? pMeta->cEAs : 0; cLeft; cLeft--) {
+            if (pbRec >= pbEnd)
+                pbRec = pMeta->pbData;
+            pbRec = metaNext(*pMeta, pbRec, ea);
+            if (ea.cchName == cchName && !memcmp(ea.pszName, pszName, cchName)) {
+                fFound = true;
+                pbFrom = pbRec;
                 break;
             }
-            uint8_t *pbEntry = pbOut + offOut;
-            memset(pbEntry, 0, cbEntry);
-            pbEntry[4] = fEA;
-            pbEntry[5] = uint8_t(cchName);
-            pbEntry[6] = uint8_t(cbValue);
-            pbEntry[7] = uint8_t(cbValue >> 8);
-            memcpy(pbEntry + 8, pszName, cchName);
-            if (cbValue)
-                memcpy(pbEntry + 9 + cchName, pbValue, cbValue);
-            if (offPrev)
-                wr32(pbOut + offPrev, offOut - offPrev);
-            offPrev = offOut;
-            offOut += cbEntry;
-            ULONG oNext = rd32(pbReq + off);
-            if (!oNext)
-                break;
-            off += oNext;
         }
+        const uint8_t *pbValue = ea.pbValue;
+        uint16_t cbValue = fFound ? ea.cbValue : 0;
+        uint8_t fEA = fFound ? ea.fEA : 0;
+        if (fFound && !pbValue) {
+            if (!pbLarge && !(pbLarge = static_cast<uint8_t *>(malloc(kcbMaxValue + 1)))) {
+                rc = ERROR_NOT_ENOUGH_MEMORY;
+                break;
+            }
+            ssize_t cb = hostGetEA(t, szName, pbLarge, kcbMaxValue + 1);
+            cbValue = cb >= 1 ? uint16_t(cb - 1) : 0;
+            fEA = cb >= 1 ? pbLarge[0] : 0;
+            pbValue = pbLarge + 1;
+        }
+        ULONG cbEntry = ULONG((cchName + cbValue + 12) & ~size_t(3));
+        if (cbEntry > cbRoom - offOut) {
+            rc = ERROR_BUFFER_OVERFLOW;
+            break;
+        }
+        uint8_t *pbEntry = pbOut + offOut;
+        memset(pbEntry, 0, cbEntry);
+        pbEntry[4] = fEA;
+        pbEntry[5] = uint8_t(cchName);
+        pbEntry[6] = uint8_t(cbValue);
+        pbEntry[7] = uint8_t(cbValue >> 8);
+        memcpy(pbEntry + 8, pszName, cchName);
+        if (cbValue)
+            memcpy(pbEntry + 9 + cchName, pbValue, cbValue);
+        if (offPrev)
+            wr32(pbOut + offPrev, offOut - offPrev);
+        offPrev = offOut;
+        offOut += cbEntry;
+        ULONG oNext = rd32(pbReq + off);
+        if (!oNext)
+            break;
+        off += oNext;
     }
     free(pbLarge);
     if (rc)
         return rc;
     pOut->cbList = offOut;
     return NO_ERROR;
+}
+
+APIRET eaQueryList(const Target &t, const struct statx &stx, const Drive &drv, const GEA2LIST *pReq,
+                   FEA2LIST *pOut, ULONG *poError)
+{
+    if (APIRET rc = eaCheckRequest(pReq, poError))
+        return rc;
+    MetaLock lock;
+    const Meta *pMeta = drv.fEAs ? metaGetLocked(t, stx) : nullptr;
+    if (drv.fEAs && !pMeta)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    return eaAnswerLocked(t, pMeta, pReq, pOut);
 }
 
 APIRET eaEnum(const Target &t, const struct statx &stx, ULONG iEntry, EaEntry *pEntry, bool *pfEnd)

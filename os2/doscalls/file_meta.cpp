@@ -48,15 +48,27 @@ Meta *metaRead(const Target &t, const struct statx &stx)
     ssize_t cbList = hostListAll(t, achSmall, sizeof(achSmall), &pachList);
     if (cbList < 0)
         cbList = 0;                         // none (or none possible on this host file system)
-    uint8_t *pbValue = static_cast<uint8_t *>(malloc(kcbMaxValue + 1));
+    // Values are read into a small buffer first: the host allocates and
+    // clears as much room as it is offered, for every value.
+    uint8_t abSmall[kcbKeepValues + 1];
+    uint8_t *pbLarge = nullptr;
     Meta *pMeta = static_cast<Meta *>(calloc(1, sizeof(Meta)));
-    bool fOk = pbValue && pMeta;
+    bool fOk = pMeta;
     size_t cbData = 0, cbAlloc = 0, cbValues = 0;
     for (const char *psz = pachList; fOk && psz < pachList + cbList; psz += strlen(psz) + 1) {
         if (strncmp(psz, kszEaPrefix, kcchEaPrefix) != 0)
             continue;
         const char *pszName = psz + kcchEaPrefix;
-        ssize_t cb = hostGetEA(t, psz, pbValue, kcbMaxValue + 1);
+        uint8_t *pbValue = abSmall;
+        ssize_t cb = hostGetEA(t, psz, abSmall, sizeof(abSmall));
+        if (cb < 0 && errno == ERANGE) {
+            if (!pbLarge && !(pbLarge = static_cast<uint8_t *>(malloc(kcbMaxValue + 1)))) {
+                fOk = false;
+                break;
+            }
+            pbValue = pbLarge;
+            cb = hostGetEA(t, psz, pbLarge, kcbMaxValue + 1);
+        }
         if (!strcmp(pszName, "attr")) {
             if (cb == 1)
                 pMeta->bAttr = uint8_t(pbValue[0] & kfAttrKept);
@@ -101,7 +113,7 @@ Meta *metaRead(const Target &t, const struct statx &stx)
     }
     if (pachList != achSmall)
         free(pachList);
-    free(pbValue);
+    free(pbLarge);
     if (!fOk) {
         if (pMeta)
             free(pMeta->pbData);
@@ -190,21 +202,6 @@ bool eaNameStored(const char *pszName, size_t cchName)
         if ((pszName[i] >= 'a' && pszName[i] <= 'z') || (unsigned char)pszName[i] < 0x20)
             return false;
     return true;
-}
-
-const uint8_t *metaNext(const Meta &meta, const uint8_t *pbRec, MetaEa &ea)
-{
-    const uint8_t *pbEnd = meta.pbData + meta.cbData;
-    if (!pbRec)
-        pbRec = meta.pbData;
-    if (!pbRec || pbRec >= pbEnd)
-        return nullptr;
-    ea.cchName = pbRec[0];
-    ea.fEA = pbRec[1];
-    ea.cbValue = uint16_t(pbRec[2] | pbRec[3] << 8);
-    ea.pszName = reinterpret_cast<const char *>(pbRec + 4);
-    ea.pbValue = meta.fValues ? pbRec + 5 + ea.cchName : nullptr;
-    return pbRec + 5 + ea.cchName + (meta.fValues ? ea.cbValue : 0);
 }
 
 MetaLock::MetaLock()
@@ -335,25 +332,16 @@ int hostSetTimes(const Target &t, int64_t sAccess, int64_t sWrite, uint32_t nsWr
 // ---------------------------------------------------------------------------
 // The information levels.
 // ---------------------------------------------------------------------------
-APIRET infoGet(const Target &t, const struct statx &stx, const Drive &drv, Info &info)
+void infoOf(const Meta &meta, const struct statx &stx, const Drive &drv, Info &info)
 {
     memset(&info, 0, sizeof(info));
-    bool fCreation = false;
-    {
-        MetaLock lock;
-        const Meta *pMeta = metaGetLocked(t, stx);
-        if (!pMeta)
-            return ERROR_NOT_ENOUGH_MEMORY;
-        info.attrFile = pMeta->bAttr;
-        info.cbList = pMeta->cbList;
-        if (pMeta->fCreation && drv.fAllTimes) {
-            fCreation = true;
-            info.fdateCreation = pMeta->dateCreation;
-            info.ftimeCreation = pMeta->timeCreation;
-        }
+    info.attrFile = meta.bAttr;
+    info.cbList = drv.fEAs ? meta.cbList : 4;
+    bool fCreation = meta.fCreation && drv.fAllTimes;
+    if (fCreation) {
+        info.fdateCreation = meta.dateCreation;
+        info.ftimeCreation = meta.timeCreation;
     }
-    if (!drv.fEAs)
-        info.cbList = 4;
     timeToOs2(stx.stx_mtime.tv_sec, info.fdateLastWrite, info.ftimeLastWrite);
     if (drv.fAllTimes) {
         timeToOs2(stx.stx_atime.tv_sec, info.fdateLastAccess, info.ftimeLastAccess);
@@ -369,6 +357,15 @@ APIRET infoGet(const Target &t, const struct statx &stx, const Drive &drv, Info 
     }
     if (!(stx.stx_mode & S_IWUSR))
         info.attrFile |= FILE_READONLY;
+}
+
+APIRET infoGet(const Target &t, const struct statx &stx, const Drive &drv, Info &info)
+{
+    MetaLock lock;
+    const Meta *pMeta = metaGetLocked(t, stx);
+    if (!pMeta)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    infoOf(*pMeta, stx, drv, info);
     return NO_ERROR;
 }
 

@@ -10,7 +10,7 @@
 // when the search allows it (the low byte of the attributes), and only
 // with every attribute the high byte demands.  Searches belong to their
 // process and ignore share modes.
-#include "fs.h"
+#include "fs_meta.h"
 #include "strict.h"
 #include "../common/mutex_guard.h"
 
@@ -168,7 +168,7 @@ bool layoutOf(ULONG ulLevel, Layout &l)
 }
 
 // Writes one entry at pb (room cbRoom): its size, 0 when it does not fit.
-size_t putEntry(const Search &s, const Layout &l, const char *pszName, const Info &info, const struct statx &stx,
+size_t putEntry(const Search &s, const Layout &l, const char *pszName, const Info &info, const Meta &meta,
                 const char *pszHost, const GEA2LIST *pReq, uint8_t *pb, size_t cbRoom, APIRET *prc)
 {
     size_t cchName = strlen(pszName);
@@ -180,9 +180,9 @@ size_t putEntry(const Search &s, const Layout &l, const char *pszName, const Inf
         if (cbRoom - off < 4)
             return 0;
         FEA2LIST *pList = reinterpret_cast<FEA2LIST *>(pb + off);
-        ULONG cbList = ULONG(cbRoom - off), oError;
+        ULONG cbList = ULONG(cbRoom - off);
         memcpy(&pList->cbList, &cbList, 4);
-        APIRET rc = eaQueryList(Target{-1, pszHost}, stx, s.drv, pReq, pList, &oError);
+        APIRET rc = eaAnswerLocked(Target{-1, pszHost}, s.drv.fEAs ? &meta : nullptr, pReq, pList);
         if (rc == ERROR_BUFFER_OVERFLOW)
             return 0;
         if (rc) {
@@ -254,14 +254,22 @@ APIRET fill(Search &s, PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames, bool fDr
             fTake = statByKey(szKey, s.cchKeyDir + 1 + cchName, szHost, s.cchHostDir, s.drv.cchRoot, stx) == 0;
         }
         s.fStx = false;
-        fTake = fTake && infoGet(Target{-1, szHost}, stx, s.drv, info) == NO_ERROR;
+        size_t cb = 0;
         if (fTake) {
-            ULONG fMay = s.flAttr & 0xff, fMust = (s.flAttr >> 8) & 0xff;
-            ULONG fHidden = info.attrFile & (FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY);
-            fTake = !(fHidden & ~fMay) && (info.attrFile & fMust) == fMust;
+            // (one look at the file's record for its information and its EAs)
+            MetaLock lock;
+            const Meta *pMeta = metaGetLocked(Target{-1, szHost}, stx);
+            fTake = pMeta != nullptr;
+            if (fTake) {
+                infoOf(*pMeta, stx, s.drv, info);
+                ULONG fMay = s.flAttr & 0xff, fMust = (s.flAttr >> 8) & 0xff;
+                ULONG fHidden = info.attrFile & (FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY);
+                fTake = !(fHidden & ~fMay) && (info.attrFile & fMust) == fMust;
+            }
+            if (fTake)
+                cb = putEntry(s, l, pszName, info, *pMeta, szHost, pReq, pb + off, cbBuf - off, &rc);
         }
         if (fTake) {
-            size_t cb = putEntry(s, l, pszName, info, stx, szHost, pReq, pb + off, cbBuf - off, &rc);
             if (!cb) {
                 if (!rc && !cDone)
                     rc = ERROR_BUFFER_OVERFLOW;

@@ -55,7 +55,26 @@ public:
 // date), valid while the lock is held; NULL when memory runs out.
 const Meta *metaGetLocked(const Target &t, const struct statx &stx);
 // Steps through the record's EAs: pbRec NULL for the first; NULL at the end.
-const uint8_t *metaNext(const Meta &meta, const uint8_t *pbRec, MetaEa &ea);
+inline const uint8_t *metaNext(const Meta &meta, const uint8_t *pbRec, MetaEa &ea)
+{
+    const uint8_t *pbEnd = meta.pbData + meta.cbData;
+    if (!pbRec)
+        pbRec = meta.pbData;
+    if (!pbRec || pbRec >= pbEnd)
+        return nullptr;
+    ea.cchName = pbRec[0];
+    ea.fEA = pbRec[1];
+    ea.cbValue = uint16_t(pbRec[2] | pbRec[3] << 8);
+    ea.pszName = reinterpret_cast<const char *>(pbRec + 4);
+    ea.pbValue = meta.fValues ? pbRec + 5 + ea.cchName : nullptr;
+    return pbRec + 5 + ea.cchName + (meta.fValues ? ea.cbValue : 0);
+}
+
+// The Info of a file from its record, valid while the lock is held.
+void infoOf(const Meta &meta, const struct statx &stx, const Drive &drv, Info &info);
+// eaQueryList's answer from the file's record (NULL: a drive without EAs)
+// while the lock is held; the request has been checked.
+APIRET eaAnswerLocked(const Target &t, const Meta *pMeta, const GEA2LIST *pReq, FEA2LIST *pOut);
 
 // Is the host's name (behind the prefix) one of an EA?  EA names are kept
 // in upper case; the layer's own names are lower case.
