@@ -20,6 +20,9 @@ command -v unix2dos >/dev/null 2>&1 || need+=(dos2unix)
 command -v msgfmt >/dev/null 2>&1 || need+=(gettext)
 # libdb1-compat: the classic db(3) library, the peer of the database file tests.
 dpkg -s libdb1-compat >/dev/null 2>&1 || need+=(libdb1-compat)
+# libnss-wrapper, i386 build: serves the group test's file to the host C
+# library, the peer of the group lookups.
+dpkg -s libnss-wrapper:i386 >/dev/null 2>&1 || need+=(libnss-wrapper:i386)
 # The host's crypt library, i386 build: the peer of the password-hash tests
 # and benchmark (Debian's multiarch).
 if ! dpkg -s libcrypt-dev:i386 >/dev/null 2>&1; then
