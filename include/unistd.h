@@ -49,6 +49,13 @@ unsigned int alarm(unsigned int __secs) __asm__("_std_alarm");
 unsigned int ualarm(unsigned int __usecs, unsigned int __interval) __asm__("_std_ualarm");
 int pause(void) __asm__("_std_pause");
 
+/* A copy of the calling process: the child's pid in the parent, 0 in the
+   child, -1 with errno when no child could be made.  The child runs the
+   same executable again and receives the parent's data, heaps, tracked
+   memory and resources and the calling thread's stack; only the calling
+   thread lives on in it. */
+int fork(void) __asm__("_std_fork");
+
 /* Process ids and credentials.  Process groups and sessions are read-only:
    setpgid fails with ENOSYS, setsid with EPERM. */
 int getpid(void) __asm__("_std_getpid");

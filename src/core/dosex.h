@@ -8,7 +8,7 @@
 
 #include "libc.h"
 #include <sys/dosex.h>
-#include "placeholder_fork_handle.h"
+#include "fork.h"
 
 extern "C" {
 

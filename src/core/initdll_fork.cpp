@@ -1,7 +1,7 @@
 // The library entry's fork callbacks: a fork child gets its thread-local
 // word back at the parent's address, and its own ids and clock base.
 #include "startup.h"
-#include "placeholder_fork_handle.h"
+#include "fork.h"
 #include "thread.h"
 #include <errno.h>
 

@@ -2,7 +2,7 @@
 // and mutex values, so that the copied instance record stays true.
 #include "log_impl.h"
 #include "sets.h"
-#include "placeholder_fork_handle.h"
+#include "fork.h"
 
 namespace {
 

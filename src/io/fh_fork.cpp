@@ -3,7 +3,7 @@
 // close-on-exec ones too; both sides set the no-inherit flags again
 // afterwards.
 #include "desc.h"
-#include "placeholder_fork_handle.h"
+#include "fork.h"
 
 namespace fh {
 

@@ -2,7 +2,7 @@
 // memory is copied, so the child gets them in a consistent state; the
 // child then frees the locks without waking anybody.
 #include "heap.h"
-#include "placeholder_fork_handle.h"
+#include "fork.h"
 
 namespace {
 

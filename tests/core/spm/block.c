@@ -60,7 +60,18 @@ static void check_own_record(char *pHdr, char *pSelf, int pid, int pidParent)
     /* No parent of this runtime prepared it: its own group, ids 0. */
     CHECK_EQ(RDI(pSelf, P_PGRP), pid);
     CHECK_EQ(RD(pSelf, P_UID) | RD(pSelf, P_EUID) | RD(pSelf, P_SVUID) | RD(pSelf, P_GID), 0);
-    CHECK_EQ(RD(pSelf, P_MODTAIL), (unsigned)(pSelf + P_MODHEAD));
+    /* The modules' fork records: the library's, then the executable's (bit
+       0 of its flags); the tail is the last record's link. */
+    {
+        char *pMod = RDP(pSelf, P_MODHEAD), *pLast = 0;
+        unsigned cMods = 0, cExes = 0;
+        for (; pMod && cMods < 16; pLast = pMod, pMod = RDP(pMod, 28), cMods++)
+            cExes += RD(pMod, 24) & 1;
+        CHECK_EQ(cMods, 2);
+        CHECK_EQ(cExes, 1);
+        CHECK(pLast && (RD(pLast, 24) & 1));
+        CHECK_EQ(RD(pSelf, P_MODTAIL), (unsigned)(pLast ? pLast + 28 : pSelf + P_MODHEAD));
+    }
     CHECK_EQ(RD(pSelf, P_NOTIFYTAIL), (unsigned)(pSelf + P_NOTIFYHEAD));
     CHECK_EQ(RD(pSelf, P_POOLPTRS), 2);
     CHECK_EQ(RD(pSelf, P_INHERIT) | RD(pSelf, P_INHERITLOCKED) | RD(pSelf, P_SIGHEAD), 0);
