@@ -257,6 +257,14 @@ void __libc_tlsClearSlotAll(int iIndex)
 // In a fork child: only the forking thread lives on, with a fresh record.
 void __libc_threadForkChildReset(void)
 {
+    // The forking thread lives on in the child as thread 1 with a record
+    // of its own (its id, no pending signals, no open search), but keeps
+    // what POSIX keeps across fork: errno, the signal mask and alternate
+    // stack, the thread-local values, and its own result buffers.
+    __LIBC_THREAD Old;
+    __LIBC_PTHREAD pOld = (__LIBC_PTHREAD)__os2_tlm_get(__libc_gpTLS);
+    if (pOld)
+        _std_memcpy(&Old, pOld, sizeof(Old));
     _fmutex_release_fork(&gmtxThrdDB);
     gpThrdDB = nullptr;
     gcThrdDBEntries = 0;
@@ -264,7 +272,25 @@ void __libc_threadForkChildReset(void)
     gcThrdDBZombies = 0;
     gfPreAllocThrd = 0;
     __os2_tlm_set(__libc_gpTLS, 0);
-    __libc_threadCurrentSlow();
+    __LIBC_PTHREAD pNew = __libc_threadCurrentSlow();
+    if (!pOld)
+        return;
+    if (pOld != &gPreAllocThrd)
+        _std_free(pOld);
+    pNew->iErrNo = Old.iErrNo;
+    pNew->pTiledHeap = Old.pTiledHeap;
+    pNew->pRegularHeap = Old.pRegularHeap;
+    _std_memcpy(pNew->apvTLS, Old.apvTLS, sizeof(Old.apvTLS));
+    pNew->pvThreadStoreVar = Old.pvThreadStoreVar;
+    pNew->cDefLoggerDepth = Old.cDefLoggerDepth;
+    _std_memcpy(pNew->szAscTimeAndCTimeBuf, Old.szAscTimeAndCTimeBuf,
+                __builtin_offsetof(__LIBC_THREAD, SigSetPending) - __builtin_offsetof(__LIBC_THREAD, szAscTimeAndCTimeBuf));
+    pNew->SigSetBlocked = Old.SigSetBlocked;
+    pNew->SigSetBlockedOld = Old.SigSetBlockedOld;
+    pNew->fSigSetBlockedOld = Old.fSigSetBlockedOld;
+    pNew->pvSigStack = Old.pvSigStack;
+    pNew->cbSigStack = Old.cbSigStack;
+    pNew->fSigStackActive = Old.fSigStackActive;
 }
 
 int __libc_threadForkLockDB(void)

@@ -1,7 +1,8 @@
 // The thread database across fork(): the parent keeps it still while its
-// memory is copied; the child's only thread starts over with a fresh record.
+// memory is copied; the child's only thread gets a record of its own that
+// keeps the forking thread's errno, signal mask and thread-local values.
 #include <errno.h>
-#include "placeholder_fork_handle.h"
+#include "fork.h"
 #include "thread.h"
 
 namespace {
