@@ -115,6 +115,10 @@ void readLaunch(launch::Header &hdr)
 __attribute__((constructor(101))) void layerStart()
 {
     ensurePersonality();
+    // The arenas first: whatever the host allocates from here on (its brk
+    // heap, its own mappings) stays out of them, so every process of the
+    // system has the same free ranges there whatever its start did.
+    memInit();
     g_proc.linuxPid = getpid();
 
     launch::Header hdr;
@@ -129,7 +133,6 @@ __attribute__((constructor(101))) void layerStart()
     }
     systemAttach(pszSys);
 
-    memInit();
     mapFixed(kThread1StackBase, kThread1StackEnd - kThread1StackBase, PROT_READ | PROT_WRITE);
     infoSegInit();
     threadMainInit();
