@@ -134,6 +134,7 @@ __attribute__((constructor(101))) void layerStart()
     systemAttach(pszSys);
 
     mapFixed(kThread1StackBase, kThread1StackEnd - kThread1StackBase, PROT_READ | PROT_WRITE);
+    memAddFixed(kThread1StackBase, kThread1StackEnd, PAG_READ | PAG_WRITE);
     infoSegInit();
     threadMainInit();
     procInit();

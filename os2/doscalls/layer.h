@@ -289,6 +289,13 @@ int nameCmp(const char *psz1, const char *psz2);
 // Start-up steps of the layer's areas, called once by the process start-up
 // in this order (each in the file of its area).
 void memInit();         // reserves the arenas, sets up private memory
+// Ranges a process has without DosAllocMem (the loadable segments of the
+// executable and of modules, thread 1's stack object) are memory objects
+// too, so that DosQueryMem and DosSetMem answer for them from the layer's
+// own map: [uLo, uHi) page-aligned, committed with fPage's access.  Pages
+// already inside an object stay as they are.  DosFreeMem refuses them.
+void memAddFixed(uintptr_t uLo, uintptr_t uHi, uint32_t fPage);
+void memRemoveFixed(uintptr_t uLo, uintptr_t uHi);   // the fixed objects inside
 void infoSegInit();     // maps the information segments, starts their clock
 void gisUpdate(GINFOSEG *pGis);     // the global segment's clock fields from the clock now
 void gisCatchUp();                  // the same when its millisecond counter lags the clock

@@ -297,6 +297,50 @@ void memInit()
     mem::reserveGaps(s_map, kHighPrivateBase, kHighSharedEnd);
 }
 
+void memAddFixed(uintptr_t uLo, uintptr_t uHi, uint32_t fPage)
+{
+    using namespace mem;
+    MemLock lock;
+    while (uLo < uHi) {
+        // The free part of [uLo, uHi) from uLo on, up to the next object.
+        if (Object *pObj = objFind(uLo)) {
+            uLo = pObj->uBase + pObj->cb;
+            continue;
+        }
+        uintptr_t uEnd = objNextStart(uLo, uHi);
+        Object o = {};
+        o.uBase = uLo;
+        o.cb = uEnd - uLo;
+        o.fAlloc = fPage & kAccess;
+        o.fFixed = true;
+        o.pabPages = static_cast<uint8_t *>(malloc(o.cb / kPage));
+        if (!o.pabPages)
+            fatal("out of memory for the page map of %#lx+%#lx", (unsigned long)uLo, (unsigned long)o.cb);
+        memset(o.pabPages, int(PAG_COMMIT | o.fAlloc), o.cb / kPage);
+        if (!objInsert(o))
+            fatal("out of memory for the page map of %#lx+%#lx", (unsigned long)uLo, (unsigned long)o.cb);
+        uLo = uEnd;
+    }
+}
+
+void memRemoveFixed(uintptr_t uLo, uintptr_t uHi)
+{
+    using namespace mem;
+    MemLock lock;
+    while (uLo < uHi) {
+        Object *pObj = objFind(uLo);
+        if (!pObj) {
+            uLo = objNextStart(uLo, uHi);
+            continue;
+        }
+        uLo = pObj->uBase + pObj->cb;
+        if (pObj->fFixed) {
+            free(pObj->pabPages);
+            objRemove(pObj);
+        }
+    }
+}
+
 MemFault memFault(uintptr_t uAddr)
 {
     using namespace mem;

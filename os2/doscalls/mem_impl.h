@@ -90,6 +90,7 @@ struct Object {
     uint32_t  uSerial;      // shared: the system's serial, 0 for private objects
     uint32_t  fAccess;      // shared: this process's access
     size_t    cbMap;        // shared: size of the state-byte mapping
+    bool      fFixed;       // not the program's: a segment of a module, thread 1's stack
 };
 
 // The process's objects, sorted by address, under one mutex.  Pointers stay

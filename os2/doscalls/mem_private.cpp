@@ -188,7 +188,7 @@ APIRET APIENTRY DosFreeMem(PVOID pb)
     MemLock lock;
     shmSyncGiven();
     Object *pObj = u ? objAt(u) : nullptr;
-    if (!pObj)
+    if (!pObj || pObj->fFixed)
         return ERROR_INVALID_ADDRESS;
     if (pObj->uSerial)
         return shmFree(pObj);
@@ -244,7 +244,8 @@ APIRET APIENTRY DosSetMem(PVOID pb, ULONG cb, ULONG flag)
         memset(o.pabPages + iFirst, fDecommit ? 0 : int(PAG_COMMIT | fNew), iEnd - iFirst);
         return applyProt(o, iFirst, iEnd) ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
     }
-    if (fStatesWrong())
+    // A module's segment or a stack has no reservation to fall back to.
+    if (fStatesWrong() || (fDecommit && o.fFixed))
         return ERROR_ACCESS_DENIED;
     if (fDecommit) {
         if (!mapReserved(uStart, uEnd - uStart))

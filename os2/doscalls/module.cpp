@@ -39,6 +39,7 @@ struct Obj {
     const char       *pszDlName;
     bool              fExe;
     HMODULE           hmod;
+    uintptr_t         uSpanLo, uSpanHi;     // its segments as memory objects (page range)
     char              szPath[512];
 };
 Obj g_aObj[kMaxObjs];
@@ -88,6 +89,33 @@ int scanOne(struct dl_phdr_info *pInfo, size_t, void *)
     return 0;
 }
 
+// The page range [uLo, uHi) of a loaded object's segments.
+void objRange(const Obj &o, uintptr_t &uLo, uintptr_t &uHi);
+
+// A new object's loadable segments become memory objects with the access
+// of their program headers (modules are linked without read-only
+// relocations, so that is what the host gives them).
+void addSegments(Obj &o)
+{
+    objRange(o, o.uSpanLo, o.uSpanHi);
+    for (unsigned i = 0; i < o.cPhdr; i++) {
+        const Elf32_Phdr &ph = o.paPhdr[i];
+        if (ph.p_type != PT_LOAD || !ph.p_memsz)
+            continue;
+        uintptr_t uLo = (o.uBias + ph.p_vaddr) & ~uintptr_t(kPage - 1);
+        uintptr_t uHi = (o.uBias + ph.p_vaddr + ph.p_memsz + kPage - 1) & ~uintptr_t(kPage - 1);
+        uint32_t fPage = ((ph.p_flags & PF_R) ? PAG_READ : 0) | ((ph.p_flags & PF_W) ? PAG_WRITE : 0)
+                       | ((ph.p_flags & PF_X) ? PAG_EXECUTE : 0);
+        memAddFixed(uLo, uHi, fPage);
+    }
+}
+
+// Is the loader's entry o the object known as old?
+bool sameObj(const Obj &old, const Obj &o)
+{
+    return old.uBias == o.uBias && old.paPhdr == o.paPhdr && old.pszDlName == o.pszDlName && old.hmod;
+}
+
 // Brings g_aObj up to date with the host loader's list (module lock held).
 void refresh()
 {
@@ -98,18 +126,31 @@ void refresh()
     dl_iterate_phdr(scanOne, nullptr);
     if (s.fSame)
         return;
+    // The segments of objects the host loader let go are no memory objects
+    // any more (their program headers went with them: the span was kept);
+    // an object mapped in their place since gets its own below.
+    for (unsigned j = 0; j < g_cObj; j++) {
+        bool fGone = true;
+        for (unsigned i = 0; i < s.cRaw && fGone; i++)
+            fGone = !sameObj(g_aObj[j], s.aRaw[i]);
+        if (fGone)
+            memRemoveFixed(g_aObj[j].uSpanLo, g_aObj[j].uSpanHi);
+    }
     for (unsigned i = 0; i < s.cRaw; i++) {
         Obj &o = s.aRaw[i];
         for (unsigned j = 0; j < g_cObj; j++) {
             const Obj &old = g_aObj[j];
-            if (old.uBias == o.uBias && old.paPhdr == o.paPhdr && old.pszDlName == o.pszDlName && old.hmod) {
+            if (sameObj(old, o)) {
                 o.hmod = old.hmod;
+                o.uSpanLo = old.uSpanLo;
+                o.uSpanHi = old.uSpanHi;
                 memcpy(o.szPath, old.szPath, sizeof(o.szPath));
                 break;
             }
         }
         if (o.hmod)
             continue;
+        addSegments(o);
         if (o.fExe)
             snprintf(o.szPath, sizeof(o.szPath), "%s", g_szExePath);
         else if (!launch::fullPath(o.pszDlName, o.szPath, sizeof(o.szPath)))
