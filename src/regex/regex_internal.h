@@ -551,3 +551,34 @@ bin_tree_t *build_charclass_op(re_dfa_t *dfa, const unsigned char *trans, const 
 // stores syntax in the automaton.  NULL with *err on an error (the nodes
 // made stay in the chunks for free_tree_storage).
 bin_tree_t *parse(re_string_t *regexp, regex_t *preg, reg_syntax_t syntax, reg_errcode_t *err);
+
+// The automaton's closures hold at most this many elements in all: past it
+// compiling fails as if memory had run out (nested groups make closures
+// grow with the square of the depth).
+constexpr size_t RE_CLOSURE_BUDGET = 1u << 24;
+
+// Automaton nodes: a new node copying token (-1 past the node budget or
+// without memory); a copy of node org_idx under constraint; the newest copy
+// of org_node with exactly that constraint, or -1.
+int re_dfa_add_node(re_dfa_t *dfa, re_token_t token);
+int duplicate_node(re_dfa_t *dfa, int org_idx, unsigned constraint);
+int search_duplicated_node(const re_dfa_t *dfa, int org_node, unsigned constraint);
+// Copies what follows an anchor with its constraint, from top_org_node
+// (whose copy is top_clone_node) up to the consuming nodes.
+reg_errcode_t duplicate_node_closure(re_dfa_t *dfa, int top_org_node, int top_clone_node, int root_node,
+                                     unsigned init_constraint);
+// Every node's epsilon closure, and the inverse closures.
+reg_errcode_t calc_eclosure(re_dfa_t *dfa);
+reg_errcode_t calc_inveclosure(re_dfa_t *dfa);
+
+// Compiles pattern (length bytes) into preg->buffer, which is made or grown
+// to a re_dfa_t.  Clears fastmap_accurate, not_bol, not_eol, can_be_null,
+// regs_allocated and re_nsub, sets syntax; keeps translate, fastmap,
+// newline_anchor and no_sub.  On an error the automaton is freed, buffer is
+// NULL and allocated 0.  The fastmap is not computed here.
+reg_errcode_t re_compile_internal(regex_t *preg, const char *pattern, size_t length, reg_syntax_t syntax);
+// Frees the automaton and everything it holds, the record included.
+void free_dfa_content(re_dfa_t *dfa);
+// Sets in fastmap the bytes a match from init_state can start with, and
+// can_be_null when it can match empty; the caller clears the map first.
+void re_compile_fastmap_iter(regex_t *bufp, const re_dfastate_t *init_state, char *fastmap);
