@@ -90,6 +90,10 @@ inline bool isLetter(char ch)
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
 }
 
+// Whether a rewrite rule ends in a component of this name: only such a
+// name may be rewritten otherwise than the directory it is in.
+bool rewriteNamed(const char *pszName);
+
 // A front end's answer from its back end's: the result, or -1 with errno.
 inline int frontEnd(int rc)
 {

@@ -427,7 +427,24 @@ void removeOne(const __LIBC_PATHREWRITE *pRule)
     });
 }
 
+// A rule ends in an entry of that name in the directory or below it.
+bool namedWithin(const __libc_prw_directory *pDir, const char *pszName, unsigned cch)
+{
+    for (const __libc_prw_directory_entry *pEntry = pDir->pEntries; pEntry; pEntry = pEntry->pNext) {
+        if (registeredRule(pEntry) && sameName(pEntry, pszName, cch))
+            return true;
+        if (pEntry->fType == kTypeDir && namedWithin(pEntry->u.pDir, pszName, cch))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool fs::rewriteNamed(const char *pszName)
+{
+    return namedWithin(&gRootDir, pszName, componentLength(pszName));
+}
 
 extern "C" {
 

@@ -105,6 +105,16 @@ void fillFromInfo(const FileInfo &fi, struct stat *pStat)
     pStat->st_blksize = kcbStatBlock;
 }
 
+void statOfInfo(const char *pszNativePath, const FileInfo &fi, struct stat *pStat)
+{
+    fillFromInfo(fi, pStat);
+    if (fi.attrFile & FILE_DIRECTORY)
+        pStat->st_mode = S_IFDIR | 0777;
+    else
+        pStat->st_mode = S_IFREG | ((fi.attrFile & FILE_READONLY) ? 0444 : 0666)
+                         | (hasExecExtension(pszNativePath) ? 0111 : 0);
+}
+
 int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo *pInfo)
 {
     memset(pStat, 0, sizeof(*pStat));
@@ -152,13 +162,7 @@ int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo
             return -int(__libc_native2errno(rc));
     }
 
-    fillFromInfo(fi, pStat);
-    if (fi.attrFile & FILE_DIRECTORY)
-        pStat->st_mode = S_IFDIR | 0777;
-    else
-        pStat->st_mode = S_IFREG | ((fi.attrFile & FILE_READONLY) ? 0444 : 0666)
-                         | (hasExecExtension(pszNativePath) ? 0111 : 0);
-
+    statOfInfo(pszNativePath, fi, pStat);
     if (!(fUnixEAs && fi.cbList > 15 && __libc_back_fsUnixAttribsGet(HFILE(-1), pszNativePath, pStat) == 0)) {
         unsigned long long ullIno;
         pStat->st_dev = __libc_back_fsPathCalcInodeAndDev(pszNativePath, &ullIno);

@@ -80,6 +80,10 @@ APIRET queryInfo(HFILE hFile, const char *pszNative, bool fWithEaSize, FileInfo 
 // Times (local), attributes, size and blocks into the record.
 void fillFromInfo(const FileInfo &fi, struct stat *pStat);
 
+// What the information gives of the native stat, into a cleared record:
+// the times, size and attributes, and the type and mode they imply.  The
+// Unix attributes, or the path's inode and device numbers, come on top.
+void statOfInfo(const char *pszNativePath, const FileInfo &fi, struct stat *pStat);
 // The native stat, from information already at hand when pInfo holds some.
 int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo *pInfo);
 

@@ -5,6 +5,7 @@
 // opened is the one it stat'ed; it comes back through ".." with the same
 // check, or through the starting directory's descriptor at a root.
 #include "libc.h"
+#include "../io/find.h"
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -129,26 +130,9 @@ void fts_padjust(FTS *sp, FTSENT *head)
         adjust(p);
 }
 
-unsigned short fts_stat(FTS *sp, FTSENT *p, bool fFollow)
+// The kind of a stat'ed entry.
+unsigned short kindOf(FTSENT *p, const struct stat *pst)
 {
-    struct stat stLocal;
-    struct stat *pst = isSet(sp, FTS_NOSTAT) ? &stLocal : p->fts_statp;
-    if (isSet(sp, FTS_LOGICAL) || fFollow) {
-        if (stat(p->fts_accpath, pst) != 0) {
-            int iErr = errno;
-            if (lstat(p->fts_accpath, pst) == 0) {
-                errno = 0;
-                return FTS_SLNONE;
-            }
-            p->fts_errno = iErr;
-            memset(pst, 0, sizeof(*pst));
-            return FTS_NS;
-        }
-    } else if (lstat(p->fts_accpath, pst) != 0) {
-        p->fts_errno = errno;
-        memset(pst, 0, sizeof(*pst));
-        return FTS_NS;
-    }
     if (S_ISDIR(pst->st_mode)) {
         p->fts_dev = pst->st_dev;
         p->fts_ino = pst->st_ino;
@@ -169,6 +153,29 @@ unsigned short fts_stat(FTS *sp, FTSENT *p, bool fFollow)
     if (S_ISREG(pst->st_mode))
         return FTS_F;
     return FTS_DEFAULT;
+}
+
+unsigned short fts_stat(FTS *sp, FTSENT *p, bool fFollow)
+{
+    struct stat stLocal;
+    struct stat *pst = isSet(sp, FTS_NOSTAT) ? &stLocal : p->fts_statp;
+    if (isSet(sp, FTS_LOGICAL) || fFollow) {
+        if (stat(p->fts_accpath, pst) != 0) {
+            int iErr = errno;
+            if (lstat(p->fts_accpath, pst) == 0) {
+                errno = 0;
+                return FTS_SLNONE;
+            }
+            p->fts_errno = iErr;
+            memset(pst, 0, sizeof(*pst));
+            return FTS_NS;
+        }
+    } else if (lstat(p->fts_accpath, pst) != 0) {
+        p->fts_errno = errno;
+        memset(pst, 0, sizeof(*pst));
+        return FTS_NS;
+    }
+    return kindOf(p, pst);
 }
 
 // Changes into the directory p stat'ed, through fd or by opening pszPath,
@@ -240,7 +247,10 @@ FTSENT *stopBuild(FTS *sp, FTSENT *cur, FTSENT *head, DIR *pDir, int iErr)
 FTSENT *fts_build(FTS *sp, Build build)
 {
     FTSENT *cur = sp->fts_cur;
-    DIR *pDir = opendir(cur->fts_accpath);
+    // Where entries are stat'ed, the directory read brings what lstat
+    // would tell of most of them.
+    const bool fReadStats = build != kNames;
+    DIR *pDir = fReadStats ? fh::opendirStat(cur->fts_accpath) : opendir(cur->fts_accpath);
     if (!pDir) {
         if (build == kRead) {
             cur->fts_info = FTS_DNR;
@@ -275,7 +285,8 @@ FTSENT *fts_build(FTS *sp, Build build)
     bool fAdjust = false;
     FTSENT *head = nullptr, *tail = nullptr;
     int cItems = 0;
-    while (struct dirent *pEnt = readdir(pDir)) {
+    const struct stat *pstRead = nullptr;
+    while (struct dirent *pEnt = fReadStats ? fh::readdirStat(pDir, &pstRead) : readdir(pDir)) {
         if (!isSet(sp, FTS_SEEDOT) && isDot(pEnt->d_name))
             continue;
         size_t cchName = strlen(pEnt->d_name);
@@ -321,7 +332,13 @@ FTSENT *fts_build(FTS *sp, Build build)
                 memcpy(pchName, p->fts_name, cchName + 1);
             } else
                 p->fts_accpath = p->fts_name;
-            p->fts_info = fts_stat(sp, p, false);
+            // (what stat tells of a link is its target's)
+            if (pstRead && !isDot(p->fts_name) && !(isSet(sp, FTS_LOGICAL) && S_ISLNK(pstRead->st_mode))) {
+                if (!isSet(sp, FTS_NOSTAT))
+                    *p->fts_statp = *pstRead;
+                p->fts_info = kindOf(p, pstRead);
+            } else
+                p->fts_info = fts_stat(sp, p, false);
         }
         if (!head)
             head = tail = p;

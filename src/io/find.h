@@ -4,6 +4,7 @@
 
 #include "desc.h"
 
+#include <dirent.h>
 #include <io.h>
 #include <sys/stat.h>
 
@@ -25,5 +26,12 @@ void findTakeUnix(const struct stat &st, struct _find *pFind);
 // The length of the directory part of a resolved pattern, with its
 // separator (0 for none).
 size_t findDirLength(const char *pszNative);
+
+// opendir whose entries carry their lstat records as the directory read
+// gives them, for walks that would ask lstat of every entry: readdirStat
+// hands out an entry with its record, *ppStat NULL where lstat is to be
+// asked after all (a directory outside the Unix mode, a device's name).
+DIR *opendirStat(const char *pszName);
+struct dirent *readdirStat(DIR *pDir, const struct stat **ppStat);
 
 }  // namespace fh

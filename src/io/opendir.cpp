@@ -1,6 +1,7 @@
 // Directory streams: opendir reads the whole directory at once into a list,
 // which the other calls walk.
 #include "find.h"
+#include "../fs/stat_impl.h"
 #include "../fs/unixattr.h"
 
 #include <dirent.h>
@@ -43,6 +44,39 @@ constexpr unsigned kcbSearchBuf = 0xf800, kcbSearchBufSmall = 4096;
 // search that brings them, alone.
 constinit volatile bool g_fUnixFirst = false;
 
+// With stats, a node carries the entry's stat record behind it (before
+// the name); st_mode 0 when lstat is to be asked instead.
+struct stat *statOf(struct _dircontents *pNode)
+{
+    return reinterpret_cast<struct stat *>(pNode + 1);
+}
+
+// The information of an entry at a names level (fEaSize) or in front of
+// an EA list.
+fs::FileInfo infoOf(const unsigned char *pb, ULONG fLevel, bool fEaSize)
+{
+    fs::FileInfo fi;
+    if (fLevel == FIL_QUERYEASIZEL && fEaSize) {
+        auto p = reinterpret_cast<const FILEFINDBUF4L *>(pb);
+        fs::takeInfo(fi, *p, p->cbList);
+    } else if (fLevel == FIL_QUERYEASIZEL)
+        fs::takeInfo(fi, *reinterpret_cast<const FILEFINDBUF3L *>(pb), 0);
+    else if (fEaSize) {
+        auto p = reinterpret_cast<const FILEFINDBUF4 *>(pb);
+        fs::takeInfo(fi, *p, p->cbList);
+    } else
+        fs::takeInfo(fi, *reinterpret_cast<const FILEFINDBUF3 *>(pb), 0);
+    return fi;
+}
+
+// The inode and device numbers stat gives a file without stored ones.
+void inoFromPath(const char *pszPath, struct stat *pst)
+{
+    unsigned long long ullIno;
+    pst->st_dev = __libc_back_fsPathCalcInodeAndDev(pszPath, &ullIno);
+    pst->st_ino = ullIno;
+}
+
 // An entry of a search that brings the Unix attributes: its answer's list
 // and its name.
 struct Listed {
@@ -78,7 +112,8 @@ bool listedOf(const unsigned char *pb, ULONG cbFixed, const unsigned char *pbEnd
 // each.
 class DirReader {
 public:
-    DirReader(const char *pszName) : m_pszName(pszName) {}
+    // fStats: the nodes carry the entries' stat records too.
+    DirReader(const char *pszName, bool fStats) : m_pszName(pszName), m_fStats(fStats) {}
     ~DirReader()
     {
         _std_free(m_pbBuf);
@@ -95,11 +130,17 @@ private:
     int readUnixFirst(struct _dircontents **ppHead, bool *pfNone);
     bool search(bool fUnix, HDIR *phdir, ULONG *pcFiles);
     struct _dircontents *append(const struct _find &find, struct _dircontents ***pppTail);
+    void statBegin(struct _dircontents *pNode, const char *pszName, const fs::FileInfo &fi, bool fUnixFollows);
     bool need(struct _dircontents *pNode);
     void takeUnix();
     void unixOf(struct _dircontents *pNode, const char *pszName, const unsigned char *pbList, unsigned cbRoom);
+    size_t pathOf(const char *pszName, char *pszPath) const;
+    bool statsLikeStat() const;
 
     const char *m_pszName;                  // as the caller gave it
+    bool m_fStats;                          // the nodes have room for stat records
+    bool m_fStatsLikeStat = false;          // and they can be made here
+    bool m_fUnixEAs = false;                // the volume keeps Unix attributes (stat reads them)
     char m_szNative[260];
     size_t m_cchDir = 0;
     unsigned char *m_pbBuf = nullptr;
@@ -138,12 +179,12 @@ bool DirReader::search(bool fUnix, HDIR *phdir, ULONG *pcFiles)
 // One node for an entry at the end of the list (NULL: out of memory).
 struct _dircontents *DirReader::append(const struct _find &find, struct _dircontents ***pppTail)
 {
-    size_t cchEntry = strlen(find.szName);
-    auto pNode = static_cast<struct _dircontents *>(_hmalloc(sizeof(struct _dircontents) + cchEntry + 1));
+    size_t cchEntry = strlen(find.szName), cbStat = m_fStats ? sizeof(struct stat) : 0;
+    auto pNode = static_cast<struct _dircontents *>(_hmalloc(sizeof(struct _dircontents) + cbStat + cchEntry + 1));
     if (!pNode)
         return nullptr;
     pNode->_d_next = nullptr;
-    pNode->_d_entry = reinterpret_cast<char *>(pNode + 1);
+    pNode->_d_entry = reinterpret_cast<char *>(pNode + 1) + cbStat;
     memcpy(pNode->_d_entry, find.szName, cchEntry + 1);
     _fnlwr2(pNode->_d_entry, m_pszName);
     pNode->_d_size = find.cbFile;
@@ -154,6 +195,43 @@ struct _dircontents *DirReader::append(const struct _find &find, struct _dircont
     **pppTail = pNode;
     *pppTail = &pNode->_d_next;
     return pNode;
+}
+
+// The entry's native path from its name as found; its length.
+size_t DirReader::pathOf(const char *pszName, char *pszPath) const
+{
+    size_t cchName = strlen(pszName);
+    memcpy(pszPath, m_szNative, m_cchDir);
+    memcpy(pszPath + m_cchDir, pszName, cchName + 1);
+    return m_cchDir + cchName;
+}
+
+// Whether stat's records can be made from the directory read: in the Unix
+// mode (stat takes the names' stored case there), not for devices and pipes.
+bool DirReader::statsLikeStat() const
+{
+    return !__libc_gfNoUnix && !fs::isDevicePath(m_szNative) && !fs::isPipePath(m_szNative);
+}
+
+// The node's stat record as stat makes it from the entry's information;
+// the Unix attributes come from unixOf when fUnixFollows, else the path
+// gives the inode and device numbers now.  A device's name, which stat
+// resolves to the device, and one a rewrite rule may name are left to lstat.
+void DirReader::statBegin(struct _dircontents *pNode, const char *pszName, const fs::FileInfo &fi,
+                          bool fUnixFollows)
+{
+    struct stat *pst = statOf(pNode);
+    memset(pst, 0, sizeof(*pst));
+    char szDevice[9];
+    if (!m_fStatsLikeStat || fs::isDeviceName(pszName, unsigned(strlen(pszName)), szDevice)
+        || fs::rewriteNamed(pszName) || fs::rewriteNamed(pNode->_d_entry))
+        return;
+    fs::statOfInfo(pszName, fi, pst);
+    if (!fUnixFollows || !m_fUnixEAs) {
+        char szPath[260 + 257];
+        pathOf(pszName, szPath);
+        inoFromPath(szPath, pst);
+    }
 }
 
 // A node whose Unix attributes the second search reads; false when memory
@@ -178,17 +256,24 @@ void DirReader::unixOf(struct _dircontents *pNode, const char *pszName, const un
                        unsigned cbRoom)
 {
     char szPath[260 + 257];
-    memcpy(szPath, m_szNative, m_cchDir);
-    strcpy(szPath + m_cchDir, pszName);
-    struct stat st;
-    memset(&st, 0, sizeof(st));
-    int rc = pbList ? __libc_back_fsUnixAttribsTake(pbList, cbRoom, szPath, &st)
-                    : __libc_back_fsUnixAttribsGet(HFILE(-1), szPath, &st);
-    if (rc)
+    pathOf(pszName, szPath);
+    // With stats, into the node's record as stat reads them (the same
+    // numbers when none are kept).
+    struct stat stOwn, *pst = &stOwn;
+    if (m_fStats && m_fUnixEAs && statOf(pNode)->st_mode)
+        pst = statOf(pNode);
+    else
+        memset(&stOwn, 0, sizeof(stOwn));
+    int rc = pbList ? __libc_back_fsUnixAttribsTake(pbList, cbRoom, szPath, pst)
+                    : __libc_back_fsUnixAttribsGet(HFILE(-1), szPath, pst);
+    if (rc) {
+        if (pst != &stOwn)
+            inoFromPath(szPath, pst);
         return;
+    }
     struct _find find;
     find.attr = pNode->_d_attr;
-    findTakeUnix(st, &find);
+    findTakeUnix(*pst, &find);
     pNode->_d_attr = find.attr;
     pNode->_d_ino = find.ino;
 }
@@ -248,6 +333,8 @@ int DirReader::readUnixFirst(struct _dircontents **ppHead, bool *pfNone)
                 rc = -1;
                 break;
             }
+            if (m_fStats)
+                statBegin(pNode, e.szName, infoOf(pb, m_fLevel, false), true);
             unixOf(pNode, e.szName, e.pbList, e.cbRoom);
             if (!e.offNext)
                 break;
@@ -273,6 +360,10 @@ bool DirReader::read(const char *pszPattern, struct _dircontents **ppHead, bool 
     if (__libc_back_fsResolve(pszPattern, 0, m_szNative, nullptr) != 0)
         return true;
     m_cchDir = findDirLength(m_szNative);
+    if (m_fStats) {
+        m_fStatsLikeStat = statsLikeStat();
+        m_fUnixEAs = m_fStatsLikeStat && __libc_back_fsInfoSupportUnixEAs(m_szNative);
+    }
     m_cbBuf = kcbSearchBuf;
     m_pbBuf = static_cast<unsigned char *>(_lmalloc(m_cbBuf));
     if (!m_pbBuf) {
@@ -301,6 +392,8 @@ bool DirReader::read(const char *pszPattern, struct _dircontents **ppHead, bool 
             ULONG cbList = findTake(pb, m_fLevel, &find);
             struct _dircontents *pNode = append(find, &ppTail);
             cEntries++;
+            if (pNode && m_fStats)
+                statBegin(pNode, find.szName, infoOf(pb, m_fLevel, true), cbList > 15);
             if (!pNode || (cbList > 15 && !need(pNode))) {
                 if (hdir != HDIR(-1))
                     DosFindClose(hdir);
@@ -321,11 +414,7 @@ bool DirReader::read(const char *pszPattern, struct _dircontents **ppHead, bool 
     return true;
 }
 
-}  // namespace
-
-extern "C" {
-
-DIR *_std_opendir(const char *pszName)
+DIR *openDir(const char *pszName, bool fStats)
 {
     KeepErrno errnoKept;
     if (!pszName) {
@@ -362,7 +451,7 @@ DIR *_std_opendir(const char *pszName)
     memcpy(szPath + cchBase, "*.*", 4);
 
     bool fNone;
-    if (!DirReader(pszName).read(szPath, &pDir->dd_contents, &fNone)) {
+    if (!DirReader(pszName, fStats).read(szPath, &pDir->dd_contents, &fNone)) {
         _std_free(pDir);
         return nullptr;
     }
@@ -373,6 +462,15 @@ DIR *_std_opendir(const char *pszName)
     pDir->dd_cp = pDir->dd_contents;
     errnoKept.restore();
     return pDir;
+}
+
+}  // namespace
+
+extern "C" {
+
+DIR *_std_opendir(const char *pszName)
+{
+    return openDir(pszName, false);
 }
 
 int _std_readdir_r(DIR *pDir, struct dirent *pEntry, struct dirent **ppResult)
@@ -496,3 +594,20 @@ int _std_alphasort(const struct dirent **ppA, const struct dirent **ppB)
 }
 
 }  // extern "C"
+
+namespace fh {
+
+DIR *opendirStat(const char *pszName)
+{
+    return openDir(pszName, true);
+}
+
+struct dirent *readdirStat(DIR *pDir, const struct stat **ppStat)
+{
+    struct _dircontents *pNode = pDir->dd_cp;
+    struct dirent *pEntry = _std_readdir(pDir);
+    *ppStat = pEntry && statOf(pNode)->st_mode ? statOf(pNode) : nullptr;
+    return pEntry;
+}
+
+}  // namespace fh

@@ -1,9 +1,11 @@
 /* Directories: descriptors read with getdents in 280-byte records (file numbers hashed from the
    path), what they refuse, fchdir; directory streams (snapshots, file numbers from the Unix
-   attributes or a counter, symbolic links, lower-cased FAT names, positions, scandir); and the
-   thread's directory search. */
+   attributes or a counter, symbolic links, lower-cased FAT names, positions, scandir); the
+   thread's directory search; and the records of a tree walk, which come from the directory read. */
+#include <HalvornLIBC/pathrewrite.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fts.h>
 #include <io.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -415,6 +417,88 @@ static void stream_against_search(void)
     }
 }
 
+/* fts takes its entries' stat records from the directory read: each must be, byte for byte, what
+   lstat gives for the entry (stat in a logical walk, lstat for a dangling link), on every kind of
+   drive (the directories above among them), from absolute, relative and wrong-case roots, changing
+   into directories or not.  Besides: a program, read-only and private files, files without Unix
+   attributes in mixed case, links to a file, a directory and nothing, and a file whose name a
+   rewrite rule takes elsewhere. */
+static void walk_against_stat(void)
+{
+    static const char *const s_apszFiles[] = {"J:/walk/tool.exe", "J:/walk/ro", "J:/walk/secret",
+                                              "J:/walk/sub/inner", "J:/walk/alias", "F:/walk/Tool.Exe",
+                                              "F:/walk/Mixed.Txt", "F:/walk/sub/Inner", "R:/walk/Tool.cmd",
+                                              "R:/walk/sub/Inner"};
+    static const struct {
+        const char *pszRoot;
+        int fOptions;
+        int cEntries;
+    } s_aWalks[] = {
+        {"J:/walk", FTS_PHYSICAL, 10},
+        {"J:/walk", FTS_LOGICAL, 11},           /* (the linked directory's file too) */
+        {"/walk", FTS_PHYSICAL | FTS_NOCHDIR, 10},
+        {"walk", FTS_PHYSICAL, 10},
+        {"j:/WALK", FTS_LOGICAL | FTS_NOCHDIR, 11},
+        {"J:/lib/all", FTS_PHYSICAL, 700},
+        {"j:/MANY", FTS_PHYSICAL | FTS_NOCHDIR, 700},
+        {"J:/many", FTS_LOGICAL, 700},
+        {"F:/many", FTS_PHYSICAL, 700},
+        {"R:/many", FTS_LOGICAL | FTS_NOCHDIR, 700},
+        {"F:/walk", FTS_PHYSICAL, 5},
+        {"f:/WALK", FTS_LOGICAL | FTS_NOCHDIR, 5},
+        {"R:/walk", FTS_PHYSICAL, 3},
+    };
+    __LIBC_PATHREWRITE rule = {__LIBC_PRW_FILE | __LIBC_PRW_CASE_SENSITIVE, "/walk/alias", 11, "J:/walk/ro", 10, 0, 0, 0};
+    CHECK_EQ(mkdir("J:/walk", 0777), 0);
+    CHECK_EQ(mkdir("J:/walk/sub", 0777), 0);
+    CHECK_EQ(mkdir("F:/walk", 0777) | mkdir("F:/walk/sub", 0777) | mkdir("R:/walk", 0777) | mkdir("R:/walk/sub", 0777), 0);
+    for (unsigned i = 0; i < sizeof(s_apszFiles) / sizeof(s_apszFiles[0]); i++)
+        touch(s_apszFiles[i]);
+    CHECK_EQ(chmod("J:/walk/ro", 0444), 0);
+    CHECK_EQ(chmod("J:/walk/secret", 0600), 0);
+    CHECK_EQ(chmod("F:/walk/Mixed.Txt", 0444), 0);
+    for (unsigned i = 0; i < 2; i++) {
+        /* made by the layer: no Unix attributes, the inode number from the path as stored */
+        HFILE hf;
+        ULONG ulAction;
+        CHECK_EQ(DosOpen(i ? "F:/walk/Plain.Txt" : "J:/walk/Plain.Txt", &hf, &ulAction, 0, FILE_NORMAL,
+                         OPEN_ACTION_CREATE_IF_NEW, OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0), NO_ERROR);
+        DosClose(hf);
+    }
+    CHECK_EQ(symlink("ro", "J:/walk/lnk"), 0);
+    CHECK_EQ(symlink("sub", "J:/walk/dirlnk"), 0);
+    CHECK_EQ(symlink("none", "J:/walk/dangling"), 0);
+    CHECK_EQ(__libc_PathRewriteAdd(&rule, 1), 0);
+    CHECK_EQ(chdir("J:/"), 0);
+    for (unsigned iWalk = 0; iWalk < sizeof(s_aWalks) / sizeof(s_aWalks[0]); iWalk++) {
+        char *apszRoots[] = {(char *)s_aWalks[iWalk].pszRoot, NULL};
+        int fLogical = (s_aWalks[iWalk].fOptions & FTS_LOGICAL) != 0, cEntries = 0, fOk = 1;
+        FTS *sp = fts_open(apszRoots, s_aWalks[iWalk].fOptions, NULL);
+        FTSENT *p;
+        if (!CHECK(sp != NULL))
+            continue;
+        while ((p = fts_read(sp)) != NULL) {
+            struct stat st;
+            if (p->fts_level == 0 || p->fts_info == FTS_DP)
+                continue;
+            memset(&st, 0x55, sizeof(st));
+            int rc = fLogical ? stat(p->fts_accpath, &st) : lstat(p->fts_accpath, &st);
+            if (rc != 0 && fLogical)
+                rc = lstat(p->fts_accpath, &st);
+            if (!CHECK_EQ(rc, 0) || !CHECK(!memcmp(&st, p->fts_statp, sizeof(st)))) {
+                test_write("    the record of "), test_write(p->fts_path), test_write("\n");
+                fOk = 0;
+            }
+            cEntries++;
+        }
+        fOk &= CHECK_EQ(errno, 0) & CHECK_EQ(cEntries, s_aWalks[iWalk].cEntries);
+        CHECK_EQ(fts_close(sp), 0);
+        if (!fOk)
+            test_write("    in the walk of "), test_write(s_aWalks[iWalk].pszRoot), test_write("\n");
+    }
+    CHECK_EQ(__libc_PathRewriteRemove(&rule, 1), 0);
+}
+
 int main(void)
 {
     descriptors();
@@ -423,5 +507,6 @@ int main(void)
     scans();
     searches();
     stream_against_search();
+    walk_against_stat();
     return test_done();
 }
