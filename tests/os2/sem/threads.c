@@ -134,7 +134,9 @@ static void testMutexes(void)
     }
 }
 
-/* A poke ends a wait with ERROR_INTERRUPT; inside must-complete it is lost. */
+/* A poke ends a wait with ERROR_INTERRUPT; inside must-complete it is lost
+   and only the time-out ends the wait.  Outside must-complete the wait has
+   no time-out, so a late poke under load cannot look like a lost one. */
 static ULONG APIENTRY keepGoing(PEXCEPTIONREPORTRECORD pRep, PEXCEPTIONREGISTRATIONRECORD pReg,
                                 PCONTEXTRECORD pCtx, PVOID pv)
 {
@@ -151,7 +153,7 @@ static void pokedWait(ULONG fMustComplete)
     if (fMustComplete)
         DosEnterMustComplete(&ul);
     DosPostEventSem(g_hev);
-    g_arc[0] = DosRequestMutexSem(g_hmtx, 600);
+    g_arc[0] = DosRequestMutexSem(g_hmtx, fMustComplete ? 600 : SEM_INDEFINITE_WAIT);
     if (fMustComplete)
         DosExitMustComplete(&ul);
     DosUnsetExceptionHandler(&reg);
