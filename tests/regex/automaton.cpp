@@ -395,7 +395,8 @@ static void test_utf8(void)
     setlocale(LC_ALL, "C");
 }
 
-// Deep nesting on a 64 KB thread stack: closures run on work lists.  With
+// Deep nesting on a 64 KB thread stack: closures and the copies behind an
+// anchor run on work lists.  With
 // registers, nested groups make closures grow with the square of the depth,
 // so 100,000 of them exceed the closure budget and fail as memory would;
 // without registers the groups go and the pattern compiles.
@@ -409,8 +410,9 @@ static const DeepCase g_aDeep[] = {
     {100000, false, REG_ESPACE},
     {100000, true, REG_NOERROR},
 };
-static reg_errcode_t g_aDeepErr[3];
+static reg_errcode_t g_aDeepErr[3], g_errAlternatives;
 static bool g_afDeepModel[3];
+static int g_cAnchorClosure;
 static volatile int g_fDeepDone;
 
 static void deep_thread(void *)
@@ -433,6 +435,19 @@ static void deep_thread(void *)
         }
         release(&preg);
     }
+    // An anchor before 2,000 alternatives nested to the left: its copies
+    // follow each first alternative before the second.
+    char *p = pattern;
+    *p++ = '^';
+    *p++ = '(';
+    for (int i = 0; i < 2000; i++)
+        *p++ = 'a', *p++ = '|';
+    p[-1] = ')';
+    regex_t preg;
+    g_errAlternatives = compile(&preg, pattern, (size_t)(p - pattern), ERE);
+    if (g_errAlternatives == REG_NOERROR)
+        g_cAnchorClosure = preg.buffer->eclosures[preg.buffer->init_node].nelem;
+    release(&preg);
     free(pattern);
     __atomic_store_n(&g_fDeepDone, 1, __ATOMIC_RELEASE);
 }
@@ -447,6 +462,10 @@ static void test_deep(void)
         if (g_aDeep[i].err == REG_NOERROR)
             CHECK(g_afDeepModel[i]);
     }
+    // The anchor, and copies of the group's open, 1,999 alternations and
+    // 2,000 "a"s.
+    CHECK_EQ(g_errAlternatives, REG_NOERROR);
+    CHECK_EQ(g_cAnchorClosure, 4001);
 }
 
 // The node array grows by doubling up to the node budget and no further.
