@@ -40,7 +40,9 @@ Meta **setOf(uint64_t dev, uint64_t ino)
     return g_apMeta[unsigned(u ^ (u >> 31)) & (kMetaSets - 1)];
 }
 
-// Reads everything from the host into a new record; NULL when memory runs out.
+// Reads everything from the host into a new record, one block with its EAs
+// behind it (a search looks at thousands one after the other); NULL when
+// memory runs out.
 Meta *metaRead(const Target &t, const struct statx &stx)
 {
     char achSmall[2048];
@@ -52,8 +54,9 @@ Meta *metaRead(const Target &t, const struct statx &stx)
     // clears as much room as it is offered, for every value.
     uint8_t abSmall[kcbKeepValues + 1];
     uint8_t *pbLarge = nullptr;
-    Meta *pMeta = static_cast<Meta *>(calloc(1, sizeof(Meta)));
-    bool fOk = pMeta;
+    Meta meta = {};
+    uint8_t *pbData = nullptr;
+    bool fOk = true;
     size_t cbData = 0, cbAlloc = 0, cbValues = 0;
     for (const char *psz = pachList; fOk && psz < pachList + cbList; psz += strlen(psz) + 1) {
         if (strncmp(psz, kszEaPrefix, kcchEaPrefix) != 0)
@@ -71,14 +74,14 @@ Meta *metaRead(const Target &t, const struct statx &stx)
         }
         if (!strcmp(pszName, "attr")) {
             if (cb == 1)
-                pMeta->bAttr = uint8_t(pbValue[0] & kfAttrKept);
+                meta.bAttr = uint8_t(pbValue[0] & kfAttrKept);
             continue;
         }
         if (!strcmp(pszName, "ctime")) {
             if (cb == 4) {
-                memcpy(&pMeta->dateCreation, pbValue, 2);
-                memcpy(&pMeta->timeCreation, pbValue + 2, 2);
-                pMeta->fCreation = true;
+                memcpy(&meta.dateCreation, pbValue, 2);
+                memcpy(&meta.timeCreation, pbValue + 2, 2);
+                meta.fCreation = true;
             }
             continue;
         }
@@ -91,15 +94,15 @@ Meta *metaRead(const Target &t, const struct statx &stx)
             size_t cbNew = cbAlloc ? cbAlloc * 2 : 512;
             while (cbNew < cbData + cbRec)
                 cbNew *= 2;
-            uint8_t *pb = static_cast<uint8_t *>(realloc(pMeta->pbData, cbNew));
+            uint8_t *pb = static_cast<uint8_t *>(realloc(pbData, cbNew));
             if (!pb) {
                 fOk = false;
                 break;
             }
-            pMeta->pbData = pb;
+            pbData = pb;
             cbAlloc = cbNew;
         }
-        uint8_t *pbRec = pMeta->pbData + cbData;
+        uint8_t *pbRec = pbData + cbData;
         pbRec[0] = uint8_t(cchName);
         pbRec[1] = pbValue[0];
         pbRec[2] = uint8_t(cbValue);
@@ -108,46 +111,45 @@ Meta *metaRead(const Target &t, const struct statx &stx)
         memcpy(pbRec + 5 + cchName, pbValue + 1, cbValue);
         cbData += cbRec;
         cbValues += cbValue;
-        pMeta->cEAs++;
-        pMeta->cbList += ULONG((cchName + cbValue + 12) & ~size_t(3));
+        meta.cEAs++;
+        meta.cbList += ULONG((cchName + cbValue + 12) & ~size_t(3));
     }
     if (pachList != achSmall)
         free(pachList);
     free(pbLarge);
-    if (!fOk) {
-        if (pMeta)
-            free(pMeta->pbData);
-        free(pMeta);
-        return nullptr;
-    }
-    pMeta->cbList += 4;
-    pMeta->cbData = uint32_t(cbData);
-    pMeta->fValues = cbValues <= kcbKeepValues;
-    if (!pMeta->fValues) {
+    meta.cbList += 4;
+    meta.fValues = cbValues <= kcbKeepValues;
+    if (fOk && !meta.fValues) {
         // Names, flags and sizes only: the values are read when asked for.
         size_t offIn = 0, offOut = 0;
         while (offIn < cbData) {
-            uint8_t *pbRec = pMeta->pbData + offIn;
+            uint8_t *pbRec = pbData + offIn;
             size_t cchName = pbRec[0], cbValue = pbRec[2] | size_t(pbRec[3]) << 8;
-            memmove(pMeta->pbData + offOut, pbRec, 5 + cchName);
+            memmove(pbData + offOut, pbRec, 5 + cchName);
             offIn += 5 + cchName + cbValue;
             offOut += 5 + cchName;
         }
-        pMeta->cbData = uint32_t(offOut);
+        cbData = offOut;
     }
-    pMeta->dev = devOf(stx);
-    pMeta->ino = stx.stx_ino;
-    pMeta->nsCtime = nsOf(stx.stx_ctime);
-    pMeta->fTrusted = hostNowNs() - pMeta->nsCtime >= kRacyNs;
+    Meta *pMeta = fOk ? static_cast<Meta *>(malloc(sizeof(Meta) + cbData)) : nullptr;
+    if (pMeta) {
+        *pMeta = meta;
+        pMeta->cbData = uint32_t(cbData);
+        pMeta->pbData = cbData ? reinterpret_cast<uint8_t *>(pMeta + 1) : nullptr;
+        if (cbData)
+            memcpy(pMeta->pbData, pbData, cbData);
+        pMeta->dev = devOf(stx);
+        pMeta->ino = stx.stx_ino;
+        pMeta->nsCtime = nsOf(stx.stx_ctime);
+        pMeta->fTrusted = hostNowNs() - pMeta->nsCtime >= kRacyNs;
+    }
+    free(pbData);
     return pMeta;
 }
 
 void metaFree(Meta *pMeta)
 {
-    if (pMeta) {
-        free(pMeta->pbData);
-        free(pMeta);
-    }
+    free(pMeta);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct Meta {
     ULONG    cbList;                // size of the FEA2 list of all EAs
     bool     fValues;
     uint32_t cbData;
-    uint8_t *pbData;
+    uint8_t *pbData;                // behind the record, in its block
 };
 
 struct MetaEa {

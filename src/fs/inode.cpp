@@ -58,6 +58,11 @@ uint32_t sdbm(const char *psz)
     return u;
 }
 
+unsigned pathDev(const char *pszNativePath)
+{
+    return devOfPath(upper(pszNativePath[0]));
+}
+
 }  // namespace fs
 
 using namespace fs;
@@ -68,7 +73,7 @@ unsigned __libc_back_fsPathCalcInodeAndDev(const char *pszNativePath, unsigned l
 {
     const char *psz = withoutDrive(pszNativePath);
     *pInode = (unsigned long long)crc32str(psz) << 32 | sdbm(psz);
-    return devOfPath(upper(pszNativePath[0]));
+    return pathDev(pszNativePath);
 }
 
 unsigned __libc_back_fsUnixAttribsInit(__LIBC_FSUNIXATTRIBSCREATEFEA2LIST *pList, const char *pszNativePath,

@@ -117,6 +117,33 @@ int withAnswer(HFILE hFile, const char *pszPath, const void *pvRequest, Fn &&fn)
     return fn(pbList, unsigned(abBuf + sizeof(abBuf) - pbList), cbList);
 }
 
+// The Unix attributes by name.
+enum class UnixEa { kNone, kSymlink, kUid, kGid, kMode, kIno, kRDev, kGen, kFlags };
+
+// The attribute an answer's entry holds: the one its first letter can
+// stand for, when the name is that one.
+UnixEa unixEaOf(const char *pszName)
+{
+    const char *pszCandidate;
+    UnixEa kind;
+    switch (pszName[0]) {
+    case 'S': pszCandidate = __libc_gszSymlinkEA, kind = UnixEa::kSymlink; break;
+    case 'U': pszCandidate = __libc_gszUidEA, kind = UnixEa::kUid; break;
+    case 'G':
+        if (pszName[1] == 'I')
+            pszCandidate = __libc_gszGidEA, kind = UnixEa::kGid;
+        else
+            pszCandidate = __libc_gszGenEA, kind = UnixEa::kGen;
+        break;
+    case 'M': pszCandidate = __libc_gszModeEA, kind = UnixEa::kMode; break;
+    case 'I': pszCandidate = __libc_gszInoEA, kind = UnixEa::kIno; break;
+    case 'R': pszCandidate = __libc_gszRDevEA, kind = UnixEa::kRDev; break;
+    case 'F': pszCandidate = __libc_gszFlagsEA, kind = UnixEa::kFlags; break;
+    default:  return UnixEa::kNone;
+    }
+    return strcmp(pszName, pszCandidate) ? UnixEa::kNone : kind;
+}
+
 uint32_t u32Of(const EaValue &v)
 {
     uint32_t u;
@@ -145,7 +172,8 @@ int __libc_back_fsUnixAttribsTake(const unsigned char *pbList, unsigned cbRoom, 
     forEachEa(pbList, cbRoom, [&](const EaValue &v) {
         if (!v.cbValue)
             return;
-        if (!strcmp(v.pszName, __libc_gszSymlinkEA)) {
+        UnixEa kind = unixEaOf(v.pszName);
+        if (kind == UnixEa::kSymlink) {
             pStat->st_mode = (pStat->st_mode & ~S_IFMT) | S_IFLNK;
             return;
         }
@@ -153,30 +181,29 @@ int __libc_back_fsUnixAttribsTake(const unsigned char *pbList, unsigned cbRoom, 
             return;
         if (v.cbData == 4) {
             uint32_t u = u32Of(v);
-            if (!strcmp(v.pszName, __libc_gszUidEA))
-                pStat->st_uid = u;
-            else if (!strcmp(v.pszName, __libc_gszGidEA))
-                pStat->st_gid = u;
-            else if (!strcmp(v.pszName, __libc_gszModeEA)) {
+            switch (kind) {
+            case UnixEa::kUid:   pStat->st_uid = u; break;
+            case UnixEa::kGid:   pStat->st_gid = u; break;
+            case UnixEa::kMode:
                 if (isValidModeType(u))
                     pStat->st_mode = u;
-            } else if (!strcmp(v.pszName, __libc_gszRDevEA))
-                pStat->st_rdev = u;
-            else if (!strcmp(v.pszName, __libc_gszGenEA))
-                pStat->st_gen = u;
-            else if (!strcmp(v.pszName, __libc_gszFlagsEA))
-                pStat->st_flags = u;
-        } else if (v.cbData == 8 && !strcmp(v.pszName, __libc_gszInoEA))
+                break;
+            case UnixEa::kRDev:  pStat->st_rdev = u; break;
+            case UnixEa::kGen:   pStat->st_gen = u; break;
+            case UnixEa::kFlags: pStat->st_flags = u; break;
+            default:             break;
+            }
+        } else if (v.cbData == 8 && kind == UnixEa::kIno)
             memcpy(&pStat->st_ino, v.pbData, 8);
     });
-    if ((!pStat->st_ino || !pStat->st_dev) && pszNativePath) {
+    if (pszNativePath && !pStat->st_ino) {
         unsigned long long ullIno;
         unsigned Dev = __libc_back_fsPathCalcInodeAndDev(pszNativePath, &ullIno);
-        if (!pStat->st_ino)
-            pStat->st_ino = ullIno;
+        pStat->st_ino = ullIno;
         if (!pStat->st_dev)
             pStat->st_dev = Dev;
-    }
+    } else if (pszNativePath && !pStat->st_dev)
+        pStat->st_dev = pathDev(pszNativePath);      // (the path's hash is not needed)
     return 0;
 }
 
