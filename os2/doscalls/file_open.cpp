@@ -285,7 +285,7 @@ APIRET APIENTRY DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActua
     off64_t offCur = lseek64(int(hFile), 0, SEEK_CUR);
     if (offCur < 0)
         return errno == ESPIPE ? ERROR_SEEK_ON_DEVICE : ERROR_INVALID_HANDLE;
-    if (isCharDevice(int(hFile)))
+    if (hasNoPosition(hFile))
         return ERROR_SEEK_ON_DEVICE;
     off64_t offBase = method == FILE_BEGIN ? 0 : method == FILE_CURRENT ? offCur : lseek64(int(hFile), 0, SEEK_END);
     int64_t offNew = int64_t(offBase) + ib;

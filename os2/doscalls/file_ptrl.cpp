@@ -1,4 +1,6 @@
 // 64-bit file positions.
+#include "fs.h"
+#include "handle.h"
 #include "strict.h"
 #include "system.h"
 
@@ -15,29 +17,61 @@ bool layer::isCharDevice(int fd)
     return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
+namespace {
+
+// A file DosOpen opened: it has a position, without asking the host.
+bool openedFile(HFILE hFile)
+{
+    return fs::handleIsFile(hFile) && handleKind(hFile) == kHandlePlain;
+}
+
+}  // namespace
+
+bool layer::hasNoPosition(HFILE hFile)
+{
+    return !openedFile(hFile) && isCharDevice(int(hFile));
+}
+
 extern "C" APIRET APIENTRY DosSetFilePtrL(HFILE hFile, LONGLONG ib, ULONG method, PLONGLONG ibActual)
 {
     if (strictHigh(ibActual))
         return ERROR_INVALID_ADDRESS;
     if (!ibActual || method > FILE_END)
         return ERROR_INVALID_PARAMETER;
-    if (int(hFile) < 0 || int(hFile) >= kLayerFdBase || fcntl(int(hFile), F_GETFD) < 0)
+    int fd = int(hFile);
+    if (fd < 0 || fd >= kLayerFdBase)
         return ERROR_INVALID_HANDLE;
-    off64_t offCur = lseek64(int(hFile), 0, SEEK_CUR);
+    // A file's move from its start needs neither its old position nor its
+    // end: one host call (a failing one leaves the position alone).
+    if (method == FILE_BEGIN && ib >= 0 && openedFile(hFile)) {
+        off64_t off = lseek64(fd, ib, SEEK_SET);
+        if (off < 0)
+            return errno == EBADF ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER;
+        *ibActual = off;
+        return NO_ERROR;
+    }
+    // Asking the position also tells a handle that is not open and a pipe.
+    off64_t offCur = lseek64(fd, 0, SEEK_CUR);
     if (offCur < 0)
         return errno == ESPIPE ? ERROR_SEEK_ON_DEVICE : ERROR_INVALID_HANDLE;
-    if (isCharDevice(int(hFile)))
+    if (hasNoPosition(hFile))
         return ERROR_SEEK_ON_DEVICE;
-    off64_t offBase = method == FILE_BEGIN ? 0 : method == FILE_CURRENT ? offCur : lseek64(int(hFile), 0, SEEK_END);
-    lseek64(int(hFile), offCur, SEEK_SET);
+    off64_t offBase = method == FILE_BEGIN ? 0 : method == FILE_CURRENT ? offCur : lseek64(fd, 0, SEEK_END);
+    // Finding the end moved the handle; a refused move puts it back.
+    off64_t offAt = method == FILE_END ? offBase : offCur;
+    auto refuse = [&](APIRET rc) {
+        if (offAt != offCur)
+            lseek64(fd, offCur, SEEK_SET);
+        return rc;
+    };
     // The sum in unsigned arithmetic: a position near the top must not wrap into a small one.
     if (offBase < 0 || (ib < 0 && offBase < -ib))
-        return ERROR_NEGATIVE_SEEK;
+        return refuse(ERROR_NEGATIVE_SEEK);
     if (ib > 0 && offBase > INT64_MAX - ib)
-        return ERROR_INVALID_PARAMETER;
-    off64_t off = lseek64(int(hFile), offBase + ib, SEEK_SET);
-    if (off < 0)
-        return errno == EINVAL ? ERROR_INVALID_PARAMETER : ERROR_NEGATIVE_SEEK;
-    *ibActual = off;
+        return refuse(ERROR_INVALID_PARAMETER);
+    off64_t offNew = offBase + ib;
+    if (offNew != offAt && lseek64(fd, offNew, SEEK_SET) < 0)
+        return refuse(errno == EINVAL ? ERROR_INVALID_PARAMETER : ERROR_NEGATIVE_SEEK);
+    *ibActual = offNew;
     return NO_ERROR;
 }

@@ -251,6 +251,8 @@ bool knobSet(const char *pszName, const char *pszValue);
 void trace(const char *pszFmt, ...) __attribute__((format(printf, 1, 2)));
 // A character device has no file position (the host's null device has one).
 bool isCharDevice(int fd);
+// A handle that has no file position: a character device.
+bool hasNoPosition(HFILE hFile);
 
 // Milliseconds and nanoseconds of the monotonic clock.
 uint64_t monoNs();

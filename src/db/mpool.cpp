@@ -3,6 +3,7 @@
 // they are evicted or synced.  When every cached page is pinned the cache
 // grows rather than failing.
 #include "libc.h"
+#include "page_io.h"
 #include <errno.h>
 #include <mpool.h>
 #include <stdio.h>
@@ -75,7 +76,7 @@ int writePage(MPOOL *mp, BKT *b)
         mp->pgout(mp->pgcookie, b->pgno, pvCopy);
         pvOut = pvCopy;
     }
-    ssize_t cb = pwrite(mp->fd, pvOut, mp->pagesize, pageOffset(mp, b->pgno));
+    ssize_t cb = dbio::writeAt(mp->fd, pvOut, mp->pagesize, pageOffset(mp, b->pgno));
     int err = errno;
     free(pvCopy);
     if (cb != ssize_t(mp->pagesize)) {
@@ -190,7 +191,7 @@ void *mpool_get(MPOOL *mp, pgno_t pgno, unsigned int)
     BKT *b = findBucket(mp);
     if (!b)
         return nullptr;
-    ssize_t cb = pread(mp->fd, b->page, mp->pagesize, pageOffset(mp, pgno));
+    ssize_t cb = dbio::readAt(mp->fd, b->page, mp->pagesize, pageOffset(mp, pgno));
     if (cb != ssize_t(mp->pagesize)) {
         int err = cb < 0 ? errno : EFTYPE;
         free(b);

@@ -43,6 +43,8 @@ int main(void)
         {-0x40000000LL, FILE_CURRENT, NO_ERROR, 0x100000000LL},
         {0x7fffffffffffffffLL, FILE_CURRENT, ERROR_INVALID_PARAMETER, 0},
         {-0x200000000LL, FILE_END, ERROR_NEGATIVE_SEEK, 0},
+        {0x7fffffffffffffffLL, FILE_END, ERROR_INVALID_PARAMETER, 0},
+        {0, FILE_CURRENT, NO_ERROR, 0x100000000LL},     /* refused moves left it there */
         {-1, FILE_BEGIN, ERROR_NEGATIVE_SEEK, 0},
         {0, 3, ERROR_INVALID_PARAMETER, 0},
         {0x123456789LL, FILE_BEGIN, NO_ERROR, 0x123456789LL},
