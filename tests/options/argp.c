@@ -45,6 +45,7 @@ static void fmtstream(void)
         /* A word longer than the line stays whole. */
         {0, 10, 2, {"a verylongwordhere b\n"}, "a\n  verylongwordhere\n  b\n"},
         {0, 6, 0, {"abcdefghijkl\n"}, "abcdefghijkl\n"},
+        {0, 16, 4, {"ab [--very-long-word] [--x]\n"}, "ab\n    [--very-long-word]\n    [--x]\n"},
         /* Margins at or past the right one still make progress. */
         {0, 5, 8, {"aa bb cc dd\n"}, "aa bb\n        cc\n        dd\n"},
         {6, 4, 6, {"x y\n"}, "      x\n      y\n"},

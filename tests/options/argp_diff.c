@@ -19,7 +19,7 @@
 
 extern char **environ;
 
-enum { T_BASIC, T_CHILDREN, T_ALTS, T_BARE };
+enum { T_BASIC, T_CHILDREN, T_ALTS, T_BARE, T_EDGE };
 
 /* Parser behaviours chosen by a row. */
 enum {
@@ -260,7 +260,43 @@ static const struct argp s_alts = {s_aAlts, rootParser, "SOURCE DEST\nSOURCE... 
 /* No options at all. */
 static const struct argp s_bare = {0, rootParser, 0, 0, 0, 0, 0};
 
-static const struct argp *const s_apTrees[] = {&s_basic, &s_children, &s_alts, &s_bare};
+/* Shadowed letters, a hidden long name, filtered texts and headers,
+   documentation aliases, a wide name, other groups.  No word is longer
+   than a line: there the host's stream puts blanks where the line should
+   break (argp.c has such rows). */
+static const struct argp_option s_aEdge[] = {
+    {"charlie", 'c', 0, 0, "C", 0},
+    {"xtra", 'c', 0, 0, "Its letter is charlie's", 0},
+    {0, 'S', "ARG", 0, "A letter whose long name is hidden", 0},
+    {"secret", 0, 0, OPTION_ALIAS | OPTION_HIDDEN, 0, 0},
+    {"filtered", 'f', 0, 0, "Filtered away", 0},
+    {"wide-option-name", 'w', "WIDTHARG", 0, "Wide", 0},
+    {"eight", '8', "N", OPTION_NO_USAGE, "Not in the usage line", 0},
+    {0, 0, 0, 0, "Hidden header", 0},
+    {"delta", 'd', "D", 0, "After the hidden header", 0},
+    {"DOCNAME", 0, 0, OPTION_DOC, "A documentation entry with an alias", 0},
+    {"ALIASDOC", 0, 0, OPTION_DOC | OPTION_ALIAS, 0, 0},
+    {"grouped", 'g', 0, 0, "In group 5", 5},
+    {"negative", 'n', "NEG", OPTION_ARG_OPTIONAL, "In group -3", -3},
+    {"minus-two", 'm', 0, 0, "In group -2", -2},
+    {0, 0, 0, 0, 0, 0},
+};
+
+static char *edgeFilter(int key, const char *pszText, void *input)
+{
+    (void)input;
+    if (key == 'f' || key == ARGP_KEY_HELP_PRE_DOC)
+        return 0;
+    if (key == ARGP_KEY_HELP_HEADER && !strcmp(pszText, "Hidden header"))
+        return 0;
+    if (key == ARGP_KEY_HELP_ARGS_DOC)
+        return strdup("FILTERED-ARGS");
+    return (char *)pszText;
+}
+
+static const struct argp s_edge = {s_aEdge, rootParser, "IN OUT", "Before, never shown.\vAfter.", 0, edgeFilter, 0};
+
+static const struct argp *const s_apTrees[] = {&s_basic, &s_children, &s_alts, &s_bare, &s_edge};
 
 static const struct row s_aRows[] = {
     /* Help and usage of each tree. */
@@ -274,6 +310,17 @@ static const struct row s_aRows[] = {
     {T_BARE, 0, 0, 0, {"prog", "--help"}},
     {T_BARE, 0, 0, 0, {"prog", "--usage"}},
     {T_BASIC, ARGP_NO_HELP, 0, 0, {"prog", "-v"}},
+    {T_EDGE, 0, 0, 0, {"prog", "--help"}},
+    {T_EDGE, 0, 0, "header-col=5,no-dup-args-note,rmargin=45", {"prog", "--help"}},
+    {T_EDGE, 0, 0, "rmargin=42", {"prog", "--usage"}},
+    {T_EDGE, 0, 0, "rmargin=45", {"prog", "--usage"}},
+    {T_EDGE, 0, 0, "rmargin=48", {"prog", "--usage"}},
+    {T_EDGE, 0, 0, "rmargin=51", {"prog", "--usage"}},
+    {T_EDGE, 0, 0, "rmargin=54", {"prog", "--usage"}},
+    {T_EDGE, 0, 0, "rmargin=57", {"prog", "--usage"}},
+    {T_EDGE, 0, 0, "rmargin=60", {"prog", "--usage"}},
+    {T_EDGE, 0, 0, "rmargin=63", {"prog", "--usage"}},
+    {T_EDGE, 0, 0, "rmargin=66", {"prog", "--usage"}},
     /* Layout parameters. */
     {T_BASIC, 0, 0, "rmargin=60,no-dup-args-note", {"prog", "--help"}},
     {T_BASIC, 0, 0, "dup-args", {"prog", "--help"}},
