@@ -100,6 +100,9 @@ extern const __LIBC_FSUNIXATTRIBSCREATESYMLINKFEA2LIST __libc_gFsUnixAttribsCrea
 extern const fs::GeaBytes<104> __libc_gFsUnixAttribsGEA2List;
 extern const fs::GeaBytes<17> gGEA2ListSymlink;
 extern const fs::GeaBytes<14> gGEA2ListMode;
+// What a directory stream needs of an entry: whether it is a link, and
+// its inode number.
+extern const fs::GeaBytes<41> gGEA2ListTypeIno;
 
 // Fills UID, GID, MODE and INO of a copy of one of the creation lists for
 // the new file at the native path; returns the path's device number.
@@ -109,9 +112,9 @@ unsigned __libc_back_fsUnixAttribsInit(__LIBC_FSUNIXATTRIBSCREATEFEA2LIST *pList
 // record; the inode and device numbers are hashed from the path when the
 // file has none.  0 or a negated errno.
 int __libc_back_fsUnixAttribsGet(HFILE hFile, const char *pszNativePath, struct stat *pStat);
-// The same from an answer to a query of __libc_gFsUnixAttribsGEA2List
-// (an FEA2 list of cbRoom bytes at most): an answer of 15 bytes or less
-// holds nothing; returns 0.
+// The same from an answer to a query of __libc_gFsUnixAttribsGEA2List, or
+// of a part of it (an FEA2 list of cbRoom bytes at most): an answer of 15
+// bytes or less holds nothing; returns 0.
 int __libc_back_fsUnixAttribsTake(const unsigned char *pbList, unsigned cbRoom, const char *pszNativePath,
                                   struct stat *pStat);
 // The "MODE" attribute: 0, -EOPNOTSUPP when the file has no usable one
@@ -127,8 +130,8 @@ unsigned __libc_back_fsPathCalcInodeAndDev(const char *pszNativePath, unsigned l
 
 namespace fs {
 
-// Whether an answer to a query of __libc_gFsUnixAttribsGEA2List holds a
-// value of at least one of the attributes.
+// Whether an answer to a query of Unix attributes holds a value of at
+// least one of them.
 bool unixAttribsAny(const unsigned char *pbList, unsigned cbRoom);
 
 // The device number of a native path, as __libc_back_fsPathCalcInodeAndDev

@@ -85,6 +85,7 @@ constexpr GeaBytes<cb> geaList(const char *const (&apszNames)[cNames])
 constexpr const char *kapszAll[] = {"SYMLINK", "UID", "GID", "MODE", "INO", "RDEV", "GEN", "FLAGS"};
 constexpr const char *kapszSymlink[] = {"SYMLINK"};
 constexpr const char *kapszMode[] = {"MODE"};
+constexpr const char *kapszTypeIno[] = {"SYMLINK", "MODE", "INO"};
 
 }  // namespace
 
@@ -99,6 +100,7 @@ constexpr __LIBC_FSUNIXATTRIBSCREATESYMLINKFEA2LIST __libc_gFsUnixAttribsCreateS
 constexpr GeaBytes<104> __libc_gFsUnixAttribsGEA2List = geaList<104>(kapszAll);
 constexpr GeaBytes<17> gGEA2ListSymlink = geaList<17>(kapszSymlink);
 constexpr GeaBytes<14> gGEA2ListMode = geaList<14>(kapszMode);
+constexpr GeaBytes<41> gGEA2ListTypeIno = geaList<41>(kapszTypeIno);
 
 }  // extern "C"
 

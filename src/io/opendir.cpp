@@ -158,8 +158,9 @@ bool DirReader::search(bool fUnix, HDIR *phdir, ULONG *pcFiles)
 {
     ULONG fLevel = fUnix ? (m_fLevel == FIL_QUERYEASIZEL ? FIL_QUERYEASFROMLISTL : FIL_QUERYEASFROMLIST) : m_fLevel;
     if (fUnix) {
-        EAOP2 eaop = {reinterpret_cast<PGEA2LIST>(const_cast<unsigned char *>(__libc_gFsUnixAttribsGEA2List.ab)),
-                      nullptr, 0};
+        // (of the Unix attributes, a stream asks for those it shows)
+        const unsigned char *pbRequest = m_fStats ? __libc_gFsUnixAttribsGEA2List.ab : gGEA2ListTypeIno.ab;
+        EAOP2 eaop = {reinterpret_cast<PGEA2LIST>(const_cast<unsigned char *>(pbRequest)), nullptr, 0};
         memcpy(m_pbBuf, &eaop, sizeof(eaop));
     }
     ULONG cFiles = m_cbBuf / (fLevel == FIL_QUERYEASIZEL ? 297 : 40);
