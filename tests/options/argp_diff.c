@@ -105,7 +105,7 @@ static error_t rootParser(int key, char *pszArg, struct argp_state *state)
         if (g_iTree == T_CHILDREN)
             state->child_inputs[1] = "for-second-child";
         return 0;
-    case 'v': case 'q': case 'c': case 500: case 'd': case 'x': case 'n':
+    case 'v': case 'q': case 's': case 'c': case 500: case 'd': case 't': case 'x': case 'n':
         return 0;
     case 'o':
         if ((g_fBehave & B_FAILURE) && !strcmp(pszArg, "missing"))
@@ -330,6 +330,8 @@ static const struct row s_aRows[] = {
     {T_BASIC, 0, 0, "opt-doc-col", {"prog", "--usage"}},
     {T_BASIC, 0, 0, "5x", {"prog", "--usage"}},
     {T_BASIC, 0, 0, "rmargin=70,bogus=3,usage-indent=20", {"prog", "--usage"}},
+    {T_BASIC, 0, 0, " rmargin 53 , dup-args=0 ,no-rmargin,Usage-indent=3,,header-col = 4", {"prog", "--help"}},
+    {T_BASIC, 0, 0, "no-dup-args-note=1,usage_indent=2,long-opt-col=9x", {"prog", "--usage"}},
     /* Keys delivered to the parsers. */
     {T_BASIC, 0, B_TAKE_ARGS, 0, {"prog", "-v", "a1", "--output=f", "a2", "-c", "-cauto", "--color=never"}},
     {T_BASIC, 0, B_TAKE_ARGS, 0, {"prog", "-vqs", "-o", "f", "--lines", "3", "-d", "-d2", "--trace"}},
