@@ -9,6 +9,8 @@
 
 extern "C" {
 void __libc_back_processWaitNotifyExec(int pid);
+void __libc_back_processWaitForget(int pid);
+void __libc_back_processWaitRemember(int pid);
 void __libc_dosexGetMemStats(__SIZE_TYPE__ *pcbPools, __SIZE_TYPE__ *pcbMemAlloc);
 }
 

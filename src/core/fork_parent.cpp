@@ -176,15 +176,19 @@ void abortChild(__LIBC_FORKHANDLE *pFH, int err)
         DosKillProcess(DKP_PROCESS, PID(pFH->pidChild));
 }
 
-// A failed child must reach neither wait() nor the process table: it is
-// killed (it may hang) and collected here, for a bounded time.
+// A failed child must reach neither wait() nor SIGCHLD: its end is
+// forgotten, it is killed (it may hang) and collected here for a bounded
+// time (a kill waits until the child leaves its must-complete section).
 void reapChild(int pid)
 {
+    __libc_back_processWaitForget(pid);
     DosKillProcess(DKP_PROCESS, PID(pid));
     for (unsigned cmsec = 0; cmsec < kcmsecReap; cmsec += 2) {
         RESULTCODES res;
         PID pidEnded = 0;
         APIRET rc = DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &res, &pidEnded, PID(pid));
+        if (rc == NO_ERROR)
+            __libc_back_processWaitRemember(pid);
         if (rc != ERROR_CHILD_NOT_COMPLETE)
             return;
         DosSleep(2);
@@ -228,11 +232,13 @@ ULONG parentExceptionHandler(PEXCEPTIONREPORTRECORD pRep, PEXCEPTIONREGISTRATION
     const int pid = pFH->pidChild;
     pFH->pidChild = -1;
     if (pid > 0) {
+        __libc_back_processWaitForget(pid);
         DosKillProcess(DKP_PROCESS, PID(pid));
         DosSleep(0);
         RESULTCODES res;
         PID pidEnded;
-        DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &res, &pidEnded, PID(pid));
+        if (DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &res, &pidEnded, PID(pid)) == NO_ERROR)
+            __libc_back_processWaitRemember(pid);
     }
     DosExitMustComplete(&cNesting);
     return XCPT_CONTINUE_SEARCH;

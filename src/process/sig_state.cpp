@@ -49,6 +49,14 @@ int signalForkChild(__libc_ForkHandle *, int enmOperation)
 {
     if (enmOperation != __LIBC_FORK_OP_FORK_CHILD)
         return 0;
+    // A fork child starts with no signal pending (POSIX): the parent's
+    // queued ones go back to the pool.
+    while (PSIGQUEUED pSig = gpSigQueueHead) {
+        gpSigQueueHead = pSig->pNext;
+        __libc_back_signalNodeFree(pSig);
+    }
+    gpSigQueueTail = nullptr;
+    _std_memset(&__libc_gSignalPending, 0, sizeof(__libc_gSignalPending));
     if (gfOS2V1Handler) {
         acceptFlagA();
         setFocus();

@@ -34,6 +34,10 @@ typedef struct WaitChild {
 void __libc_back_processWaitNotifyExec(int pid);
 int  __libc_back_processWaitNotifyAlreadyStarted(void);
 void __libc_back_processWaitNotifyTerm(void);
+// A child whose end nobody is to see (a failed fork's); Remember undoes it
+// once the caller collected the child itself.
+void __libc_back_processWaitForget(int pid);
+void __libc_back_processWaitRemember(int pid);
 int  __libc_Back_processWait(int enmIdType, unsigned long long Id, siginfo_t *pSigInfo, unsigned fOptions,
                              struct rusage *pRusage);
 
@@ -66,6 +70,8 @@ PWAITINFO allocLocked(bool fHeap);
 void linkTailLocked(PWAITINFO p);
 // A child the wait thread collected: off the list of known children.
 void childEndedLocked(int pid);
+// A forgotten child's end (gmtxWait held): true, and it is forgotten no more.
+bool forgottenLocked(int pid);
 
 // The status word of a report.
 int statusWord(unsigned uCode, unsigned uStatus);

@@ -45,6 +45,11 @@ struct Early {
 constinit Early gaEarly[kcEarly] = {};
 constinit unsigned giEarly = 0;
 
+// Children of a failed fork(): no caller knows their pids, so their ends
+// are collected without a status or SIGCHLD.
+constexpr unsigned kcForgotten = 8;
+constinit int gapidForgotten[kcForgotten] = {};
+
 class WaitLock {
 public:
     WaitLock() { _fmutex_request(&gmtxWait, _FMR_IGNINT); }
@@ -160,11 +165,37 @@ void childEndedLocked(int pid)
 __LIBC_CRTINIT1(waitInit, 60);
 __LIBC_FORK_CHILD1(processWaitForkChildHook, 0xF0010000);
 
+bool forgottenLocked(int pid)
+{
+    for (int &pidForgotten : gapidForgotten)
+        if (pidForgotten == pid) {
+            pidForgotten = 0;
+            return true;
+        }
+    return false;
+}
+
 }  // namespace wt
 
 using namespace wt;
 
 extern "C" {
+
+void __libc_back_processWaitForget(int pid)
+{
+    WaitLock lock;
+    for (int &pidForgotten : gapidForgotten)
+        if (!pidForgotten) {
+            pidForgotten = pid;
+            return;
+        }
+}
+
+void __libc_back_processWaitRemember(int pid)
+{
+    WaitLock lock;
+    forgottenLocked(pid);
+}
 
 void __libc_back_processWaitNotifyExec(int pid)
 {

@@ -67,6 +67,10 @@ bool waitChild(bool fNoBlock, APIRET *prc, bool *pfStop)
     }
 
     _fmutex_request(&gmtxWait, _FMR_IGNINT);
+    if (forgottenLocked(Info.pid)) {
+        _fmutex_release(&gmtxWait);
+        return true;
+    }
     if (!gfNoWaitStatus)
         if (PWAITINFO p = allocLocked(true)) {
             *p = Info;
