@@ -1,20 +1,31 @@
 // Compiling patterns here and in the host's C library: the error code,
 // re_nsub, the fastmap and whether a match can be empty, for the edge rows
-// of the grammar and for patterns drawn from a token list under many
-// syntaxes.  Both builds print the same lines when the two agree.
+// of the grammar and for patterns drawn from token lists under many
+// syntaxes, in the "C" locale and in UTF-8.  Both builds print the same
+// lines when the two agree.
 //
 // Left out because this library differs on purpose: counts above
-// RE_DUP_MAX (REG_BADBR here) and a back-reference to a group of another
+// RE_DUP_MAX (REG_BADBR here); a back-reference to a group of another
 // alternative (accepted here, where it never matches; refused there), so a
-// drawn pattern with a back-reference has no alternation.
+// drawn pattern with a back-reference has no alternation; and in UTF-8,
+// ranges (their ends collate differently), invalid bytes, and lists that
+// take classes or are non-matching (their fastmap here holds every byte
+// that is no character by itself, a superset of the host's).
 #ifdef __ZARVO__
 #include "regex_internal.h"
 #else
 #include <regex.h>
 #endif
+#include <locale.h>
 #include <string.h>
 
 #include "compare.h"
+
+#ifdef __ZARVO__
+#define LOCALE_UTF8 "de_DE.UTF-8"
+#else
+#define LOCALE_UTF8 "C.UTF-8"
+#endif
 
 #define BRE 0x010102C6ul
 #define ERE 0x0003B2FCul
@@ -86,8 +97,9 @@ static void out_result(const char *pattern, size_t len, unsigned long syntax)
         if (c > 32 && c < 127) {
             out_raw(pattern + i, 1);
         } else {
-            out_str("\\x");
-            out_hex(c);
+            out_str("<");
+            out_unum(c, 16);
+            out_str(">");
         }
     }
     out_str(" -> ");
@@ -129,14 +141,22 @@ static const struct {
     {ERE | ICASE, "a[b-c]"}, {BRE | NO_SUB, "\\(a\\)*b"},
 };
 
-// Tokens to draw from; the second part has back-references.
+// Tokens to draw from, back-references last.
 static const char *const tokens[] = {
     "a", "b", "(", ")", "|", "*", "+", "?", "{", "}", "1", ",", "2", "^", "$", "[", "]", "-", ".", "\\",
     "\\(", "\\)", "\\|", "\\{", "\\}", "\\w", "\\W", "\\<", "\\>", "\\b", "\\B", "\\`", "\\'", "[:alpha:]",
     "[:foo:]", "[.a.]", "[=a=]", "[.ab.]", "{2}", "{1,}", "{,2}", "{0}", "\\{2\\}", "[^", "\n", "\\s",
     "\\1", "\\2",
 };
-static const unsigned cBackRefTokens = 2;
+
+// Characters of several bytes, case pairs whose forms differ in length
+// among them, and lists of them.
+static const char *const utf8_tokens[] = {
+    "a", "b", "(", ")", "|", "*", "+", "?", "{2}", "{0,1}", "^", "$", ".", "\xc3\xa9", "\xc3\x89",
+    "\xc3\xbc", "\xc3\x9c", "\xe2\x82\xac", "\xce\xa9", "\xcf\x89", "\xc3\x9f", "\xe1\xba\x9e",
+    "\xc7\x85", "[\xc3\xa9]", "[a\xc3\x89]", "[\xc3\xa9\xc3\xbc\xe2\x82\xac]", "\\<", "\\b",
+    "[", "]", "\xc4\xb0", "\xc4\xb1", "K", "k", "\\1",
+};
 
 static unsigned g_uSeed = 1;
 static unsigned draw(unsigned n)
@@ -148,6 +168,24 @@ static unsigned draw(unsigned n)
 static bool is_alternation(const char *token)
 {
     return strcmp(token, "|") == 0 || strcmp(token, "\\|") == 0 || strcmp(token, "\n") == 0;
+}
+
+// Up to cMax tokens; the last cBackRefs of the list are back-references,
+// drawn only into patterns without alternation.
+static size_t draw_pattern(const char *const *tokens, unsigned cTokens, unsigned cBackRefs, unsigned cMax,
+                           char *pattern)
+{
+    bool fBackRefs = draw(4) == 0;
+    size_t len = 0;
+    for (unsigned n = 1 + draw(cMax); n > 0; n--) {
+        const char *token = tokens[draw(fBackRefs ? cTokens : cTokens - cBackRefs)];
+        if (fBackRefs && is_alternation(token))
+            continue;
+        size_t cch = strlen(token);
+        memcpy(pattern + len, token, cch);
+        len += cch;
+    }
+    return len;
 }
 
 int main(void)
@@ -163,18 +201,20 @@ int main(void)
             syntax = ((unsigned long)draw(1u << 13) << 13 | draw(1u << 13)) & ~(0x100000ul | NO_SUB);
         else
             syntax = syntaxes[draw(sizeof(syntaxes) / sizeof(syntaxes[0]))];
-        bool fBackRefs = draw(4) == 0;
         char pattern[128];
-        size_t len = 0;
-        for (unsigned n = 1 + draw(8); n > 0; n--) {
-            const char *token = tokens[draw(fBackRefs ? cTokens : cTokens - cBackRefTokens)];
-            if (fBackRefs && is_alternation(token))
-                continue;
-            size_t cch = strlen(token);
-            memcpy(pattern + len, token, cch);
-            len += cch;
-        }
-        out_result(pattern, len, syntax);
+        out_result(pattern, draw_pattern(tokens, cTokens, 2, 8, pattern), syntax);
+    }
+
+    if (setlocale(LC_ALL, LOCALE_UTF8) == nullptr) {
+        out_str("no UTF-8 locale\n");
+        return 0;
+    }
+    static const unsigned long utf8_syntaxes[] = {BRE, ERE, BRE | ICASE, ERE | ICASE};
+    for (int round = 0; round < 3000; round++) {
+        unsigned long syntax = utf8_syntaxes[draw(4)];
+        char pattern[128];
+        out_result(pattern, draw_pattern(utf8_tokens, sizeof(utf8_tokens) / sizeof(utf8_tokens[0]), 1, 7, pattern),
+                   syntax);
     }
     return 0;
 }
