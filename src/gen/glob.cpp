@@ -231,15 +231,20 @@ int addText(Glob &g, char *pszPath)
     return 0;
 }
 
+int addCopy(Glob &g, const char *pszPath)
+{
+    char *psz = strdup(pszPath);
+    if (!psz)
+        return GLOB_NOSPACE;
+    return addText(g, psz);
+}
+
 int addChars(Glob &g, const Char *pPath, bool fEscape = false)
 {
     char ach[2 * kMaxText];
     if (!toText(pPath, ach, sizeof(ach), fEscape))
         return GLOB_ABORTED;
-    char *psz = strdup(ach);
-    if (!psz)
-        return GLOB_NOSPACE;
-    return addText(g, psz);
+    return addCopy(g, ach);
 }
 
 // ---- The walk -------------------------------------------------------------------
@@ -331,9 +336,11 @@ int walk(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat, Known known)
                     return GLOB_ABORTED;
                 *pPathEnd++ = '/';
                 *pPathEnd = 0;
+                g.pglob->gl_matchc++;
+                return addChars(g, pPath);
             }
             g.pglob->gl_matchc++;
-            return addChars(g, pPath);
+            return addCopy(g, ach);         // (the path's text as it stands)
         }
         const Char *p = pat;
         Char *q = pPathEnd;
