@@ -1,5 +1,5 @@
 /* Netgroups, built against this library and against the host's, on the
-   same netgroup file (netgroup_peer.sh): each group's triples as a sorted
+   same netgroup file (etc_peer.sh): each group's triples as a sorted
    set, and membership questions. */
 #include <netdb.h>
 #include <stdlib.h>
