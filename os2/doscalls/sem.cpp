@@ -38,6 +38,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace layer {
 
@@ -50,6 +51,7 @@ constexpr uint32_t kMaxPosts       = 0xffff;
 constexpr uint32_t kMaxRequests    = 0xffff;
 constexpr uint32_t kMaxOpens       = 0xffff;
 constexpr ULONG    kOwnerCheckMs   = 250;   // how often a mutex waiter checks the owner
+constexpr uint64_t kSpinNs         = 100000;    // how long a mutex request watches before it sleeps
 
 struct PrivateSem {
     SemCore  core;
@@ -521,6 +523,29 @@ APIRET waitEvent(HEV hev, ULONG ulTimeout)
     }
 }
 
+// More than one processor: a mutex's owner can run while a requester waits.
+bool g_fSpin;
+
+// A request that finds the mutex taken watches it for a moment before it
+// sleeps: an owner running on another processor mostly lets go within
+// microseconds, and going to sleep and being woken costs the requester and
+// the owner's release far more.  True when the mutex changed hands.
+bool spinFor(const SemCore &c, uint32_t uSeq, uint64_t nsEnd)
+{
+    if (!g_fSpin)
+        return false;
+    uint64_t nsStop = monoNs() + kSpinNs;
+    if (nsEnd && nsEnd < nsStop)
+        nsStop = nsEnd;
+    for (unsigned i = 1;; i++) {
+        if (__atomic_load_n(&c.uSeq, __ATOMIC_ACQUIRE) != uSeq)
+            return true;
+        __builtin_ia32_pause();
+        if (!(i & 63) && monoNs() >= nsStop)
+            return false;
+    }
+}
+
 // Does the owner of a mutex still run?  Called without locks held.
 bool ownerAlive(uint32_t pidOwner, uint32_t tidOwner)
 {
@@ -580,22 +605,35 @@ APIRET requestMutex(HMTX hmtx, ULONG ulTimeout)
                 return rc;
             }
         }
-        if (!ownerAlive(pidOwner, tidOwner)) {
+        // An owner in another process is looked for on the host (a read of
+        // its process record) only when a slice has run out or the request
+        // gives up without waiting: a mutex passed on between live
+        // processes never waits that long, and one whose owner died is
+        // still noticed within a slice.
+        auto fnOwnerGone = [&] {
+            if (ownerAlive(pidOwner, tidOwner))
+                return false;
             SemLock lock(fShared);
             if (s.pCore->uSeq == uSeq && s.pCore->pidOwner == pidOwner && s.pCore->tidOwner == tidOwner)
                 markOwnerDied(*s.pCore, fShared);
-            continue;
-        }
+            return true;
+        };
         ULONG ulMs = msLeft(ulTimeout, nsEnd);
+        if ((!ulMs || pidOwner == g_proc.pid) && fnOwnerGone())
+            continue;
         if (!ulMs) {
             rcWait = ERROR_TIMEOUT;
+            continue;
+        }
+        if (spinFor(*s.pCore, uSeq, nsEnd)) {
+            rcWait = NO_ERROR;
             continue;
         }
         if (ulMs > kOwnerCheckMs)
             ulMs = kOwnerCheckMs;
         rcWait = sleepOn(*s.pCore, uSeq, ulMs, fShared);
-        if (rcWait == ERROR_TIMEOUT && msLeft(ulTimeout, nsEnd))
-            rcWait = NO_ERROR;      // only a slice ran out
+        if (rcWait == ERROR_TIMEOUT && (fnOwnerGone() || msLeft(ulTimeout, nsEnd)))
+            rcWait = NO_ERROR;      // only a slice ran out, or the owner is gone
     }
 }
 
@@ -652,6 +690,7 @@ __attribute__((destructor)) void semProcessEnd()
 
 void semInit()
 {
+    g_fSpin = sysconf(_SC_NPROCESSORS_ONLN) > 1;
     // Semaphores of processes that died without closing them are taken
     // back before this process can run into their names.
     SemLock lock(true);
