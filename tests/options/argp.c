@@ -2,8 +2,9 @@
  * argp beyond what argp_diff.c compares with the host: the line-wrapping
  * stream on its own, the program name when argv[0] is parsed, getopt's
  * messages followed by argp's, the program-error message, argp_input,
- * exits through argp_failure, and ARGP_HELP_FMT values that put columns at
- * or past the right margin (the output must end, and stay bounded).
+ * exits through argp_failure, help without memory, and ARGP_HELP_FMT values
+ * that put columns at or past the right margin (the output must end, and
+ * stay bounded).
  */
 #include "harness.h"
 #include "core/panic/capture.h"
@@ -255,6 +256,17 @@ static int child(const char *pszArg)
         argp_failure(0, 5, EACCES, "x%d", 1);
         return 42;
     }
+    if (!strcmp(pszArg, "oom")) {
+        /* With the heap used up the help says nothing and returns. */
+        FILE *pf = tmpfile();
+        setvbuf(pf, 0, _IONBF, 0);
+        while (malloc(1 << 20))
+            ;
+        while (malloc(16))
+            ;
+        argp_help(&s_helpArgp, pf, ARGP_HELP_USAGE | ARGP_HELP_LONG | ARGP_HELP_DOC, "prog");
+        return ftell(pf) == 0 ? 9 : 10;
+    }
     if (!strcmp(pszArg, "hang")) {
         char *apsz[] = {"prog", "--HANG=1", 0};
         return argp_parse(0, 2, apsz, 0, 0, 0) == 0 ? 7 : 8;
@@ -289,6 +301,7 @@ static void exits(void)
         {"-z", "prog: invalid option -- z\nTry `prog --help' or `prog --usage' for more information.\n", 64},
         {"failure", "%P: x1: Permission denied\n", 5},
         {"hang", "", 7},
+        {"oom", "", 9},
     };
     for (unsigned i = 0; i < sizeof(aRows) / sizeof(aRows[0]); i++) {
         static char sz[1024], szWant[512];
