@@ -8,6 +8,10 @@ __LIBC_FORKHANDLE *volatile g_pForkHandle = nullptr;
 }
 
 namespace frk {
+constinit int g_fForkStackMade = 0;
+}
+
+namespace frk {
 
 bool cpuHasFeature(unsigned uBit)
 {

@@ -4,6 +4,7 @@
 // moves to a stack of its own, receives the parent's data, memory and
 // stack, runs the modules' child callbacks and resumes in fork() with 0.
 #include "fork_impl.h"
+#include <sys/dosex.h>
 
 namespace frk {
 
@@ -64,6 +65,20 @@ int childDoFork(__LIBC_FORKHANDLE *pFH, __LIBC_PFORKMODULE pModule, int fExecuta
     // fork(), where the child resumes.
     pFH->enmStage = __LIBC_FORK_STAGE_INIT_DONE;
     uintptr_t uNewSp = (uintptr_t(pFH->pvStackRet) - 4095) & ~uintptr_t(kcbPage - 1);
+    if (pFH->fStackAlloc) {
+        // The forking thread was not thread 1: its stack object comes back
+        // at its address, and thread 1 lives on in it.
+        PVOID pv = pFH->pvStackLow;
+        APIRET rc = DosAllocMemEx(&pv, ULONG(uintptr_t(pFH->pvStackHigh) - uintptr_t(pFH->pvStackLow)),
+                                  PAG_READ | PAG_WRITE | PAG_COMMIT | DOSEX_FLAG_AT_ADDRESS);
+        if (rc != NO_ERROR)
+            childFatal(pFH, negErrno(rc), nullptr);
+        PTIB pTib;
+        PPIB pPib;
+        DosGetInfoBlocks(&pTib, &pPib);
+        pTib->tib_pstack = pFH->pvStackLow;
+        pTib->tib_pstacklimit = pFH->pvStackHigh;
+    }
     for (uintptr_t u = uintptr_t(pFH->pvStackHigh) - 16;; u -= kcbPage) {
         volatile char *pch = reinterpret_cast<volatile char *>(u);
         *pch = *pch;
@@ -120,6 +135,8 @@ extern "C" int frk_childDo2(__LIBC_FORKHANDLE *pFH)
     __LIBC_PSPMPROCESS pSelf = __libc_spmSelf();
     __LIBC_PFORKMODULE pHead = pSelf ? static_cast<__LIBC_PFORKMODULE>(pSelf->pvModuleHead) : nullptr;
 
+    const bool fStackAlloc = pFH->fStackAlloc;
+
     bufferNext(pFH);
     bufferEnd(pFH);
     int rc = bufferGiveWaitNext(pFH, kChild);
@@ -134,6 +151,8 @@ extern "C" int frk_childDo2(__LIBC_FORKHANDLE *pFH)
     bufferGive(pFH, kChild);
     closeHandle(pFH);
     pSelf->pvForkHandle = nullptr;
+    if (fStackAlloc)
+        g_fForkStackMade = 1;
     __libc_spmExeInited();
     chainSet(END_OF_CHAIN);
     return 0;

@@ -57,6 +57,10 @@ inline bool endingException(ULONG ulNum)
     return ulNum >= XCPT_PROCESS_TERMINATE && ulNum <= XCPT_SIGNAL;
 }
 
+// This process is a fork child whose thread 1 lives on the stack object of
+// the parent's forking thread (not the system's thread-1 stack).
+extern int g_fForkStackMade;
+
 // The processor: bit uBit of EDX of CPUID leaf 1 (false without CPUID).
 bool cpuHasFeature(unsigned uBit);
 

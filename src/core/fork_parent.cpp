@@ -80,6 +80,10 @@ __LIBC_FORKHANDLE *allocHandle(__LIBC_PFORKMODULE pHead, void *pvStackRet, void 
     DosGetInfoBlocks(&pTib, &pPib);
     pFH->pvStackHigh = pTib->tib_pstacklimit;
     pFH->pvStackLow = pTib->tib_pstack;
+    // Thread 1 runs on the same stack object in every process; another
+    // thread's stack (or the one a fork child's thread 1 came to live on)
+    // is an object of this process that the child makes.
+    pFH->fStackAlloc = pTib->tib_ptib2->tib2_ultid != 1 || g_fForkStackMade;
     pFH->pvStackRet = pvStackRet;
     pFH->pvForkRet = pvForkRet;
     pFH->pBuf = reinterpret_cast<char *>(roundUp(uintptr_t(pFH) + sizeof(*pFH), 32));

@@ -255,7 +255,7 @@ void __libc_tlsClearSlotAll(int iIndex)
 }
 
 // In a fork child: only the forking thread lives on, with a fresh record.
-void __libc_threadForkChildReset(void)
+void *__libc_threadForkChildReset(void)
 {
     // The forking thread lives on in the child as thread 1 with a record
     // of its own (its id, no pending signals, no open search), but keeps
@@ -274,9 +274,7 @@ void __libc_threadForkChildReset(void)
     __os2_tlm_set(__libc_gpTLS, 0);
     __LIBC_PTHREAD pNew = __libc_threadCurrentSlow();
     if (!pOld)
-        return;
-    if (pOld != &gPreAllocThrd)
-        _std_free(pOld);
+        return nullptr;
     pNew->iErrNo = Old.iErrNo;
     pNew->pTiledHeap = Old.pTiledHeap;
     pNew->pRegularHeap = Old.pRegularHeap;
@@ -291,6 +289,7 @@ void __libc_threadForkChildReset(void)
     pNew->pvSigStack = Old.pvSigStack;
     pNew->cbSigStack = Old.cbSigStack;
     pNew->fSigStackActive = Old.fSigStackActive;
+    return pOld != &gPreAllocThrd ? pOld : nullptr;
 }
 
 int __libc_threadForkLockDB(void)

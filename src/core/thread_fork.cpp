@@ -32,13 +32,23 @@ int threadForkParent1(__libc_ForkHandle *pForkHandle, int enmOperation)
     return 0;
 }
 
+void threadForkFreeOld(void *pvArg, int rc, int enmContext)
+{
+    _std_free(pvArg);
+}
+
 int threadForkChild1(__libc_ForkHandle *pForkHandle, int enmOperation)
 {
     if (enmOperation != __LIBC_FORK_OP_FORK_CHILD)
         return 0;
     __libc_threadTermForkChild();
-    __libc_threadForkChildReset();
-    return 0;
+    void *pvOld = __libc_threadForkChildReset();
+    if (!pvOld)
+        return 0;
+    // The heaps stay held until their own completion callback: this one
+    // runs after it.
+    return pForkHandle->pfnCompletionCallback(pForkHandle, threadForkFreeOld, pvOld,
+                                              __LIBC_FORK_CTX_CHILD | __LIBC_FORK_CTX_FLAGS_LAST);
 }
 
 }  // namespace

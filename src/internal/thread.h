@@ -183,10 +183,13 @@ void (*__libc_TLSGetDestructor(int iIndex, unsigned *pfFlags))(void *pvValue, in
 void __libc_tlsClearSlotAll(int iIndex);
 
 // fork(): the parent holds the thread database while memory is copied; the
-// child empties it and gives its thread a fresh record.
+// child empties it and gives its thread a record of its own.
 int  __libc_threadForkLockDB(void);
 void __libc_threadForkUnlockDB(void);
-void __libc_threadForkChildReset(void);
+// Gives the fork child's thread a record of its own; returns the forking
+// thread's old record when the heap holds it (free it once the heaps are
+// the child's own), else NULL.
+void *__libc_threadForkChildReset(void);
 void __libc_threadTermForkChild(void);
 
 // Signals: delivers what a poke lost while must-complete blocked it.

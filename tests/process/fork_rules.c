@@ -292,6 +292,37 @@ static void checkThreadsAndSignals(void)
     DosCloseEventSem(g_hevNever);
 }
 
+/* fork() from a thread other than thread 1: the child's only thread runs
+   on that thread's stack, with its locals, and can fork again. */
+static volatile int g_iOtherCode = -1;
+
+static void forker(void *pvArg)
+{
+    volatile int aiLocal[16];
+    for (int i = 0; i < 16; i++)
+        aiLocal[i] = i * 3;
+    int pid = fork();
+    if (pid == 0) {
+        int fOk = 1;
+        for (int i = 0; i < 16; i++)
+            fOk &= aiLocal[i] == i * 3;
+        int pidGrand = fork();
+        if (pidGrand == 0)
+            _exit(aiLocal[5] == 15 ? 7 : 8);
+        _exit(fOk && childCode(pidGrand) == 7 ? 6 : 9);
+    }
+    g_iOtherCode = childCode(pid);
+}
+
+static void checkOtherThread(void)
+{
+    int tid = _beginthread(forker, NULL, 128 * 1024, NULL);
+    CHECK(tid > 0);
+    TID tidWait = (TID)tid;
+    DosWaitThread(&tidWait, DCWW_WAIT);
+    CHECK_EQ(g_iOtherCode, 6);
+}
+
 /* Many forks in a row leave the shared process manager consistent. */
 static void checkManyForks(void)
 {
@@ -562,6 +593,7 @@ int main(int argc, char **argv)
     checkResources();
     checkHeaps();
     checkThreadsAndSignals();
+    checkOtherThread();
     checkManyForks();
     checkEngine();
     return test_done();
