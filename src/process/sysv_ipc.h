@@ -5,6 +5,7 @@
 #pragma once
 
 #include "signals.h"
+#include "sets.h"
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>

@@ -383,6 +383,39 @@ int shmCtl(ShmGlobals *g, int shmid, int cmd, struct shmid_ds *pBuf)
     }
 }
 
+// A fork child has the parent's attachments (the memory comes back through
+// the tracked objects, the table with the heap): once all of it arrived, it
+// opens the table's semaphores, counts itself as a user and each
+// attachment as one more.
+int shmfork_myhook(__libc_ForkHandle *pForkHandle, int enmOperation)
+{
+    ShmGlobals *g = g_pGlobals;
+    if (enmOperation != __LIBC_FORK_OP_FORK_CHILD || !g)
+        return 0;
+    __LIBC_SPMXCPTREGREC RegRec;
+    __LIBC_PSPMHEADER pHdr;
+    int rc = __libc_spmLock(&RegRec, &pHdr);
+    if (rc)
+        return toErrno(rc);
+    rc = __libc_Back_safesemMtxOpen(&g->mtx);
+    if (!rc)
+        rc = __libc_Back_safesemEvOpen(&g->evDaemon);
+    if (!rc)
+        __atomic_add_fetch(&g->cUsers, 1, __ATOMIC_SEQ_CST);
+    __libc_spmUnlock(&RegRec);
+    if (rc)
+        return toErrno(rc);
+    MtxLock lock(&g->mtx);
+    if (lock.rc())
+        return toErrno(lock.rc());
+    for (int i = 0; g_paMaps && i < g_Info.shmseg; i++)
+        if (g_paMaps[i].shmid != -1)
+            g->shmsegs[slotOf(g_paMaps[i].shmid)].shm_nattch++;
+    return 0;
+}
+
+__LIBC_FORK_CHILD1(shmfork_myhook, 0xF0010000);
+
 }  // namespace
 
 extern "C" {

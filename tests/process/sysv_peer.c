@@ -293,6 +293,47 @@ static void shmTables(key_t key)
     say("IPC_RMID", shmctl(id, IPC_RMID, NULL));
 }
 
+/* Across fork(): the child has the parent's attachments (counted), its
+   writes reach the parent, its semop counts, its undo is its own. */
+static void forkCases(void)
+{
+    struct shmid_ds ds;
+    union semun u;
+    int shmid = shmget(IPC_PRIVATE, 8192, IPC_CREAT | 0600);
+    char *p = shmat(shmid, NULL, 0);
+    int semid = semget(IPC_PRIVATE, 1, IPC_CREAT | 0600);
+    u.val = 3;
+    semctl(semid, 0, SETVAL, u);
+    strcpy(p, "parent");
+    int pid = fork();
+    if (pid == 0) {
+        struct sembuf op = {0, -1, 0};
+        shmctl(shmid, IPC_STAT, &ds);
+        strcpy(p, "child");
+        _exit((int)ds.shm_nattch * 10 + (semop(semid, &op, 1) == 0));
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    say("fork child nattch*10+semop", WEXITSTATUS(st));
+    shmctl(shmid, IPC_STAT, &ds);
+    say("fork nattch after the child", (long)ds.shm_nattch);
+    sayOk("fork child's write seen", !strcmp(p, "child"));
+    say("fork semval after the child", semctl(semid, 0, GETVAL));
+    pid = fork();
+    if (pid == 0) {
+        struct sembuf op = {0, -2, SEM_UNDO};
+        _exit(semop(semid, &op, 1) == 0 ? 0 : 1);
+    }
+    waitpid(pid, &st, 0);
+    say("fork undo child", WEXITSTATUS(st));
+    say("fork semval after its undo", semctl(semid, 0, GETVAL));
+    say("fork shmdt", shmdt(p));
+    shmctl(shmid, IPC_STAT, &ds);
+    say("fork nattch detached", (long)ds.shm_nattch);
+    shmctl(shmid, IPC_RMID, NULL);
+    semctl(semid, 0, IPC_RMID);
+}
+
 int main(int argc, char **argv)
 {
     key_t keyBase;
@@ -306,5 +347,6 @@ int main(int argc, char **argv)
     keyBase = (key_t)(0x5a000000 | ((unsigned)getpid() & 0xffff) << 4);
     semTables(keyBase + 1);
     shmTables(keyBase + 2);
+    forkCases();
     return 0;
 }
