@@ -49,6 +49,19 @@ static_assert(kRtBase + PRTYD_MAXIMUM < kClockHostPriority);
 
 // The host once refused real-time scheduling: it is not asked again.
 volatile int g_fRtRefused;
+// The host has no sched_setattr.
+volatile int g_fAttrRefused;
+
+// The host's scheduling attributes record (the first 48 bytes of it).
+struct SchedAttr {
+    uint32_t cbSize;
+    uint32_t uPolicy;
+    uint64_t fFlags;
+    int32_t  iNice;
+    uint32_t uPriority;
+    uint64_t ullRuntime, ullDeadline, ullPeriod;
+};
+static_assert(sizeof(SchedAttr) == 48);
 
 // A change travels in the signal's value: the sequence number in the high
 // half, the class and the delta (biased) below.
@@ -73,8 +86,24 @@ void hostApply(pid_t tid, ULONG ulPri)
         g_fRtRefused = 1;
         sp.sched_priority = 0;
     }
+    // Policy and nice value in one call where the host has it (one
+    // scheduler call less for every sleep the runtime raises around).
+    int iNice = kaNice[ulClass - 1][ulLevel];
+    if (!g_fAttrRefused) {
+        SchedAttr attr;
+        memset(&attr, 0, sizeof(attr));
+        attr.cbSize = sizeof(attr);
+        attr.uPolicy = SCHED_OTHER;
+        attr.iNice = iNice;
+        if (syscall(SYS_sched_setattr, tid, &attr, 0) == 0)
+            return;
+        // Refused as a whole (an unprivileged lower nice value, an old
+        // host): the two calls below change what they can.
+        if (errno == ENOSYS || errno == E2BIG)
+            g_fAttrRefused = 1;
+    }
     syscall(SYS_sched_setscheduler, tid, SCHED_OTHER, &sp);
-    syscall(SYS_setpriority, PRIO_PROCESS, tid, int(kaNice[ulClass - 1][ulLevel]));
+    syscall(SYS_setpriority, PRIO_PROCESS, tid, iNice);
 }
 
 // Brings the host scheduling of the thread to its TIB2 priority; a change
