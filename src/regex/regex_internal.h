@@ -1,11 +1,11 @@
 // The regular-expression engine's shared records: error codes, syntax bits,
 // tokens and nodes, node sets, states and the compiled automaton.
 //
-// The caller-visible records (re_pattern_buffer, re_registers, regmatch_t)
-// are laid out here exactly as callers embed them; the public header takes
-// them over unchanged when the entry points are exported.
+// The caller-visible records (re_pattern_buffer, re_registers, regmatch_t),
+// the codes and the syntax bits are those of the public header.
 #pragma once
 
+#include <regex.h>
 #include <stddef.h>
 #include <stdlib.h>
 #include <sys/smutex.h>
@@ -13,38 +13,6 @@
 #include <wctype.h>
 
 extern "C" {
-
-typedef int regoff_t;
-typedef unsigned long reg_syntax_t;
-
-struct re_pattern_buffer {
-    struct re_dfa_t *buffer;
-    unsigned long allocated;
-    unsigned long used;
-    reg_syntax_t syntax;
-    char *fastmap;
-    unsigned char *translate;
-    size_t re_nsub;
-    unsigned can_be_null : 1;
-    unsigned regs_allocated : 2;
-    unsigned fastmap_accurate : 1;
-    unsigned no_sub : 1;
-    unsigned not_bol : 1;
-    unsigned not_eol : 1;
-    unsigned newline_anchor : 1;
-};
-typedef struct re_pattern_buffer regex_t;
-
-struct re_registers {
-    unsigned num_regs;
-    regoff_t *start;
-    regoff_t *end;
-};
-
-typedef struct {
-    regoff_t rm_so;
-    regoff_t rm_eo;
-} regmatch_t;
 
 // The error texts: NUL-terminated strings, and where each starts.
 extern const char __re_error_msgid[];
@@ -54,60 +22,6 @@ extern const size_t __re_error_msgid_idx[];
 
 static_assert(sizeof(re_pattern_buffer) == 32, "callers embed the pattern record");
 static_assert(sizeof(re_registers) == 12 && sizeof(regmatch_t) == 8, "callers embed the registers");
-
-typedef enum {
-    REG_ENOSYS = -1,
-    REG_NOERROR = 0,
-    REG_NOMATCH,
-    REG_BADPAT,
-    REG_ECOLLATE,
-    REG_ECTYPE,
-    REG_EESCAPE,
-    REG_ESUBREG,
-    REG_EBRACK,
-    REG_EPAREN,
-    REG_EBRACE,
-    REG_BADBR,
-    REG_ERANGE,
-    REG_ESPACE,
-    REG_BADRPT,
-    REG_EEND,
-    REG_ESIZE,
-    REG_ERPAREN
-} reg_errcode_t;
-
-// Syntax bits.
-constexpr reg_syntax_t RE_BACKSLASH_ESCAPE_IN_LISTS = 0x1;
-constexpr reg_syntax_t RE_BK_PLUS_QM = 0x2;
-constexpr reg_syntax_t RE_CHAR_CLASSES = 0x4;
-constexpr reg_syntax_t RE_CONTEXT_INDEP_ANCHORS = 0x8;
-constexpr reg_syntax_t RE_CONTEXT_INDEP_OPS = 0x10;
-constexpr reg_syntax_t RE_CONTEXT_INVALID_OPS = 0x20;
-constexpr reg_syntax_t RE_DOT_NEWLINE = 0x40;
-constexpr reg_syntax_t RE_DOT_NOT_NULL = 0x80;
-constexpr reg_syntax_t RE_HAT_LISTS_NOT_NEWLINE = 0x100;
-constexpr reg_syntax_t RE_INTERVALS = 0x200;
-constexpr reg_syntax_t RE_LIMITED_OPS = 0x400;
-constexpr reg_syntax_t RE_NEWLINE_ALT = 0x800;
-constexpr reg_syntax_t RE_NO_BK_BRACES = 0x1000;
-constexpr reg_syntax_t RE_NO_BK_PARENS = 0x2000;
-constexpr reg_syntax_t RE_NO_BK_REFS = 0x4000;
-constexpr reg_syntax_t RE_NO_BK_VBAR = 0x8000;
-constexpr reg_syntax_t RE_NO_EMPTY_RANGES = 0x10000;
-constexpr reg_syntax_t RE_UNMATCHED_RIGHT_PAREN_ORD = 0x20000;
-constexpr reg_syntax_t RE_NO_POSIX_BACKTRACKING = 0x40000;
-constexpr reg_syntax_t RE_NO_GNU_OPS = 0x80000;
-constexpr reg_syntax_t RE_DEBUG = 0x100000;
-constexpr reg_syntax_t RE_INVALID_INTERVAL_ORD = 0x200000;
-constexpr reg_syntax_t RE_ICASE = 0x400000;
-constexpr reg_syntax_t RE_CARET_ANCHORS_HERE = 0x800000;
-constexpr reg_syntax_t RE_CONTEXT_INVALID_DUP = 0x1000000;
-constexpr reg_syntax_t RE_NO_SUB = 0x2000000;
-
-constexpr reg_syntax_t RE_SYNTAX_POSIX_BASIC = 0x010102C6;
-constexpr reg_syntax_t RE_SYNTAX_POSIX_EXTENDED = 0x0003B2FC;
-
-constexpr int RE_DUP_MAX = 0x7fff;
 
 // Token and node types.  Types with the bit of value 8 (8 to 12) consume no
 // input; 16 and 17 exist only in the tree, 18 and above only as tokens.
@@ -403,9 +317,6 @@ unsigned char re_string_fetch_byte_case(re_string_t *pstr);
 // Decodes without storing from the built part up to the raw index new_raw_idx;
 // gives the window position reached and the last character decoded.
 int re_string_skip_chars(re_string_t *pstr, int new_raw_idx, wint_t *last_wc);
-
-constexpr int REG_NOTBOL = 1;
-constexpr int REG_NOTEOL = 2;
 
 inline bool re_string_first_byte(const re_string_t *pstr, int idx)
 {
