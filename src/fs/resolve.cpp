@@ -17,6 +17,12 @@ namespace {
 constexpr unsigned kcbPath = 260;
 constexpr int kcMaxSymlinks = 8;
 
+// Whether the last file whose Unix attributes were wanted had extended
+// attributes: then the next one is looked up with its Unix attributes at
+// once (files this library made have them), else its attributes' size
+// comes first (the host's files have none).
+constinit volatile bool g_fUnixWithLast = true;
+
 const char *componentEnd(const char *psz)
 {
     while (*psz && !isSep(*psz))
@@ -95,8 +101,8 @@ namespace {
 // One resolution in the Unix mode.
 class UnixResolver {
 public:
-    UnixResolver(unsigned fFlags, char *pszNative, FileInfo *pInfo)
-        : m_fFlags(fFlags), m_psz(pszNative), m_pInfo(pInfo)
+    UnixResolver(unsigned fFlags, char *pszNative, FileInfo *pInfo, UnixAnswer *pUnix)
+        : m_fFlags(fFlags), m_psz(pszNative), m_pInfo(pInfo), m_pUnix(pUnix)
     {
     }
     ~UnixResolver() { __libc_back_fsInfoObjRelease(m_pFsInfo); }
@@ -113,7 +119,8 @@ public:
 
 private:
     int start(char *pszPath, bool fMain);
-    APIRET lookUp(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName);
+    APIRET lookUp(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName, bool fLast);
+    APIRET lookUpWithUnix(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName);
     bool prefetch(bool fLookUpLast, unsigned *poffComp, FileInfo &fi, char *pszName, unsigned &cchName);
     int walk();
     int followLink(unsigned offComp, unsigned offEnd, bool fLast, bool *pfRestart);
@@ -129,6 +136,8 @@ private:
     __LIBC_PFILESYSTEMINFO m_pFsInfo = nullptr;
     FileInfo *m_pInfo;
     bool     m_fHaveInfo = false;
+    UnixAnswer *m_pUnix;
+    bool     m_fAnswered = false;       // the last look-up brought the Unix attributes into *m_pUnix
 };
 
 int UnixResolver::run(const char *pszPath, int *pfInUnixTree)
@@ -309,11 +318,59 @@ unsigned UnixResolver::removeLexically(unsigned offComp, unsigned offEnd, bool f
     return offFrom < cch ? offFrom : cch;
 }
 
-// 1 to restart with m_szRestart, 0 when done, or a negated errno.
-// Looks one component up (the path ends with it): its stored name and its
-// information, with the attributes' size where the volume keeps them.
-APIRET UnixResolver::lookUp(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName)
+// The last component looked up with its Unix attributes, in one search:
+// its stored name, its information (no attributes' size) and the answer
+// into *m_pUnix.
+APIRET UnixResolver::lookUpWithUnix(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName)
 {
+    constexpr ULONG kcbFixedL = __builtin_offsetof(FILEFINDBUF3L, cchName);
+    constexpr ULONG kcbFixed = __builtin_offsetof(FILEFINDBUF3, cchName);
+    unsigned char ab[sizeof(EAOP2) + kcbFixedL + kcbUnixAnswer + 2 + CCHMAXPATHCOMP];
+    EAOP2 eaop = {reinterpret_cast<PGEA2LIST>(const_cast<unsigned char *>(__libc_gFsUnixAttribsGEA2List.ab)),
+                  nullptr, 0};
+    memcpy(ab, &eaop, sizeof(eaop));
+    HDIR hdir = HDIR_CREATE;
+    ULONG cFound = 1;
+    APIRET rc = DosFindFirst(pszPath, &hdir, FILE_ARCHIVED | FILE_DIRECTORY | FILE_SYSTEM | FILE_HIDDEN
+                             | FILE_READONLY, ab, sizeof(ab), &cFound,
+                             __libc_gfHaveLFS ? FIL_QUERYEASFROMLISTL : FIL_QUERYEASFROMLIST);
+    if (rc != NO_ERROR)
+        return rc;
+    DosFindClose(hdir);
+    const unsigned char *pbEntry = ab + sizeof(EAOP2);
+    const unsigned char *pbList = pbEntry + (__libc_gfHaveLFS ? kcbFixedL : kcbFixed);
+    ULONG cbList;
+    memcpy(&cbList, pbList, 4);
+    if (cFound != 1 || cbList < 4 || cbList > kcbUnixAnswer || pbList + cbList + 1 + pbList[cbList] >= ab + sizeof(ab))
+        return ERROR_INVALID_DATA;
+    if (__libc_gfHaveLFS)
+        takeInfo(fi, *reinterpret_cast<const FILEFINDBUF3L *>(pbEntry), 0);
+    else
+        takeInfo(fi, *reinterpret_cast<const FILEFINDBUF3 *>(pbEntry), 0);
+    cchName = pbList[cbList];
+    memcpy(pszName, pbList + cbList + 1, cchName);
+    memcpy(m_pUnix->ab, pbList, cbList);
+    m_pUnix->cbList = cbList;
+    return NO_ERROR;
+}
+
+// Looks one component up (the path ends with it): its stored name and its
+// information, with the attributes' size where the volume keeps them; the
+// last one with its Unix attributes instead when they are wanted.
+APIRET UnixResolver::lookUp(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName, bool fLast)
+{
+    m_fAnswered = false;
+    bool fUnixWanted = fLast && m_pUnix && m_fUnixEAs;
+    if (fUnixWanted && g_fUnixWithLast) {
+        APIRET rc = lookUpWithUnix(pszPath, fi, pszName, cchName);
+        if (rc == NO_ERROR || rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND || rc == ERROR_NO_MORE_FILES) {
+            m_fAnswered = rc == NO_ERROR;
+            if (m_fAnswered && !unixAttribsAny(m_pUnix->ab, m_pUnix->cbList))
+                g_fUnixWithLast = false;
+            return rc;
+        }
+        // (a drive that refuses that level is asked the usual way)
+    }
     union {
         FILEFINDBUF3  fb3;
         FILEFINDBUF4  fb4;
@@ -348,6 +405,8 @@ APIRET UnixResolver::lookUp(const char *pszPath, FileInfo &fi, char *pszName, un
         break;
     }
     memcpy(pszName, pchName, cchName);
+    if (fUnixWanted && fi.cbList > 15)
+        g_fUnixWithLast = true;
     return NO_ERROR;
 }
 
@@ -388,7 +447,7 @@ bool UnixResolver::prefetch(bool fLookUpLast, unsigned *poffComp, FileInfo &fi, 
     char chSaved = m_psz[offTargetEnd];
     m_psz[offTargetEnd] = '\0';
     char szFull[kcbPath];
-    bool fOk = lookUp(m_psz, fi, pszName, cchName) == NO_ERROR && cchName == offTargetEnd - offTarget
+    bool fOk = lookUp(m_psz, fi, pszName, cchName, fLookUpLast) == NO_ERROR && cchName == offTargetEnd - offTarget
                && DosQueryPathInfo(m_psz, FIL_QUERYFULLNAME, szFull, sizeof(szFull)) == NO_ERROR
                && strlen(szFull) == offTargetEnd;
     if (fOk)
@@ -444,7 +503,7 @@ int UnixResolver::walk()
         if (!fPrefetched) {
             char chSaved = m_psz[offEnd];
             m_psz[offEnd] = '\0';
-            APIRET rc = lookUp(m_psz, fi, achName, cchName);
+            APIRET rc = lookUp(m_psz, fi, achName, cchName, fLast);
             m_psz[offEnd] = chSaved;
             if (rc != NO_ERROR) {
                 if (fLast && (m_fFlags & __LIBC_RESOLVE_MAY_CREATE))
@@ -458,8 +517,12 @@ int UnixResolver::walk()
         if (cchName == cchComp)
             memcpy(m_psz + offComp, achName, cchName);
         bool fDir = fi.attrFile & FILE_DIRECTORY;
+        // (a file with EAs may be a link; with its Unix attributes at hand,
+        // only one whose answer holds a text)
+        bool fMayLink = m_fUnixEAs && (fLast && m_fAnswered ? unixAttribsLink(m_pUnix->ab, m_pUnix->cbList)
+                                                            : fi.cbList > 5);
 
-        if (m_fUnixEAs && fi.cbList > 5 && !fDir && (!fLast || (m_fFlags & __LIBC_RESOLVE_FOLLOW_LAST))) {
+        if (fMayLink && !fDir && (!fLast || (m_fFlags & __LIBC_RESOLVE_FOLLOW_LAST))) {
             bool fRestart = false;
             int rcLink = followLink(offComp, offEnd, fLast, &fRestart);
             if (rcLink < 0)
@@ -479,7 +542,7 @@ int UnixResolver::walk()
         if ((m_fFlags & (__LIBC_RESOLVE_DIRECTORY | __LIBC_RESOLVE_DIRECTORY_IF_SLASH)) == __LIBC_RESOLVE_DIRECTORY
             && !fDir) {
             m_psz[offEnd] = '\0';
-            if (!(m_fUnixEAs && fi.cbList > 5 && fsIsSymlink(m_psz)))
+            if (!(fMayLink && fsIsSymlink(m_psz)))
                 return -ENOTDIR;
         }
         m_psz[offEnd] = '\0';               // a trailing separator goes
@@ -489,6 +552,8 @@ int UnixResolver::walk()
                 m_pInfo->cbList = 0;
             m_fHaveInfo = true;
         }
+        if (m_pUnix && !m_fAnswered)
+            m_pUnix->cbList = 0;
         return 0;
     }
     return 0;
@@ -563,8 +628,10 @@ int fsResolveOS2(const char *pszPath, char *pszNative, int *pfInUnixTree)
 namespace fs {
 
 int resolveWithInfo(const char *pszPath, unsigned fFlags, char *pszNativePath, int *pfInUnixTree, FileInfo *pInfo,
-                    VolumeHold *pHold)
+                    VolumeHold *pHold, UnixAnswer *pUnix)
 {
+    if (pUnix)
+        pUnix->cbList = 0;
     int fInUnixTree = 0;
     if (pfInUnixTree)
         *pfInUnixTree = 0;
@@ -585,7 +652,7 @@ int resolveWithInfo(const char *pszPath, unsigned fFlags, char *pszNativePath, i
     if (__libc_gfNoUnix)
         rc = fsResolveOS2(szAbs, pszNativePath, &fInUnixTree);
     else {
-        UnixResolver r(fFlags, pszNativePath, pInfo);
+        UnixResolver r(fFlags, pszNativePath, pInfo, pInfo ? pUnix : nullptr);
         rc = r.run(szAbs, &fInUnixTree);
         fInfo = rc == 0 && r.haveInfo();
         if (pHold && !pHold->p)
@@ -593,6 +660,8 @@ int resolveWithInfo(const char *pszPath, unsigned fFlags, char *pszNativePath, i
     }
     if (pInfo && !fInfo)
         pInfo->attrFile = kInfoNone;
+    if (pUnix && !fInfo)
+        pUnix->cbList = 0;
     if (pfInUnixTree)
         *pfInUnixTree = fInUnixTree;
     return rc;

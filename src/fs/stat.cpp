@@ -115,7 +115,7 @@ void statOfInfo(const char *pszNativePath, const FileInfo &fi, struct stat *pSta
                          | (hasExecExtension(pszNativePath) ? 0111 : 0);
 }
 
-int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo *pInfo)
+int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo *pInfo, const UnixAnswer *pUnix)
 {
     memset(pStat, 0, sizeof(*pStat));
     if (isPipePath(pszNativePath))
@@ -142,6 +142,7 @@ int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo
     if (pInfo && pInfo->attrFile != kInfoNone)
         fi = *pInfo;
     else {
+        pUnix = nullptr;
         APIRET rc = ERROR_SHARING_VIOLATION;
         if (fUnixEAs)
             rc = queryInfo(HFILE(-1), pszNativePath, true, fi);
@@ -163,7 +164,12 @@ int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo
     }
 
     statOfInfo(pszNativePath, fi, pStat);
-    if (!(fUnixEAs && fi.cbList > 15 && __libc_back_fsUnixAttribsGet(HFILE(-1), pszNativePath, pStat) == 0)) {
+    bool fUnix;
+    if (pUnix && pUnix->cbList)
+        fUnix = fUnixEAs && __libc_back_fsUnixAttribsTake(pUnix->ab, pUnix->cbList, pszNativePath, pStat) == 0;
+    else
+        fUnix = fUnixEAs && fi.cbList > 15 && __libc_back_fsUnixAttribsGet(HFILE(-1), pszNativePath, pStat) == 0;
+    if (!fUnix) {
         unsigned long long ullIno;
         pStat->st_dev = __libc_back_fsPathCalcInodeAndDev(pszNativePath, &ullIno);
         pStat->st_ino = ullIno;
@@ -184,18 +190,20 @@ int __libc_Back_fsFileStat(const char *pszPath, struct stat *pStat)
 {
     char szNative[260];
     FileInfo fi;
+    UnixAnswer answer;
     VolumeHold hold;
-    int rc = resolveWithInfo(pszPath, kfResolveFollow, szNative, nullptr, &fi, &hold);
-    return rc ? rc : nativeFileStat(szNative, pStat, &fi);
+    int rc = resolveWithInfo(pszPath, kfResolveFollow, szNative, nullptr, &fi, &hold, &answer);
+    return rc ? rc : nativeFileStat(szNative, pStat, &fi, &answer);
 }
 
 int __libc_Back_fsSymlinkStat(const char *pszPath, struct stat *pStat)
 {
     char szNative[260];
     FileInfo fi;
+    UnixAnswer answer;
     VolumeHold hold;
-    int rc = resolveWithInfo(pszPath, kfResolveNoFollow, szNative, nullptr, &fi, &hold);
-    return rc ? rc : nativeFileStat(szNative, pStat, &fi);
+    int rc = resolveWithInfo(pszPath, kfResolveNoFollow, szNative, nullptr, &fi, &hold, &answer);
+    return rc ? rc : nativeFileStat(szNative, pStat, &fi, &answer);
 }
 
 int __libc_Back_fsFileStatFH(int fh, struct stat *pStat)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "fs.h"
+#include "unixattr.h"
 
 #include <sys/stat.h>
 
@@ -48,6 +49,13 @@ void takeInfo(FileInfo &fi, const Record &r, ULONG cbList)
 // attrFile of a FileInfo that holds nothing.
 constexpr ULONG kInfoNone = 0xffffffff;
 
+// The answer to the query of all Unix attributes (__libc_gFsUnixAttribsGEA2List)
+// that came with a file's information.
+struct UnixAnswer {
+    unsigned cbList = 0;        // 0: none came
+    unsigned char ab[kcbUnixAnswer];
+};
+
 // A reference to a volume record held across a call: the record is read
 // from the kernel again each time its first reference is taken, so a call
 // that asks for it several times (resolution, stat, open) holds one.
@@ -61,9 +69,11 @@ struct VolumeHold {
 
 // Resolution that also hands out the last component's information when it
 // was looked up (pInfo->attrFile kInfoNone otherwise), which spares stat a
-// query of its own; with pHold, the walk's volume record stays held there.
+// query of its own; with pHold, the walk's volume record stays held there;
+// with pUnix, the Unix attributes come with the information where the
+// volume keeps them (and the link's text is asked for only of a link).
 int resolveWithInfo(const char *pszPath, unsigned fFlags, char *pszNativePath, int *pfInUnixTree, FileInfo *pInfo,
-                    VolumeHold *pHold = nullptr);
+                    VolumeHold *pHold = nullptr, UnixAnswer *pUnix = nullptr);
 
 // "/pipe/..." and "/dev/..." in any case, either separator.
 bool isPipePath(const char *psz);
@@ -84,8 +94,10 @@ void fillFromInfo(const FileInfo &fi, struct stat *pStat);
 // the times, size and attributes, and the type and mode they imply.  The
 // Unix attributes, or the path's inode and device numbers, come on top.
 void statOfInfo(const char *pszNativePath, const FileInfo &fi, struct stat *pStat);
-// The native stat, from information already at hand when pInfo holds some.
-int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo *pInfo);
+// The native stat, from information (and the Unix attributes) already at
+// hand when pInfo (pUnix) holds some.
+int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo *pInfo,
+                   const UnixAnswer *pUnix = nullptr);
 
 }  // namespace fs
 

@@ -160,6 +160,15 @@ bool fs::unixAttribsAny(const unsigned char *pbList, unsigned cbRoom)
     return fAny;
 }
 
+bool fs::unixAttribsLink(const unsigned char *pbList, unsigned cbRoom)
+{
+    bool fLink = false;
+    forEachEa(pbList, cbRoom, [&](const EaValue &v) {
+        fLink = fLink || (v.cbValue && unixEaOf(v.pszName) == UnixEa::kSymlink);
+    });
+    return fLink;
+}
+
 extern "C" {
 
 int __libc_back_fsUnixAttribsTake(const unsigned char *pbList, unsigned cbRoom, const char *pszNativePath,
@@ -209,7 +218,7 @@ int __libc_back_fsUnixAttribsTake(const unsigned char *pbList, unsigned cbRoom, 
 
 int __libc_back_fsUnixAttribsGet(HFILE hFile, const char *pszNativePath, struct stat *pStat)
 {
-    return withAnswer<752>(hFile, pszNativePath, __libc_gFsUnixAttribsGEA2List.ab,
+    return withAnswer<kcbUnixAnswer>(hFile, pszNativePath, __libc_gFsUnixAttribsGEA2List.ab,
                            [&](const unsigned char *pbList, unsigned cbRoom, ULONG) {
         return __libc_back_fsUnixAttribsTake(pbList, cbRoom, pszNativePath, pStat);
     });

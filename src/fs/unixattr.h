@@ -130,9 +130,15 @@ unsigned __libc_back_fsPathCalcInodeAndDev(const char *pszNativePath, unsigned l
 
 namespace fs {
 
+// The room an answer to a query of __libc_gFsUnixAttribsGEA2List takes at
+// most (a link's text among them).
+constexpr unsigned kcbUnixAnswer = 752;
+
 // Whether an answer to a query of Unix attributes holds a value of at
 // least one of them.
 bool unixAttribsAny(const unsigned char *pbList, unsigned cbRoom);
+// Whether it holds a link's text.
+bool unixAttribsLink(const unsigned char *pbList, unsigned cbRoom);
 
 // The device number of a native path, as __libc_back_fsPathCalcInodeAndDev
 // gives it beside the path's inode number.

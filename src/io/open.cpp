@@ -90,14 +90,15 @@ int __libc_Back_ioFileOpen(const char *pszFile, unsigned fFlags, int fShare, lon
     char szNative[260];
     int fInUnixTree = 0;
     fs::FileInfo info;                  // what the walk found of the file, for the stat
+    fs::UnixAnswer answer;
     fs::VolumeHold hold;
-    int rc = fs::resolveWithInfo(pszFile, fNoFollow ? 0x9a : 0x99, szNative, &fInUnixTree, &info, &hold);
+    int rc = fs::resolveWithInfo(pszFile, fNoFollow ? 0x9a : 0x99, szNative, &fInUnixTree, &info, &hold, &answer);
     if (rc)
         return rc;
 
     if (!__libc_gfNoUnix) {
         struct stat st;
-        if (fs::nativeFileStat(szNative, &st, &info) == 0) {
+        if (fs::nativeFileStat(szNative, &st, &info, &answer) == 0) {
             if (fMode == 0 && (fFlags & (__LIBC_FH_TRUNC | __LIBC_FH_CREAT)) == __LIBC_FH_TRUNC)
                 fMode = st.st_mode;
             switch (st.st_mode & S_IFMT) {
