@@ -8,6 +8,7 @@
 // load.  The modules a module needs are loaded first the same way, so that
 // the host loader finds them in place instead of mapping them elsewhere.
 #include "module.h"
+#include "proc.h"
 #include "../common/launch.h"
 
 #include <dirent.h>
@@ -161,6 +162,13 @@ void refresh()
     g_cObj = s.cRaw;
     g_cAdds = s.cAdds;
     g_cSubs = s.cSubs;
+    if (ProcEntry *pSelf = procSelfEntry()) {
+        SysLock lock;
+        static_assert(kMaxProcMods >= kMaxObjs);
+        pSelf->cMods = g_cObj;
+        for (unsigned i = 0; i < g_cObj; i++)
+            pSelf->ahmodLoaded[i] = uint16_t(g_aObj[i].hmod);
+    }
 }
 
 void fill(const Obj &o, mod::Loaded &mod)
@@ -779,6 +787,29 @@ bool findByHandle(HMODULE hmod, Loaded &mod)
             fill(g_aObj[i], mod);
             return true;
         }
+    return false;
+}
+
+bool pathLoadedElsewhere(HMODULE hmod, char *pszPath, size_t cbPath)
+{
+    if (!hmod || hmod > kLastHmod)
+        return false;
+    SysLock lock;
+    const ModEntry *pMod = nullptr;
+    for (const ModEntry &e : sys()->mods.a)
+        if (e.hmod == hmod)
+            pMod = &e;
+    if (!pMod || strlen(pMod->szPath) >= cbPath)
+        return false;
+    for (const ProcEntry &e : sys()->procs.a) {
+        if (e.pid == g_proc.pid || (e.enmState != kProcAlive && e.enmState != kProcStarting))
+            continue;
+        for (unsigned i = 0; i < e.cMods && i < kMaxProcMods; i++)
+            if (e.ahmodLoaded[i] == hmod && hostAlive(e)) {
+                strcpy(pszPath, pMod->szPath);
+                return true;
+            }
+    }
     return false;
 }
 

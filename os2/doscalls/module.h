@@ -21,6 +21,9 @@ struct Loaded {
 bool findByAddress(uintptr_t uAddr, Loaded &mod);
 bool findByHandle(HMODULE hmod, Loaded &mod);
 bool findByName(const char *pszName, Loaded &mod);      // case-insensitive
+// The real host path of a module that another live process of the system
+// has loaded now (handles are the system's).
+bool pathLoadedElsewhere(HMODULE hmod, char *pszPath, size_t cbPath);
 
 // The module's name as OS/2 shows it: the file name without directory and
 // without its extension.  Returns its length; copies at most cb - 1 bytes.

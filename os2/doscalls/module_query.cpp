@@ -129,8 +129,10 @@ APIRET APIENTRY DosQueryModuleName(HMODULE hmod, ULONG cbName, PCHAR pch)
 {
     if (!pch)
         return ERROR_INVALID_PARAMETER;
+    // Module handles are the system's: one loaded only by another process
+    // (the parent of a fork child that reloads it, say) has its name too.
     mod::Loaded loaded;
-    if (!mod::findByHandle(hmod, loaded))
+    if (!mod::findByHandle(hmod, loaded) && !mod::pathLoadedElsewhere(hmod, loaded.szPath, sizeof(loaded.szPath)))
         return ERROR_INVALID_HANDLE;
     char szOs2[PATH_MAX];
     if (!os2Path(loaded.szPath, szOs2, sizeof(szOs2)))

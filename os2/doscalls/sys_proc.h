@@ -22,6 +22,8 @@ enum FlagState : uint32_t {
     kFlagHandling,      // handed to the handler, not yet acknowledged
 };
 
+constexpr unsigned kMaxProcMods = 128;
+
 struct ProcEntry {
     uint32_t pid;               // OS/2 pid, 0 when the entry is free
     uint32_t ppid;              // OS/2 parent, 0 when started from Linux
@@ -48,6 +50,10 @@ struct ProcEntry {
     volatile uint32_t aulFlagState[kFlags];
     uint32_t ausFlagArg[kFlags];
     uint32_t fForeign;          // a program of another runtime (a host program)
+    // The modules it has loaded now (the executable first): a module
+    // handle names its file in every process while some process has it.
+    uint32_t cMods;
+    uint16_t ahmodLoaded[kMaxProcMods];
 };
 
 constexpr unsigned kMaxProcs = 1024;

@@ -226,12 +226,17 @@ static int parent(void)
     CHECK(g_uThreadHi <= 0x20000000);
     describe(pf, 'T', g_uThreadLo, g_uThreadHi, RW);
 
-    /* A module loaded now, which the child loads later in its own life. */
-    HMODULE hmod = 0;
+    /* A module loaded now, which the child finds by its handle and loads
+       later in its own life; and one freed again, loaded by nobody. */
+    HMODULE hmod = 0, hmodFreed = 0;
     PFN pfnData = 0;
     if (CHECK_EQ(DosLoadModule(NULL, 0, "MODBA", &hmod), NO_ERROR)
         && CHECK_EQ(DosQueryProcAddr(hmod, 0, "modba_data", &pfnData), NO_ERROR))
-        fprintf(pf, "M MODBA %08lx\n", (ULONG)pfnData);
+        fprintf(pf, "M %08lx %08lx\n", (ULONG)hmod, (ULONG)pfnData);
+    if (CHECK_EQ(DosLoadModule(NULL, 0, "MODPLAIN", &hmodFreed), NO_ERROR)) {
+        CHECK_EQ(DosFreeModule(hmodFreed), NO_ERROR);
+        fprintf(pf, "N %08lx\n", (ULONG)hmodFreed);
+    }
 
     describeFixed(pf);
     fclose(pf);
@@ -271,7 +276,7 @@ static int child(const char *pszFile)
     char chKind = 0;
     for (char *psz = s_achParent; *psz; psz = strchr(psz, '\n') + 1) {
         unsigned long ulLo, ulHi, ulFl;
-        char szName[16];
+        char szName[260];
         if (sscanf(psz, "R %c %lx %lx %lx", &chKind, &ulLo, &ulHi, &ulFl) == 4) {
             PVOID pv = (PVOID)ulLo;
             if (chKind == 'P' || chKind == 'T') {
@@ -285,13 +290,16 @@ static int child(const char *pszFile)
                    && (ulFl & PAG_COMMIT))
             CHECK_EQ(DosSetMem((PVOID)ulLo, ulHi, ulFl & (PAG_READ | PAG_WRITE | PAG_EXECUTE | PAG_GUARD | PAG_COMMIT)),
                      NO_ERROR);
-        else if (sscanf(psz, "M %15s %lx", szName, &ulLo) == 2) {
+        else if (sscanf(psz, "M %lx %lx", &ulHi, &ulLo) == 2) {
+            /* The engine's way: the name from the parent's handle. */
             HMODULE hmod = 0;
             PFN pfnData = 0;
-            if (CHECK_EQ(DosLoadModule(NULL, 0, szName, &hmod), NO_ERROR)
-                && CHECK_EQ(DosQueryProcAddr(hmod, 0, "modba_data", &pfnData), NO_ERROR))
+            if (CHECK_EQ(DosQueryModuleName(ulHi, sizeof(szName), szName), NO_ERROR)
+                && CHECK_EQ(DosLoadModule(NULL, 0, szName, &hmod), NO_ERROR)
+                && CHECK_EQ(hmod, ulHi) && CHECK_EQ(DosQueryProcAddr(hmod, 0, "modba_data", &pfnData), NO_ERROR))
                 CHECK_EQ((ULONG)pfnData, ulLo);
-        }
+        } else if (sscanf(psz, "N %lx", &ulHi) == 1)
+            CHECK_EQ(DosQueryModuleName(ulHi, sizeof(szName), szName), ERROR_INVALID_HANDLE);
         if (!strchr(psz, '\n'))
             break;
     }
@@ -306,7 +314,7 @@ static int child(const char *pszFile)
         unsigned long ulLo, ulHi, ulFl;
         if (sscanf(psz, "R %c %lx %lx %lx", &chKind, &ulLo, &ulHi, &ulFl) == 4)
             describe(pfMem, chKind, ulLo, ulHi, ulFl);
-        else if (*psz == 'M')
+        else if (*psz == 'M' || *psz == 'N')
             fwrite(psz, 1, strcspn(psz, "\n") + 1, pfMem);
         if (!strchr(psz, '\n'))
             break;
