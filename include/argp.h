@@ -5,8 +5,9 @@
  * parser for its options, for the arguments and for the phases of the
  * parse.  Unless ARGP_NO_HELP is given it adds --help (-?), --usage,
  * --program-name and --HANG, and -V/--version when argp_program_version or
- * argp_program_version_hook is set.  Programs assign those variables (and
- * argp_program_bug_address, argp_err_exit_status) at run time.
+ * argp_program_version_hook is set.  A program defines those variables
+ * (and argp_program_bug_address, argp_err_exit_status) itself or assigns
+ * the library's.
  *
  * Help is laid out by the columns of ARGP_HELP_FMT, a list of entries
  * such as "rmargin=60,no-dup-args-note" (see argp_help).

@@ -13,15 +13,6 @@
 #include <string.h>
 #include <unistd.h>
 
-extern "C" {
-
-constinit const char *argp_program_version = nullptr;
-void (*argp_program_version_hook)(FILE *, argp_state *) = nullptr;
-constinit const char *argp_program_bug_address = nullptr;
-constinit error_t argp_err_exit_status = 64;
-
-}  // extern "C"
-
 namespace {
 
 // A long option's val holds its group's number + 1 above the key's low
