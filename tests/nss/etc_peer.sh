@@ -9,7 +9,13 @@
 set -u
 compare=$1 zrun=$2 host=$3 exe=$4
 shift 4
-dir=$(mktemp -d "${TMPDIR:-/tmp}/zarvo6-netgroup-XXXXXX")
+# The overlay's upper folder must not be on an overlay itself: tmpfs when
+# /dev/shm is one.
+base=${TMPDIR:-/tmp}
+if [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" = tmpfs ]; then
+    base=/dev/shm
+fi
+dir=$(mktemp -d "$base/zarvo6-etc-XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 mkdir -p "$dir/n/etc" "$dir/upper" "$dir/work"
 cat >"$dir/n/etc/netgroup" <<'END'
@@ -37,16 +43,17 @@ x /usr/bin/after-text
 END
 cp "$dir/n/etc/netgroup" "$dir/n/etc/shells" "$dir/upper/"
 { grep -v '^netgroup:' /etc/nsswitch.conf; echo 'netgroup: files'; } >"$dir/upper/nsswitch.conf"
+overlay="mount -t overlay overlay -o lowerdir=/etc,upperdir=$dir/upper,workdir=$dir/work /etc"
+if ! unshare -m sh -c "$overlay" 2>/dev/null; then
+    echo "no overlay on /etc in a private mount namespace here (needs root)"; exit 77
+fi
 cat >"$dir/host" <<END
 #!/bin/sh
-exec unshare -m sh -c 'mount -t overlay overlay -o lowerdir=/etc,upperdir=$dir/upper,workdir=$dir/work /etc && exec "\$0" "\$@"' "$host" "\$@"
+exec unshare -m sh -c '$overlay && exec "\$0" "\$@"' "$host" "\$@"
 END
 cat >"$dir/zrun" <<END
 #!/bin/sh
 cd "$dir/n" && UNIXROOT="N:" exec "$zrun" --knob drive.n="$dir/n" "\$@"
 END
 chmod +x "$dir/host" "$dir/zrun"
-if ! unshare -m true 2>/dev/null; then
-    echo "no private mount namespace here (needs root)"; exit 77
-fi
 bash "$compare" "$dir/zrun" "$dir/host" "$exe" "$@"
