@@ -2,58 +2,20 @@
 // ELF initialisation and finalisation (the one ELF start-up hook it has).
 #include "startup.h"
 #include "sets.h"
+#include "elfdata.h"
 
 // The library's own ELF header, where the linker put it.
 extern "C" const char __ehdr_start[] __attribute__((visibility("hidden")));
 
 namespace {
 
-// Just enough of the ELF headers to find the library's own data segment.
-struct ElfHeader {
-    unsigned char achIdent[16];
-    unsigned short uType, uMachine;
-    unsigned uVersion, uEntry, offPhdrs, offShdrs, fFlags;
-    unsigned short cbHeader, cbPhdr, cPhdrs, cbShdr, cShdrs, iShStrTab;
-};
-struct ElfPhdr {
-    unsigned uType, off, uVAddr, uPAddr, cbFile, cbMem, fFlags, uAlign;
-};
-constexpr unsigned kPtLoad = 1;
-constexpr unsigned kPfWrite = 2;
-
 constinit __LIBC_FORKMODULE g_ForkModule = {
     0x00010000, _atfork_callback, __fork_parent1__, __fork_child1__, nullptr, nullptr, 0, nullptr, {},
 };
 
-// The first byte of the library's writable segment and the end of its
-// uninitialised data, from the program headers the loader mapped.
-void findDataSegment(void **ppvBase, void **ppvEnd)
-{
-    const ElfHeader *pHdr = (const ElfHeader *)&__ehdr_start;
-    const ElfPhdr *paPhdrs = (const ElfPhdr *)((const char *)pHdr + pHdr->offPhdrs);
-    unsigned long uBias = 0;
-    bool fBias = false;
-    *ppvBase = *ppvEnd = nullptr;
-    for (unsigned i = 0; i < pHdr->cPhdrs; i++) {
-        const ElfPhdr &Phdr = paPhdrs[i];
-        if (Phdr.uType != kPtLoad)
-            continue;
-        if (!fBias) {
-            // The first load segment starts with the ELF header.
-            uBias = (unsigned long)pHdr - (Phdr.uVAddr - Phdr.off);
-            fBias = true;
-        }
-        if (Phdr.fFlags & kPfWrite) {
-            *ppvBase = (void *)(uBias + Phdr.uVAddr);
-            *ppvEnd = (void *)(uBias + Phdr.uVAddr + Phdr.cbMem);
-            return;
-        }
-    }
-}
-
 unsigned long attach(unsigned long hmod)
 {
-    findDataSegment(&g_ForkModule.pvDataSegBase, &g_ForkModule.pvDataSegEnd);
+    __libc_elfDataSegment(&__ehdr_start, &g_ForkModule.pvDataSegBase, &g_ForkModule.pvDataSegEnd);
     int rc = __libc_ForkRegisterModule(&g_ForkModule, 0);
     if (rc > 0)
         return 1;   // a fork child: the parent's copy of the data is in place

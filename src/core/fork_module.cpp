@@ -49,6 +49,14 @@ struct RegDeregGuard {
         DosExit(EXIT_PROCESS, 0xffff);
 }
 
+// A library whose registration failed fails its load (the record lies in
+// the module).
+int failLoad(__LIBC_PFORKMODULE pModule)
+{
+    __os2_module_result(pModule, FALSE);
+    return -1;
+}
+
 int compareCallbacks(const void *pv1, const void *pv2)
 {
     unsigned u1 = (*static_cast<const __LIBC_FORKCALLBACK *const *>(pv1))->uPriority;
@@ -109,7 +117,7 @@ int __libc_ForkRegisterModule(__LIBC_PFORKMODULE pModule, int fExecutable)
         DosWrite(2, const_cast<char *>(kszNoSpm), sizeof(kszNoSpm) - 1, &cbWritten);
         if (fExecutable)
             endProcess();
-        return -1;
+        return failLoad(pModule);
     }
     pModule->fFlags &= ~kfDeregistered;
     pModule->pNext = nullptr;
@@ -123,7 +131,7 @@ int __libc_ForkRegisterModule(__LIBC_PFORKMODULE pModule, int fExecutable)
     if (!pFH) {
         if (fExecutable)
             endProcess();
-        return -1;
+        return failLoad(pModule);
     }
     g_pForkHandle = pFH;
     guard.forget();
@@ -136,7 +144,7 @@ int __libc_ForkRegisterModule(__LIBC_PFORKMODULE pModule, int fExecutable)
     if (rc < 0) {
         if (fExecutable)
             endProcess();
-        return -1;
+        return failLoad(pModule);
     }
     return 1;
 }

@@ -323,6 +323,30 @@ static void checkOtherThread(void)
     CHECK_EQ(g_iOtherCode, 6);
 }
 
+/* A module loaded with the program: its own start-up registered its data,
+   which the child gets. */
+int forkmod_set(int i);
+int forkmod_get(void);
+
+static void checkModule(void)
+{
+    forkmod_set(42);
+    int pid = fork();
+    if (pid == 0)
+        _exit(forkmod_get() == 42042 ? 0 : 1);
+    CHECK_EQ(childCode(pid), 0);
+    /* A module loaded and freed again takes its record along: the next
+       fork calls nothing of it. */
+    HMODULE hmod = 0;
+    char szFail[64];
+    CHECK_EQ(DosLoadModule(szFail, sizeof(szFail), "DLMOD", &hmod), 0);
+    CHECK_EQ(DosFreeModule(hmod), 0);
+    pid = fork();
+    if (pid == 0)
+        _exit(0);
+    CHECK_EQ(childCode(pid), 0);
+}
+
 /* Many forks in a row leave the shared process manager consistent. */
 static void checkManyForks(void)
 {
@@ -594,6 +618,7 @@ int main(int argc, char **argv)
     checkHeaps();
     checkThreadsAndSignals();
     checkOtherThread();
+    checkModule();
     checkManyForks();
     checkEngine();
     return test_done();
