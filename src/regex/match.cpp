@@ -304,8 +304,9 @@ reg_errcode_t transitStateMb(re_match_context_t *mctx, const re_dfastate_t *psta
     return REG_NOERROR;
 }
 
-// One step: the state after the byte at the read position.
-re_dfastate_t *transitState(reg_errcode_t *err, re_match_context_t *mctx, re_dfastate_t *state)
+// One step where the table is not built yet, or multibyte nodes or word
+// context decide.
+re_dfastate_t *transitStateSlow(reg_errcode_t *err, re_match_context_t *mctx, re_dfastate_t *state)
 {
     if (state->accept_mb) {
         *err = transitStateMb(mctx, state);
@@ -325,6 +326,15 @@ re_dfastate_t *transitState(reg_errcode_t *err, re_match_context_t *mctx, re_dfa
             return nullptr;
         }
     }
+}
+
+// One step: the state after the byte at the read position, most often one
+// lookup in the state's table.
+inline re_dfastate_t *transitState(reg_errcode_t *err, re_match_context_t *mctx, re_dfastate_t *state)
+{
+    if (state->trtable != nullptr && !state->accept_mb)
+        return state->trtable[fetchByte(&mctx->input)];
+    return transitStateSlow(err, mctx, state);
 }
 
 // Joins the state just reached with what the log already holds at the
@@ -445,29 +455,49 @@ int checkMatching(re_match_context_t *mctx, bool fl_longest_match, int *p_match_
         match = true;
     }
 
-    while (!atEnd(&mctx->input)) {
-        if (mctx->state_log == nullptr && re_dfa_over_budget(dfa)) {
-            cur_state = flushKeeping(&err, dfa, cur_state, true);
-            if (cur_state == nullptr)
-                return -2;
-        }
+    re_string_t *in = &mctx->input;
+    const bool fLog = mctx->state_log != nullptr;
+    // Without a log most steps are one lookup in a built table, as long as
+    // the buffers hold the next byte: up to fast_lim.
+    int fast_lim = -1;
+    while (!atEnd(in)) {
         re_dfastate_t *old_state = cur_state;
-        int next_char_idx = re_cur_idx(mctx) + 1;
-        if (needsMoreInput(&mctx->input, next_char_idx) && extend_buffers(mctx, next_char_idx + 1) != REG_NOERROR)
-            return -2;
-
-        cur_state = transitState(&err, mctx, cur_state);
-        if (mctx->state_log != nullptr)
-            cur_state = mergeStateWithLog(&err, mctx, cur_state);
-
-        if (cur_state == nullptr) {
-            if (err != REG_NOERROR)
+        int next_char_idx = in->cur_idx + 1;
+        if (!fLog && cur_state->trtable != nullptr && next_char_idx <= fast_lim) {
+            cur_state = cur_state->trtable[in->mbs[in->cur_idx++]];
+            if (cur_state == nullptr)
+                break;
+        } else {
+            if (needsMoreInput(in, next_char_idx) && extend_buffers(mctx, next_char_idx + 1) != REG_NOERROR)
                 return -2;
-            if (mctx->state_log == nullptr || (match && !fl_longest_match) ||
-                (cur_state = findRecoverState(&err, mctx)) == nullptr) {
+            fast_lim = in->stop;
+            if (fast_lim > in->bufs_len - 1)
+                fast_lim = in->bufs_len - 1;
+            if (in->valid_len < in->len && fast_lim > in->valid_len - 1)
+                fast_lim = in->valid_len - 1;
+
+            cur_state = transitState(&err, mctx, cur_state);
+            // States are added only where a table was built: past the
+            // budget, and where nothing but the current state is held, flush.
+            if (cur_state != nullptr && !fLog && re_dfa_over_budget(dfa)) {
+                bool fInit = old_state == cur_state;
+                cur_state = flushKeeping(&err, dfa, cur_state, true);
+                if (cur_state == nullptr)
+                    return -2;
+                if (fInit)
+                    old_state = cur_state;
+            }
+            if (fLog)
+                cur_state = mergeStateWithLog(&err, mctx, cur_state);
+
+            if (cur_state == nullptr) {
                 if (err != REG_NOERROR)
                     return -2;
-                break;
+                if (!fLog || (match && !fl_longest_match) || (cur_state = findRecoverState(&err, mctx)) == nullptr) {
+                    if (err != REG_NOERROR)
+                        return -2;
+                    break;
+                }
             }
         }
 
@@ -841,19 +871,24 @@ reg_errcode_t re_search_internal(const regex_t *preg, const char *string, int le
             case 8:
                 break;
             case 6:
-            case 7:
-                while (match_first < right_lim) {
-                    unsigned char ch = (unsigned char)string[match_first];
-                    if (fastmap[t != nullptr ? t[ch] : ch])
-                        break;
-                    ++match_first;
+            case 7: {
+                const unsigned char *p = (const unsigned char *)string + match_first;
+                const unsigned char *end = (const unsigned char *)string + right_lim;
+                if (t != nullptr) {
+                    while (p < end && !fastmap[t[*p]])
+                        ++p;
+                } else {
+                    while (p < end && !fastmap[*p])
+                        ++p;
                 }
+                match_first = (int)(p - (const unsigned char *)string);
                 if (match_first == right_lim) {
                     unsigned char ch = match_first >= length ? 0 : (unsigned char)string[match_first];
                     if (!fastmap[t != nullptr ? t[ch] : ch])
                         goto free_return;
                 }
                 break;
+            }
             case 4:
             case 5:
                 while (match_first >= left_lim) {
@@ -919,7 +954,8 @@ reg_errcode_t re_search_internal(const regex_t *preg, const char *string, int le
                 }
             }
             cWork += steps;
-            match_ctx_clean(&mctx);
+            if (mctx.nsub_tops > 0 || mctx.nbkref_ents > 0)
+                match_ctx_clean(&mctx);
         }
     }
 
@@ -962,8 +998,12 @@ reg_errcode_t re_search_internal(const regex_t *preg, const char *string, int le
     err = REG_NOERROR;
 
 free_return:
-    free(mctx.state_log);
-    match_ctx_free(&mctx);
-    re_string_destruct(&mctx.input);
+    // Most searches hold none of these: no calls for nothing.
+    if (mctx.state_log != nullptr)
+        free(mctx.state_log);
+    if (mctx.bkref_ents != nullptr || mctx.sub_tops != nullptr)
+        match_ctx_free(&mctx);
+    if (mctx.input.mbs_allocated || mctx.input.wcs != nullptr)
+        re_string_destruct(&mctx.input);
     return err;
 }

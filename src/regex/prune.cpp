@@ -118,21 +118,30 @@ struct SiftFrame {
 };
 
 struct SiftStack {
-    SiftFrame *p = nullptr;
-    int n = 0, alloc = 0;
+    // Without back-references there is only the first pass: no allocation.
+    SiftFrame first[1];
+    SiftFrame *p = first;
+    int n = 0, alloc = 1;
     re_node_set limits;
     SiftStack() { re_node_set_init_empty(&limits); }
     ~SiftStack()
     {
         while (n > 0)
             re_node_set_free(&p[--n].cur_dest);
-        free(p);
+        if (p != first)
+            free(p);
         re_node_set_free(&limits);
     }
     bool push(const re_sift_context_t &sctx)
     {
-        if (n == alloc && !re_grow_full(&p, n, alloc, &alloc))
-            return false;
+        if (n == alloc) {
+            SiftFrame *heap = p == first ? nullptr : p;
+            if (!re_grow_full(&heap, n, alloc, &alloc))
+                return false;
+            if (p == first)
+                memcpy(heap, first, sizeof(first));
+            p = heap;
+        }
         SiftFrame *f = &p[n++];
         memset(f, 0, sizeof(*f));
         f->sctx = sctx;

@@ -195,7 +195,10 @@ reg_errcode_t set_regs(const regex_t *preg, re_match_context_t *mctx, size_t nma
         if (fs->stack == nullptr)
             return REG_ESPACE;
     }
-    regmatch_t *prev_idx_match = (regmatch_t *)malloc(sizeof(regmatch_t) * nmatch);
+    // A few registers fit on the stack.
+    regmatch_t local_match[16];
+    regmatch_t *prev_idx_match =
+        nmatch <= 16 ? local_match : (regmatch_t *)malloc(sizeof(regmatch_t) * nmatch);
     if (prev_idx_match == nullptr) {
         freeFailStack(fs);
         return REG_ESPACE;
@@ -238,7 +241,8 @@ reg_errcode_t set_regs(const regex_t *preg, re_match_context_t *mctx, size_t nma
         }
     }
     re_node_set_free(&eps_via_nodes);
-    free(prev_idx_match);
+    if (prev_idx_match != local_match)
+        free(prev_idx_match);
     freeFailStack(fs);
     return err;
 }
