@@ -26,6 +26,7 @@ benches=(
     locale/iconvbench.c
     db/dbbench.c
     crypt/cryptbench.c
+    regex/regexbench.c
 )
 # Extra zcc options of a benchmark.
 declare -A zccopts=([malloc/mallocbench.c]=-Zhigh-mem [math/mathbench.c]=-Zhigh-mem)
