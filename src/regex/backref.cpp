@@ -460,7 +460,8 @@ reg_errcode_t getSubexp(re_match_context_t *mctx, int bkref_node, int bkref_str_
 // (-1), inside (0) or after (1).  On a boundary the closure of from_node
 // decides; back-references met there are followed through their epsilon
 // destinations on a work list, each node once.
-int calcPos(const re_match_context_t *mctx, int limit, int subexp_idx, int from_node, int str_idx, int bkref_idx)
+int calcPos(const re_match_context_t *mctx, int limit, int subexp_idx, int from_node, int str_idx, int bkref_idx,
+            reg_errcode_t *err)
 {
     const re_backref_cache_entry *lim = mctx->bkref_ents + limit;
     if (str_idx < lim->subexp_from)
@@ -497,7 +498,7 @@ int calcPos(const re_match_context_t *mctx, int limit, int subexp_idx, int from_
     auto nextOf = [&](int e) { return ents[e].more ? e + 1 : kDone; };
 
     if (!push(from_node))
-        goto done;
+        goto espace;
     while (n > 0) {
         Frame *f = &stack[n - 1];
         const re_node_set *eclosure = dfa->eclosures + f->from;
@@ -548,10 +549,13 @@ int calcPos(const re_match_context_t *mctx, int limit, int subexp_idx, int from_
         }
         f->ent = e;
         if (!push(dst))
-            goto done;
+            goto espace;
     }
     result = fallback;
+    goto done;
 
+espace:
+    *err = REG_ESPACE;
 done:
     free(stack);
     re_node_set_free(&visited);
@@ -749,7 +753,7 @@ reg_errcode_t transit_state_bkref(re_match_context_t *mctx, const re_node_set *n
 }
 
 bool check_dst_limits(const re_match_context_t *mctx, const re_node_set *limits, int dst_node, int dst_idx,
-                      int src_node, int src_idx)
+                      int src_node, int src_idx, reg_errcode_t *err)
 {
     const re_dfa_t *dfa = mctx->dfa;
     int dst_bkref_idx = search_cur_bkref_entry(mctx, dst_idx);
@@ -757,9 +761,9 @@ bool check_dst_limits(const re_match_context_t *mctx, const re_node_set *limits,
     for (int lim_idx = 0; lim_idx < limits->nelem; ++lim_idx) {
         int limit = limits->elems[lim_idx];
         int subexp_idx = dfa->nodes[mctx->bkref_ents[limit].node].opr.idx;
-        int dst_pos = calcPos(mctx, limit, subexp_idx, dst_node, dst_idx, dst_bkref_idx);
-        int src_pos = calcPos(mctx, limit, subexp_idx, src_node, src_idx, src_bkref_idx);
-        if (src_pos != dst_pos)
+        int dst_pos = calcPos(mctx, limit, subexp_idx, dst_node, dst_idx, dst_bkref_idx, err);
+        int src_pos = calcPos(mctx, limit, subexp_idx, src_node, src_idx, src_bkref_idx, err);
+        if (*err != REG_NOERROR || src_pos != dst_pos)
             return true;
     }
     return false;

@@ -477,6 +477,8 @@ int checkMatching(re_match_context_t *mctx, bool fl_longest_match, int *p_match_
                 fast_lim = in->valid_len - 1;
 
             cur_state = transitState(&err, mctx, cur_state);
+            if (err != REG_NOERROR)
+                return -2;
             // States are added only where a table was built: past the
             // budget, and where nothing but the current state is held, flush.
             if (cur_state != nullptr && !fLog && re_dfa_over_budget(dfa)) {

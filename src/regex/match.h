@@ -98,8 +98,10 @@ reg_errcode_t transit_state_bkref(re_match_context_t *mctx, const re_node_set *n
 int search_cur_bkref_entry(const re_match_context_t *mctx, int str_idx);
 reg_errcode_t sift_states_bkref(re_match_context_t *mctx, re_sift_context_t *sctx, int str_idx,
                                 const re_node_set *candidates);
+// Whether the limits forbid the step from src to dst; *err says when
+// memory ran out deciding it.
 bool check_dst_limits(const re_match_context_t *mctx, const re_node_set *limits, int dst_node, int dst_idx,
-                      int src_node, int src_idx);
+                      int src_node, int src_idx, reg_errcode_t *err);
 reg_errcode_t check_subexp_limits(re_dfa_t *dfa, re_node_set *dest_nodes, const re_node_set *candidates,
                                   re_node_set *limits, re_backref_cache_entry *bkref_ents, int str_idx);
 // Counts back-reference work; REG_ESPACE once the search's budget is spent.

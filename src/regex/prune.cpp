@@ -24,12 +24,17 @@ reg_errcode_t addEpsilonSrcNodes(re_dfa_t *dfa, re_node_set *dest_nodes, const r
     if (state == nullptr)
         return err;
     if (state->inveclosure.alloc == 0) {
-        if (re_node_set_alloc(&state->inveclosure, dest_nodes->nelem) != REG_NOERROR)
+        // Built aside: the state keeps it only complete.
+        re_node_set inveclosure;
+        if (re_node_set_alloc(&inveclosure, dest_nodes->nelem) != REG_NOERROR)
             return REG_ESPACE;
         for (int i = 0; i < dest_nodes->nelem; i++) {
-            if (re_node_set_merge(&state->inveclosure, dfa->inveclosures + dest_nodes->elems[i]) != REG_NOERROR)
+            if (re_node_set_merge(&inveclosure, dfa->inveclosures + dest_nodes->elems[i]) != REG_NOERROR) {
+                re_node_set_free(&inveclosure);
                 return REG_ESPACE;
+            }
         }
+        state->inveclosure = inveclosure;
         re_dfa_charge(dfa, (size_t)state->inveclosure.alloc * sizeof(int));
     }
     return re_node_set_add_intersect(dest_nodes, candidates, &state->inveclosure);
@@ -65,9 +70,15 @@ reg_errcode_t buildSiftedStates(const re_match_context_t *mctx, const re_sift_co
             naccepted = 1;
         if (naccepted == 0)
             continue;
-        if (sctx->limits.nelem &&
-            check_dst_limits(mctx, &sctx->limits, dfa->nexts[prev_node], str_idx + naccepted, prev_node, str_idx))
-            continue;
+        if (sctx->limits.nelem) {
+            reg_errcode_t err = REG_NOERROR;
+            bool fForbidden =
+                check_dst_limits(mctx, &sctx->limits, dfa->nexts[prev_node], str_idx + naccepted, prev_node, str_idx, &err);
+            if (err != REG_NOERROR)
+                return err;
+            if (fForbidden)
+                continue;
+        }
         if (re_node_set_insert(cur_dest, prev_node) < 0)
             return REG_ESPACE;
     }
@@ -178,8 +189,12 @@ reg_errcode_t nextBkrefPass(re_match_context_t *mctx, SiftFrame *f, bool *pfFoun
             int subexp_len = entry->subexp_to - entry->subexp_from;
             int to_idx = str_idx + subexp_len;
             int dst_node = subexp_len ? dfa->nexts[node] : dfa->edests[node].elems[0];
-            if (to_idx > sctx->last_str_idx || !stateContains(sctx->sifted_states[to_idx], dst_node) ||
-                check_dst_limits(mctx, &sctx->limits, node, str_idx, dst_node, to_idx))
+            if (to_idx > sctx->last_str_idx || !stateContains(sctx->sifted_states[to_idx], dst_node))
+                continue;
+            bool fForbidden = check_dst_limits(mctx, &sctx->limits, node, str_idx, dst_node, to_idx, &err);
+            if (err != REG_NOERROR)
+                return err;
+            if (fForbidden)
                 continue;
             if (re_node_set_insert(&sctx->limits, enabled_idx) < 0)
                 return REG_ESPACE;
