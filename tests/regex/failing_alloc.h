@@ -6,6 +6,10 @@
 #include <stddef.h>
 #include <stdlib.h>
 
+// Calls counted since the test reset g_cCalls; number g_iFailAt fails
+// (-1: none); blocks not freed (failing_alloc.cpp).
+extern long g_cCalls, g_iFailAt, g_cLive;
+
 extern "C" {
 void *test_malloc(size_t cb);
 void *test_calloc(size_t c, size_t cb);
