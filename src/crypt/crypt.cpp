@@ -42,17 +42,22 @@ char *__crypt_r(const char *pszKey, const char *pszSalt, crypt_data *d)
         return __md5_crypt_r(pszKey, pszSalt, reinterpret_cast<char *>(d), (int)sizeof(*d));
     if (badDesSalt(pszSalt))
         return failureToken(d->crypt_3_buf);
-    _ufc_setup_salt_r(pszSalt, d);
+    // The salt goes into the rounds rather than into the tables: permuting
+    // 128 KB for each new salt costs more than the hash itself.  The tables
+    // and current_salt stay as the engine's own steps left them.
+    if (!d->initialized)
+        __init_des_r(d);
+    const ufc_long saltbits = ufc::saltBits(pszSalt);
     char achKey[9] = {};
     for (int i = 0; i < 8 && pszKey[i]; i++)
         achKey[i] = pszKey[i];
     _ufc_mk_keytab_r(achKey, d);
     ufc::wipe(achKey, sizeof(achKey));
     unsigned long res[4] = {0, 0, 0, 0};
-    _ufc_doit_r(25, d, res);
+    ufc::saltedRounds(25, d, res, saltbits);
     // The schedule is rebuilt by every call: nothing of the key stays.
     ufc::wipe(d->keysched, sizeof(d->keysched));
-    _ufc_dofinalperm_r(res, d);
+    ufc::finalPerm(res, saltbits);
     _ufc_output_conversion_r(res[0], res[1], pszSalt, d);
     return d->crypt_3_buf;
 }

@@ -23,6 +23,13 @@ inline void wipe(void *pv, size_t cb)
         *pb++ = 0;
 }
 
+// The mask a salt's first two characters stand for.
+ufc_long saltBits(const char *pszSalt);
+// itr DES passes over res as if the record's tables were permuted for
+// saltbits, leaving the tables as they are.
+void saltedRounds(unsigned long itr, crypt_data *d, unsigned long *res, ufc_long saltbits);
+// The final permutation of res for saltbits: the 64-bit result in res[0..1].
+void finalPerm(unsigned long *res, ufc_long saltbits);
 // Round i of the key schedule exchanged with round 15 - i.
 void reverseKeySchedule(crypt_data *d);
 // One DES pass over a block of 64 bytes of 0 and 1, in place, with the

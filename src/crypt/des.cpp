@@ -1,6 +1,8 @@
 // The table-driven DES engine of crypt: each round is eight lookups in
-// per-record tables that fold the S-boxes, P and E together, and the salt
-// is applied by swapping bits inside those tables rather than in the data.
+// per-record tables that fold the S-boxes, P and E together.  The engine's
+// steps apply the salt by swapping bits inside those tables; crypt_r
+// applies it to what the tables give, so that a new salt costs no pass
+// over them.
 #include "crypt_impl.h"
 #include <string.h>
 #include <sys/smutex.h>
@@ -173,6 +175,53 @@ void expandBlock(const char *pchBlock, ufc_long *res)
     }
 }
 
+// The rounds over the record's tables.  With fSwap, the bits in swap are
+// exchanged between the two words of what the tables give, as if the
+// tables were permuted for them: that exchange is linear, so it is applied
+// once to the XOR of the four entries each half-round adds.
+template <bool fSwap>
+void rounds(unsigned long itr, crypt_data *d, unsigned long *res, ufc_long swap)
+{
+    ufc_long l1 = res[0], l2 = res[1], r1 = res[2], r2 = res[3];
+    // sb0 and sb1 are one 64 KB block, as are sb2 and sb3, and the two follow each other.
+    const char *const sb = d->sb0;
+    const ufc_long *kt = keysched(d);
+    auto entry = [sb](ufc_long off) {
+        return reinterpret_cast<const ufc_long *>(sb + off);
+    };
+    // The XOR of the entries for s01 in sb0/sb1 and s23 in sb2/sb3, into a and b.
+    auto half = [entry, swap](ufc_long s01, ufc_long s23, ufc_long &a, ufc_long &b) {
+        const ufc_long *e1 = entry(s01 & 0xffff), *e2 = entry(s01 >> 16);
+        const ufc_long *e3 = entry(65536 + (s23 & 0xffff)), *e4 = entry(65536 + (s23 >> 16));
+        ufc_long t0 = e1[0] ^ e2[0] ^ e3[0] ^ e4[0];
+        ufc_long t1 = e1[1] ^ e2[1] ^ e3[1] ^ e4[1];
+        if (fSwap) {
+            const ufc_long x = (t0 ^ t1) & swap;
+            t0 ^= x;
+            t1 ^= x;
+        }
+        a ^= t0;
+        b ^= t1;
+    };
+    while (itr--) {
+        const ufc_long *k = kt;
+        for (int i = 0; i < 8; i++, k += 4) {
+            half(k[0] ^ r1, k[1] ^ r2, l1, l2);
+            half(k[2] ^ l1, k[3] ^ l2, r1, r2);
+        }
+        ufc_long t = l1;
+        l1 = r1;
+        r1 = t;
+        t = l2;
+        l2 = r2;
+        r2 = t;
+    }
+    res[0] = l1;
+    res[1] = l2;
+    res[2] = r1;
+    res[3] = r2;
+}
+
 }  // namespace
 
 extern "C" {
@@ -216,14 +265,7 @@ void _ufc_setup_salt_r(const char *pszSalt, crypt_data *d)
         return;
     d->current_salt[0] = ch0;
     d->current_salt[1] = ch1;
-    ufc_long saltbits = 0;
-    const char ach[2] = {ch0, ch1};
-    for (int i = 0; i < 2; i++) {
-        const ufc_long v = saltValue((signed char)ach[i]);
-        for (int j = 0; j < 6; j++)
-            if ((v >> j) & 1)
-                saltbits |= BITMASK[6 * i + j];
-    }
+    const ufc_long saltbits = ufc::saltBits(pszSalt);
     // Salt bit k exchanges E outputs k and k + 24: swap them in every entry.
     const ufc_long swap = (ufc_long)d->current_saltbits ^ saltbits;
     if (swap) {
@@ -261,52 +303,58 @@ void _ufc_mk_keytab_r(const char *pchKey, crypt_data *d)
 
 void _ufc_doit_r(unsigned long itr, crypt_data *d, unsigned long *res)
 {
-    ufc_long l1 = res[0], l2 = res[1], r1 = res[2], r2 = res[3];
-    const char *sb01 = d->sb0;  // sb0 and sb1 are one 64 KB block, as are sb2 and sb3
-    const char *sb23 = d->sb2;
-    const ufc_long *kt = keysched(d);
-    auto entry = [](const char *pchBase, ufc_long off) {
-        return reinterpret_cast<const ufc_long *>(pchBase + off);
-    };
-    while (itr--) {
-        const ufc_long *k = kt;
-        for (int i = 0; i < 8; i++, k += 4) {
-            ufc_long s = k[0] ^ r1;
-            const ufc_long *e1 = entry(sb01, s & 0xffff), *e2 = entry(sb01, s >> 16);
-            l1 ^= e1[0] ^ e2[0];
-            l2 ^= e1[1] ^ e2[1];
-            s = k[1] ^ r2;
-            e1 = entry(sb23, s & 0xffff);
-            e2 = entry(sb23, s >> 16);
-            l1 ^= e1[0] ^ e2[0];
-            l2 ^= e1[1] ^ e2[1];
-            s = k[2] ^ l1;
-            e1 = entry(sb01, s & 0xffff);
-            e2 = entry(sb01, s >> 16);
-            r1 ^= e1[0] ^ e2[0];
-            r2 ^= e1[1] ^ e2[1];
-            s = k[3] ^ l2;
-            e1 = entry(sb23, s & 0xffff);
-            e2 = entry(sb23, s >> 16);
-            r1 ^= e1[0] ^ e2[0];
-            r2 ^= e1[1] ^ e2[1];
-        }
-        ufc_long t = l1;
-        l1 = r1;
-        r1 = t;
-        t = l2;
-        l2 = r2;
-        r2 = t;
-    }
-    res[0] = l1;
-    res[1] = l2;
-    res[2] = r1;
-    res[3] = r2;
+    rounds<false>(itr, d, res, 0);
 }
 
 void _ufc_dofinalperm_r(unsigned long *res, crypt_data *d)
 {
-    const ufc_long saltbits = (ufc_long)d->current_saltbits;
+    ufc::finalPerm(res, (ufc_long)d->current_saltbits);
+}
+
+void _ufc_output_conversion_r(unsigned long v1, unsigned long v2, const char *pszSalt, crypt_data *d)
+{
+    char *pch = d->crypt_3_buf;
+    pch[0] = pszSalt[0];
+    pch[1] = pszSalt[1] ? pszSalt[1] : pszSalt[0];
+    for (int i = 0; i < 5; i++)
+        pch[i + 2] = ufc::b64Char((v1 >> (26 - 6 * i)) & 0x3f);
+    const ufc_long s = (v2 & 0xf) << 2;
+    v2 = (v2 >> 2) | ((v1 & 3) << 30);
+    for (int i = 0; i < 5; i++)
+        pch[i + 7] = ufc::b64Char((v2 >> (26 - 6 * i)) & 0x3f);
+    pch[12] = ufc::b64Char(s);
+    pch[13] = '\0';
+}
+
+}  // extern "C"
+
+namespace ufc {
+
+ufc_long saltBits(const char *pszSalt)
+{
+    // A missing character counts as NUL, which stands for bits too.
+    const char ach[2] = {pszSalt[0], pszSalt[0] ? pszSalt[1] : '\0'};
+    ufc_long saltbits = 0;
+    for (int i = 0; i < 2; i++) {
+        const ufc_long v = saltValue((signed char)ach[i]);
+        for (int j = 0; j < 6; j++)
+            if ((v >> j) & 1)
+                saltbits |= BITMASK[6 * i + j];
+    }
+    return saltbits;
+}
+
+void saltedRounds(unsigned long itr, crypt_data *d, unsigned long *res, ufc_long saltbits)
+{
+    const ufc_long swap = (ufc_long)d->current_saltbits ^ saltbits;
+    if (swap)
+        rounds<true>(itr, d, res, swap);
+    else
+        rounds<false>(itr, d, res, 0);
+}
+
+void finalPerm(unsigned long *res, ufc_long saltbits)
+{
     ufc_long l1 = res[0], l2 = res[1], r1 = res[2], r2 = res[3];
     ufc_long x = (l1 ^ l2) & saltbits;
     l1 ^= x;
@@ -330,25 +378,6 @@ void _ufc_dofinalperm_r(unsigned long *res, crypt_data *d)
     res[0] = v1;
     res[1] = v2;
 }
-
-void _ufc_output_conversion_r(unsigned long v1, unsigned long v2, const char *pszSalt, crypt_data *d)
-{
-    char *pch = d->crypt_3_buf;
-    pch[0] = pszSalt[0];
-    pch[1] = pszSalt[1] ? pszSalt[1] : pszSalt[0];
-    for (int i = 0; i < 5; i++)
-        pch[i + 2] = ufc::b64Char((v1 >> (26 - 6 * i)) & 0x3f);
-    const ufc_long s = (v2 & 0xf) << 2;
-    v2 = (v2 >> 2) | ((v1 & 3) << 30);
-    for (int i = 0; i < 5; i++)
-        pch[i + 7] = ufc::b64Char((v2 >> (26 - 6 * i)) & 0x3f);
-    pch[12] = ufc::b64Char(s);
-    pch[13] = '\0';
-}
-
-}  // extern "C"
-
-namespace ufc {
 
 void reverseKeySchedule(crypt_data *d)
 {

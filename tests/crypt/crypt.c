@@ -92,18 +92,67 @@ static void engineSteps(void)
 
     /* The same salt again leaves the tables; another and back restores them. */
     CHECK_STR(crypt_r("password", "ab", &data2), "abJnggxhB/yWI");
+    _ufc_setup_salt_r("ab", &data2);
     static char achSb[32768];
     memcpy(achSb, data2.sb2, sizeof(achSb));
-    CHECK_STR(crypt_r("password", "ab", &data2), "abJnggxhB/yWI");
+    _ufc_setup_salt_r("ab", &data2);
     CHECK(!memcmp(achSb, data2.sb2, sizeof(achSb)));
-    crypt_r("test", "Zq", &data2);
+    _ufc_setup_salt_r("Zq", &data2);
     CHECK(memcmp(achSb, data2.sb2, sizeof(achSb)) != 0);
-    crypt_r("test", "ab", &data2);
+    _ufc_setup_salt_r("ab", &data2);
     CHECK(!memcmp(achSb, data2.sb2, sizeof(achSb)));
+    CHECK_STR(crypt_r("password", "ab", &data2), "abJnggxhB/yWI");
 
     /* Nothing of the key stays in the schedule. */
     static const char achZero[sizeof(data2.keysched)];
     CHECK(!memcmp(data2.keysched, achZero, sizeof(achZero)));
+}
+
+/* The hash of the engine's steps, which permute the tables for the salt. */
+static void stepsHash(const char *pszKey, const char *pszSalt, struct crypt_data *d, char *pszOut)
+{
+    char achKey[9] = {0};
+    unsigned long res[4] = {0, 0, 0, 0};
+    strncpy(achKey, pszKey, 8);
+    _ufc_setup_salt_r(pszSalt, d);
+    _ufc_mk_keytab_r(achKey, d);
+    _ufc_doit_r(25, d, res);
+    _ufc_dofinalperm_r(res, d);
+    _ufc_output_conversion_r(res[0], res[1], pszSalt, d);
+    strcpy(pszOut, d->crypt_3_buf);
+}
+
+/* crypt_r gives the steps' hash whatever salt the record's tables were
+   left permuted for (the same one, one of the same bits, any other), and
+   leaves the tables and the salt they stand for as they were. */
+static void saltOverTables(void)
+{
+    static const char *const apszSalt[] = {"..", "ab", "Zq", "zz", "/9", "nb", "!b", "\x80" "a", "~{", "ba"};
+    static const char *const apszKey[] = {"password", "", "12345678", "\xff\xfe\x80"};
+    static struct crypt_data tables, steps;
+    static char achSnap[4 * 32768];
+    const unsigned cSalt = sizeof(apszSalt) / sizeof(apszSalt[0]);
+    for (unsigned t = 0; t < cSalt; t++) {
+        _ufc_setup_salt_r(apszSalt[t], &tables);
+        memcpy(achSnap, tables.sb0, sizeof(achSnap));
+        const long saltbits = tables.current_saltbits;
+        for (unsigned s = 0; s < cSalt; s++)
+            for (unsigned k = 0; k < sizeof(apszKey) / sizeof(apszKey[0]); k++) {
+                char szWant[16];
+                stepsHash(apszKey[k], apszSalt[s], &steps, szWant);
+                CHECK_STR(crypt_r(apszKey[k], apszSalt[s], &tables), szWant);
+            }
+        CHECK(!memcmp(achSnap, tables.sb0, sizeof(achSnap)));
+        CHECK(tables.current_salt[0] == apszSalt[t][0] && tables.current_salt[1] == apszSalt[t][1]);
+        CHECK_EQ(tables.current_saltbits, saltbits);
+    }
+    /* A record crypt_r built first still takes the steps' salts. */
+    static struct crypt_data fresh;
+    char szWant[16], szGot[16];
+    crypt_r("password", "Zq", &fresh);
+    stepsHash("password", "Zq", &steps, szWant);
+    stepsHash("password", "Zq", &fresh, szGot);
+    CHECK_STR(szGot, szWant);
 }
 
 static int b64Value(char ch)
@@ -254,6 +303,7 @@ int main(void)
 {
     blockCipher();
     engineSteps();
+    saltOverTables();
     otherSalts();
     digests();
     boundedOutput();
