@@ -7,6 +7,7 @@
  */
 #include "compare.h"
 #include <errno.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ipc.h>
@@ -100,6 +101,31 @@ static int waitChild(int pid)
     return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 200;
 }
 
+/* Waits until n processes sleep on the set's semaphore 0; their number. */
+static int waitSleepers(int semid, int n)
+{
+    for (int i = 0; semctl(semid, 0, GETNCNT) < n && i < 1000; i++)
+        msleep(10);
+    return semctl(semid, 0, GETNCNT);
+}
+
+/* waitChild for a child that may never be woken: one still running after
+   half a minute is killed and reported as 201. */
+static int waitChildBounded(int pid)
+{
+    for (int i = 0; i < 3000; i++) {
+        int iStatus = 0, rc = waitpid(pid, &iStatus, WNOHANG);
+        if (rc == pid)
+            return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : 200;
+        if (rc != 0)
+            return -1;
+        msleep(10);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, NULL, 0);
+    return 201;
+}
+
 static int child(const char *pszMode, int id)
 {
     struct sembuf op = {0, -1, SEM_UNDO};
@@ -112,6 +138,10 @@ static int child(const char *pszMode, int id)
     if (!strcmp(pszMode, "post")) {
         msleep(300);
         op.sem_op = 1;
+        op.sem_flg = 0;
+        return semop(id, &op, 1) == 0 ? 0 : 1;
+    }
+    if (!strcmp(pszMode, "wait")) {
         op.sem_flg = 0;
         return semop(id, &op, 1) == 0 ? 0 : 1;
     }
@@ -334,6 +364,102 @@ static void forkCases(void)
     semctl(semid, 0, IPC_RMID);
 }
 
+/* Fork children that used the semaphore block leave it to those still
+   using it; a process that forked keeps its own undo and its child gets
+   none of it.  Runs before the other fork cases: the block's count of
+   users is what it checks. */
+static void forkUndoCases(void)
+{
+    union semun u;
+    int semid = semget(IPC_PRIVATE, 1, IPC_CREAT | 0600);
+    /* Two children that used the block end while the parent and a sleeper
+       still use it; a process that attaches afterwards shares the
+       sleeper's semaphores, so one post wakes both. */
+    u.val = 0;
+    semctl(semid, 0, SETVAL, u);
+    int pidFirst = startChild("wait", semid);
+    waitSleepers(semid, 1);
+    for (int i = 0; i < 2; i++) {
+        int pid = fork();
+        if (pid == 0) {
+            struct sembuf op = {0, 0, IPC_NOWAIT};
+            _exit(semop(semid, &op, 1) == 0 ? 0 : 1);
+        }
+        say("fork user child", waitChild(pid));
+    }
+    int pidLater = startChild("wait", semid);
+    say("fork sleepers", waitSleepers(semid, 2));
+    struct sembuf opPost = {0, 2, 0};
+    say("fork post to both sleepers", semop(semid, &opPost, 1));
+    say("fork first sleeper", waitChildBounded(pidFirst));
+    say("fork later sleeper", waitChildBounded(pidLater));
+    u.val = 5;
+    semctl(semid, 0, SETVAL, u);
+    int pid = fork();
+    if (pid == 0) {
+        struct sembuf op = {0, -2, SEM_UNDO};
+        if (semop(semid, &op, 1) != 0)
+            _exit(1);
+        int pidGrand = fork();
+        if (pidGrand == 0) {
+            op.sem_op = -1;
+            _exit(semop(semid, &op, 1) == 0 ? 0 : 1);
+        }
+        if (waitChild(pidGrand) != 0)
+            _exit(2);
+        /* The grandchild gave back its own 1 and nothing of ours. */
+        _exit(semctl(semid, 0, GETVAL) == 3 ? 0 : 3);
+    }
+    say("fork undo kept by the forking child", waitChild(pid));
+    say("fork semval after both undos", semctl(semid, 0, GETVAL));
+    semctl(semid, 0, IPC_RMID);
+}
+
+/* A segment that another process created and this one attached reaches a
+   fork child of this one. */
+static void forkAttachedCase(void)
+{
+    int aiToParent[2], aiToCreator[2], shmid = -1;
+    char ch = 0;
+    if (pipe(aiToParent) || pipe(aiToCreator))
+        return;
+    int pidCreator = fork();
+    if (pidCreator == 0) {
+        int id = shmget(IPC_PRIVATE, 4096, IPC_CREAT | 0600);
+        char *pch = shmat(id, NULL, 0);
+        if (pch != (char *)-1)
+            strcpy(pch, "creator");
+        if (write(aiToParent[1], &id, sizeof(id)) != sizeof(id) || read(aiToCreator[0], &ch, 1) != 1)
+            _exit(1);
+        _exit(shmdt(pch) == 0 ? 0 : 2);
+    }
+    if (read(aiToParent[0], &shmid, sizeof(shmid)) != sizeof(shmid))
+        shmid = -1;
+    char *p = shmat(shmid, NULL, 0);
+    ch = 1;
+    say("fork creator's go", write(aiToCreator[1], &ch, 1));
+    say("fork creator", waitChild(pidCreator));
+    int pid = fork();
+    if (pid == 0) {
+        struct shmid_ds ds;
+        int fSeen = !strcmp(p, "creator");
+        strcpy(p, "child of attacher");
+        shmctl(shmid, IPC_STAT, &ds);
+        _exit(fSeen * 10 + (int)ds.shm_nattch);
+    }
+    say("fork attacher's child seen*10+nattch", waitChild(pid));
+    sayOk("fork attacher sees its child's write", p != (char *)-1 && !strcmp(p, "child of attacher"));
+    struct shmid_ds ds;
+    shmctl(shmid, IPC_STAT, &ds);
+    say("fork attacher nattch", (long)ds.shm_nattch);
+    say("fork attacher shmdt", shmdt(p));
+    shmctl(shmid, IPC_RMID, NULL);
+    close(aiToParent[0]);
+    close(aiToParent[1]);
+    close(aiToCreator[0]);
+    close(aiToCreator[1]);
+}
+
 int main(int argc, char **argv)
 {
     key_t keyBase;
@@ -347,6 +473,8 @@ int main(int argc, char **argv)
     keyBase = (key_t)(0x5a000000 | ((unsigned)getpid() & 0xffff) << 4);
     semTables(keyBase + 1);
     shmTables(keyBase + 2);
+    forkUndoCases();
     forkCases();
+    forkAttachedCase();
     return 0;
 }
