@@ -105,6 +105,13 @@ DB *__hash_open(const char *__file, int __flags, int __mode, const HASHINFO *__i
 DB *__bt_open(const char *__file, int __flags, int __mode, const BTREEINFO *__info, int __dflags);
 DB *__rec_open(const char *__file, int __flags, int __mode, const RECNOINFO *__info, int __dflags);
 
+/* Diagnostic dumps of a B-tree or record-number handle on stderr: the whole
+   tree, one page by number, a page in memory, the meta page (page 0). */
+void __bt_dump(DB *__dbp);
+void __bt_dnpage(DB *__dbp, pgno_t __pgno);
+void __bt_dpage(void *__page);
+void __bt_dmpage(void *__page);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,8 +1,10 @@
 /*
- * The hash access method: put and get of 10^6 keys in random order, built
- * against this library and, on the host, against the classic db(3) library
- * (libdb1-compat's amd64 build, loaded at run time), with the same page and
- * cache sizes.  bench/run.sh builds the host side as a 64-bit program.
+ * The hash and B-tree access methods: put and get of 10^6 keys (random
+ * order for the hash table; ascending and random order for the B-tree),
+ * built against this library and, on the host, against the classic db(3)
+ * library (libdb1-compat's amd64 build, loaded at run time), with the same
+ * page and cache sizes.  bench/run.sh builds the host side as a 64-bit
+ * program.
  */
 #include "../bench.h"
 #include <fcntl.h>
@@ -12,47 +14,52 @@
 
 #ifdef __ZARVO__
 #include <db.h>
-#define OPEN(psz, pInfo) dbopen((psz), O_RDWR | O_CREAT | O_TRUNC, 0644, DB_HASH, (pInfo))
 #else
-#include <dlfcn.h>
-#include <stdint.h>
-typedef struct {
-    void *data;
-    size_t size;
-} DBT;
-typedef struct __db {
-    int type;
-    int (*close)(struct __db *);
-    int (*del)(const struct __db *, const DBT *, unsigned);
-    int (*get)(const struct __db *, const DBT *, DBT *, unsigned);
-    int (*put)(const struct __db *, DBT *, const DBT *, unsigned);
-    int (*seq)(const struct __db *, DBT *, DBT *, unsigned);
-    int (*sync)(const struct __db *, unsigned);
-    void *internal;
-    int (*fd)(const struct __db *);
-} DB;
-typedef struct {
-    unsigned bsize, ffactor, nelem, cachesize;
-    uint32_t (*hash)(const void *, size_t);
-    int lorder;
-} HASHINFO;
-static DB *(*g_pfnDbopen)(const char *, int, int, int, const void *);
-#define OPEN(psz, pInfo) g_pfnDbopen((psz), O_RDWR | O_CREAT | O_TRUNC, 0644, 1, (pInfo))
+#include "../../tests/db/peer_host.h"
 #endif
 
 #define NKEYS 1000000
 
 static unsigned g_auOrder[NKEYS];
 
+/* Puts the keys in the order given, then gets them all in another order. */
+static int run(DB *db, const unsigned *pauOrder, const char *pszPut, const char *pszGet)
+{
+    unsigned i, cFound = 0;
+    char szKey[16], szVal[16];
+    DBT k, d;
+    if (!db)
+        return 0;
+    k.data = szKey;
+    d.data = szVal;
+    double t0 = bench_now_ns();
+    for (i = 0; i < NKEYS; i++) {
+        unsigned u = pauOrder ? pauOrder[i] : i;
+        k.size = (size_t)sprintf(szKey, "%08u", u);
+        d.size = (size_t)sprintf(szVal, "v%07u", u);
+        db->put(db, &k, &d, 0);
+    }
+    db->sync(db, 0);
+    bench_report(pszPut, bench_now_ns() - t0);
+    t0 = bench_now_ns();
+    for (i = 0; i < NKEYS; i++) {
+        unsigned u = (i * 7919u) % NKEYS;
+        k.size = (size_t)sprintf(szKey, "%08u", pauOrder ? pauOrder[u] : u);
+        cFound += db->get(db, &k, &d, 0) == 0;
+    }
+    bench_report(pszGet, bench_now_ns() - t0);
+    db->close(db);
+    unlink("dbbench.db");
+    return cFound == NKEYS;
+}
+
 int main(void)
 {
     HASHINFO hi;
+    BTREEINFO bi;
     unsigned i;
-    char szKey[16], szVal[16];
-    DBT k, d;
 #ifndef __ZARVO__
-    void *pv = dlopen("libdb1.so.2", RTLD_NOW);
-    if (!pv || !(g_pfnDbopen = (DB * (*)(const char *, int, int, int, const void *)) dlsym(pv, "dbopen")))
+    if (!peer_load())
         return 77;
 #endif
     for (i = 0; i < NKEYS; i++)
@@ -65,27 +72,14 @@ int main(void)
     memset(&hi, 0, sizeof(hi));
     hi.bsize = 4096;
     hi.cachesize = 4 << 20;
-    DB *db = OPEN("dbbench.db", &hi);
-    if (!db)
-        return 1;
-    k.data = szKey;
-    d.data = szVal;
-    double t0 = bench_now_ns();
-    for (i = 0; i < NKEYS; i++) {
-        k.size = (size_t)sprintf(szKey, "%08u", g_auOrder[i]);
-        d.size = (size_t)sprintf(szVal, "v%07u", g_auOrder[i]);
-        db->put(db, &k, &d, 0);
-    }
-    db->sync(db, 0);
-    bench_report("hash_put_1e6", bench_now_ns() - t0);
-    unsigned cFound = 0;
-    t0 = bench_now_ns();
-    for (i = 0; i < NKEYS; i++) {
-        k.size = (size_t)sprintf(szKey, "%08u", g_auOrder[(i * 7919u) % NKEYS]);
-        cFound += db->get(db, &k, &d, 0) == 0;
-    }
-    bench_report("hash_get_1e6", bench_now_ns() - t0);
-    db->close(db);
-    unlink("dbbench.db");
-    return cFound == NKEYS ? 0 : 1;
+    memset(&bi, 0, sizeof(bi));
+    bi.psize = 4096;
+    bi.cachesize = 4 << 20;
+    int fOk = run(dbopen("dbbench.db", O_RDWR | O_CREAT | O_TRUNC, 0644, DB_HASH, &hi), g_auOrder, "hash_put_1e6",
+                  "hash_get_1e6") &&
+              run(dbopen("dbbench.db", O_RDWR | O_CREAT | O_TRUNC, 0644, DB_BTREE, &bi), NULL, "btree_put_asc_1e6",
+                  "btree_get_asc_1e6") &&
+              run(dbopen("dbbench.db", O_RDWR | O_CREAT | O_TRUNC, 0644, DB_BTREE, &bi), g_auOrder,
+                  "btree_put_rand_1e6", "btree_get_rand_1e6");
+    return fOk ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "harness.h"
+#include "tempfiles.h"
 
 #define FILE_DB "db_hash_edges.db"
 
@@ -467,17 +468,6 @@ static void largePairs(void)
     }
 }
 
-static int countTemp(void)
-{
-    DIR *pd = opendir(".");
-    struct dirent *pe;
-    int c = 0;
-    while ((pe = readdir(pd)) != NULL)
-        if (strncmp(pe->d_name, "hs", 2) == 0 && strlen(pe->d_name) == 8)
-            c++;
-    closedir(pd);
-    return c;
-}
 
 /* A nameless table stays in memory until the pool must give a page up;
    then it writes to a temporary file, which goes at close. */
@@ -489,20 +479,20 @@ static void nameless(void)
     mkdir("db_hash_edges.d", 0700);
     if (!CHECK_EQ(chdir("db_hash_edges.d"), 0))
         return;
-    int c0 = countTemp();
+    int c0 = count_temps("hs");
     memset(&hi, 0, sizeof(hi));
     hi.bsize = 256;
     hi.cachesize = 1;
     DB *db = dbopen(NULL, O_RDWR, 0, DB_HASH, &hi);
     DBT k = str("x"), got;
     CHECK_EQ(db->put(db, &k, &k, 0), 0);
-    CHECK_EQ(countTemp(), c0);
+    CHECK_EQ(count_temps("hs"), c0);
     for (i = 0; i < 2000; i++) {
         char sz[8] = {'k', (char)i, (char)(i >> 8), 0};
         DBT kk = dbt(sz, 3);
         db->put(db, &kk, &kk, 0);
     }
-    CHECK_EQ(countTemp(), c0 + 1);
+    CHECK_EQ(count_temps("hs"), c0 + 1);
     CHECK(db->fd(db) >= 0);
     for (i = 0; i < 2000; i += 97) {
         char sz[8] = {'k', (char)i, (char)(i >> 8), 0};
@@ -510,7 +500,7 @@ static void nameless(void)
         CHECK(db->get(db, &kk, &got, 0) == 0 && got.size == 3 && memcmp(got.data, sz, 3) == 0);
     }
     CHECK_EQ(db->close(db), 0);
-    CHECK_EQ(countTemp(), c0);
+    CHECK_EQ(count_temps("hs"), c0);
     chdir("..");
     rmdir("db_hash_edges.d");
 }

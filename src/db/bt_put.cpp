@@ -1,0 +1,328 @@
+// get and put by key, with the fast path of sorted insertion.
+#include "btree.h"
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+using namespace dbbt;
+
+namespace {
+
+void writeLeaf(char *dest, const DBT *key, const DBT *data, uint8_t flags)
+{
+    BLEAF *bl = reinterpret_cast<BLEAF *>(dest);
+    bl->ksize = uint32_t(key->size);
+    bl->dsize = uint32_t(data->size);
+    bl->flags = flags;
+    memcpy(bl->bytes, key->data, key->size);
+    memcpy(bl->bytes + key->size, data->data, data->size);
+}
+
+// Opens a slot of nbytes at idx of a page that has room; gives its place.
+char *openSlot(BTREE *t, PAGE *h, uint32_t idx, uint32_t nbytes)
+{
+    uint32_t n = NEXTINDEX(h);
+    if (idx < n)
+        memmove(h->linp + idx + 1, h->linp + idx, (n - idx) * sizeof(indx_t));
+    h->lower = indx_t(h->lower + sizeof(indx_t));
+    h->upper = indx_t(h->upper - nbytes);
+    h->linp[idx] = h->upper;
+    CURSOR *c = &t->bt_cursor;
+    if ((c->flags & CURS_INIT) && !(c->flags & CURS_ACQUIRE) && c->pg.pgno == h->pgno && c->pg.index >= idx)
+        ++c->pg.index;
+    return reinterpret_cast<char *>(h) + h->upper;
+}
+
+uint32_t room(const PAGE *h)
+{
+    return uint32_t(h->upper - h->lower);
+}
+
+// The last insertion's leaf, when keys come in order: no search needed.
+EPG *fastPath(BTREE *t, const DBT *key, uint32_t nbytes, int *exactp)
+{
+    PAGE *h = fetch(t, t->bt_last.pgno);
+    if (!h) {
+        t->bt_order = NOT;
+        return nullptr;
+    }
+    t->bt_cur.page = h;
+    t->bt_cur.index = t->bt_last.index;
+    uint32_t n = NEXTINDEX(h);
+    int cmp;
+    if (!(h->flags & P_BLEAF) || t->bt_last.index >= n || room(h) < nbytes + sizeof(indx_t))
+        goto miss;
+    if (t->bt_order == FORWARD) {
+        if (h->nextpg != P_INVALID || t->bt_cur.index != n - 1 || (cmp = __bt_cmp(t, key, &t->bt_cur)) < 0)
+            goto miss;
+        t->bt_last.index = cmp ? ++t->bt_cur.index : t->bt_cur.index;
+    } else {
+        if (h->prevpg != P_INVALID || t->bt_cur.index != 0 || (cmp = __bt_cmp(t, key, &t->bt_cur)) > 0)
+            goto miss;
+        t->bt_last.index = 0;
+    }
+    *exactp = cmp == 0;
+    return &t->bt_cur;
+miss:
+    t->bt_order = NOT;
+    mpool_put(t->bt_mp, h, 0);
+    return nullptr;
+}
+
+// A reference to a value stored on overflow pages.
+void makeRef(char *pbRef, pgno_t pg, size_t cb, DBT *out)
+{
+    uint32_t u = uint32_t(cb);
+    memcpy(pbRef, &pg, sizeof(pg));
+    memcpy(pbRef + sizeof(pg), &u, sizeof(u));
+    out->data = pbRef;
+    out->size = NOVFLSIZE;
+}
+
+bool within(const void *pv, const void *pvBase, size_t cb)
+{
+    const char *pb = static_cast<const char *>(pv), *pbBase = static_cast<const char *>(pvBase);
+    return pvBase && pb >= pbBase && pb < pbBase + cb;
+}
+
+// A key or datum handed back by the last get or seq points into the page
+// kept pinned or into a return buffer, both of which this put may change:
+// such a value is copied first.
+bool ownCopy(BTREE *t, const PAGE *hLast, const DBT *in, DBT *out, void **ppvFree)
+{
+    *out = *in;
+    if (!in->size || !(within(in->data, hLast, t->bt_psize) || within(in->data, t->bt_rkey.data, t->bt_rkey.size) ||
+                       within(in->data, t->bt_rdata.data, t->bt_rdata.size)))
+        return true;
+    if (!(*ppvFree = malloc(in->size)))
+        return false;
+    memcpy(*ppvFree, in->data, in->size);
+    out->data = *ppvFree;
+    return true;
+}
+
+int put(BTREE *t, const DBT *key, const DBT *data, unsigned flags);
+
+}  // namespace
+
+extern "C" {
+
+int __bt_get(const DB *dbp, const DBT *key, DBT *data, unsigned flags)
+{
+    BTREE *t = static_cast<BTREE *>(dbp->internal);
+    unpin(t);
+    if (flags) {
+        errno = EINVAL;
+        return -1;
+    }
+    int exact;
+    EPG *e = __bt_search(t, key, &exact);
+    if (!e)
+        return -1;
+    if (!exact) {
+        mpool_put(t->bt_mp, e->page, 0);
+        return 1;
+    }
+    int status = __bt_ret(t, e, nullptr, nullptr, data, &t->bt_rdata, 0);
+    if (status != 0 || isSet(t, B_DB_LOCK))
+        mpool_put(t->bt_mp, e->page, 0);
+    else
+        t->bt_pinned = e->page;
+    return status;
+}
+
+int __bt_put(const DB *dbp, DBT *key, const DBT *data, unsigned flags)
+{
+    BTREE *t = static_cast<BTREE *>(dbp->internal);
+    const PAGE *hLast = t->bt_pinned;
+    unpin(t);
+    if (isSet(t, B_RDONLY)) {
+        errno = EPERM;
+        return -1;
+    }
+    DBT k, d;
+    void *pvKey = nullptr, *pvData = nullptr;
+    int rc = -1;
+    if (ownCopy(t, hLast, key, &k, &pvKey) && ownCopy(t, hLast, data, &d, &pvData))
+        rc = put(t, &k, &d, flags);
+    free(pvKey);
+    free(pvData);
+    return rc;
+}
+
+}  // extern "C"
+
+namespace {
+
+int put(BTREE *t, const DBT *key, const DBT *data, unsigned flags)
+{
+    CURSOR *c = &t->bt_cursor;
+    switch (flags) {
+    case 0:
+    case R_NOOVERWRITE:
+        break;
+    case R_CURSOR:
+        if ((c->flags & CURS_INIT) && !(c->flags & (CURS_ACQUIRE | CURS_AFTER | CURS_BEFORE)))
+            break;
+        [[fallthrough]];
+    default:
+        errno = EINVAL;
+        return -1;
+    }
+
+    PAGE *h;
+    uint32_t idx;
+    int exact = 0;
+    if (flags == R_CURSOR) {
+        // Another key in the cursor's place would break the order.
+        if (!(h = fetchLeaf(t, c->pg.pgno)))
+            return -1;
+        idx = c->pg.index;
+        EPG e = {h, indx_t(idx)};
+        if (idx >= NEXTINDEX(h) || __bt_cmp(t, key, &e) != 0) {
+            mpool_put(t->bt_mp, h, 0);
+            errno = EINVAL;
+            return -1;
+        }
+        mpool_put(t->bt_mp, h, 0);
+    }
+
+    // Large pairs: the key, then the data, then the key as well go to
+    // overflow pages until the pair fits a leaf.
+    char abKey[NOVFLSIZE], abData[NOVFLSIZE];
+    DBT tkey, tdata;
+    uint8_t dflags = 0;
+    const DBT *pkey = key, *pdata = data;
+    auto fits = [&] { return uint64_t(pkey->size) + pdata->size <= t->bt_ovflsize; };
+    if (!fits()) {
+        pgno_t pg;
+        if (pkey->size > t->bt_ovflsize) {
+            if (__ovfl_put(t, pkey, &pg) != 0)
+                return -1;
+            makeRef(abKey, pg, pkey->size, &tkey);
+            dflags |= P_BIGKEY;
+            pkey = &tkey;
+        }
+        if (!fits()) {
+            if (__ovfl_put(t, pdata, &pg) != 0)
+                goto undo;
+            makeRef(abData, pg, pdata->size, &tdata);
+            dflags |= P_BIGDATA;
+            pdata = &tdata;
+        }
+        if (!fits() && !(dflags & P_BIGKEY)) {
+            if (__ovfl_put(t, pkey, &pg) != 0)
+                goto undo;
+            makeRef(abKey, pg, pkey->size, &tkey);
+            dflags |= P_BIGKEY;
+            pkey = &tkey;
+        }
+    }
+
+    {
+        // Found with the caller's key; what is stored may be references.
+        uint32_t nbytes = NBLEAFDBT(uint32_t(pkey->size), uint32_t(pdata->size));
+        EPG *e;
+        if (flags == R_CURSOR) {
+            // No search led here: a split needs the path to the page.
+            if (!(h = fetchLeaf(t, c->pg.pgno)) || pathToCursor(t, &h) != 0)
+                goto undo;
+            idx = c->pg.index;
+            exact = 1;
+        } else {
+            if (t->bt_order == NOT || !(e = fastPath(t, key, nbytes, &exact)))
+                if (!(e = __bt_search(t, key, &exact)))
+                    goto undo;
+            h = e->page;
+            idx = e->index;
+            if (flags == R_NOOVERWRITE && exact) {
+                mpool_put(t->bt_mp, h, 0);
+                if (dflags & P_BIGKEY)
+                    __ovfl_delete(t, abKey);
+                if (dflags & P_BIGDATA)
+                    __ovfl_delete(t, abData);
+                return 1;
+            }
+        }
+
+        // A replaced record leaves the page first, but its item and its
+        // overflow pages are kept until the new one is stored, so that a
+        // failing store loses nothing.  A cursor on it stays on the record.
+        char *pbOld = nullptr;
+        uint32_t cbOld = 0;
+        bool fCursorOn = false;
+        if (exact && (flags == R_CURSOR || isSet(t, B_NODUPS))) {
+            BLEAF *bl = GETBLEAF(h, idx);
+            cbOld = NBLEAF(bl);
+            if (!(pbOld = static_cast<char *>(malloc(cbOld)))) {
+                mpool_put(t->bt_mp, h, 0);
+                goto undo;
+            }
+            memcpy(pbOld, bl, cbOld);
+            removeItem(h, idx, cbOld);
+            if ((c->flags & CURS_INIT) && !(c->flags & CURS_ACQUIRE) && c->pg.pgno == h->pgno) {
+                fCursorOn = c->pg.index == idx;
+                if (c->pg.index > idx)
+                    --c->pg.index;
+            }
+        }
+
+        EPGNO where = {h->pgno, indx_t(idx)};
+        if (room(h) < nbytes + sizeof(indx_t)) {
+            bool fKept = false;
+            if (__bt_split(t, h, pkey, pdata, dflags, nbytes, idx, &fKept, &where) != 0) {
+                if (fKept) {
+                    if (pbOld)
+                        memcpy(openSlot(t, h, idx, cbOld), pbOld, cbOld);
+                    mpool_put(t->bt_mp, h, MPOOL_DIRTY);
+                    free(pbOld);
+                    goto undo;
+                }
+                free(pbOld);
+                return -1;
+            }
+        } else {
+            writeLeaf(openSlot(t, h, idx, nbytes), pkey, pdata, dflags);
+            if (t->bt_order == NOT) {
+                if (h->nextpg == P_INVALID) {
+                    if (idx == NEXTINDEX(h) - 1) {
+                        t->bt_order = FORWARD;
+                        t->bt_last.index = indx_t(idx);
+                        t->bt_last.pgno = h->pgno;
+                    }
+                } else if (h->prevpg == P_INVALID && idx == 0) {
+                    t->bt_order = BACK;
+                    t->bt_last.index = 0;
+                    t->bt_last.pgno = h->pgno;
+                }
+            }
+            mpool_put(t->bt_mp, h, MPOOL_DIRTY);
+        }
+        if (fCursorOn)
+            c->pg = where;
+        if (pbOld) {
+            BLEAF *bl = reinterpret_cast<BLEAF *>(pbOld);
+            if (bl->flags & P_BIGKEY)
+                __ovfl_delete(t, bl->bytes);
+            if (bl->flags & P_BIGDATA)
+                __ovfl_delete(t, bl->bytes + bl->ksize);
+            free(pbOld);
+        }
+    }
+    t->flags |= B_MODIFIED;
+    return 0;
+
+undo:
+    // Nothing was stored: the overflow pages written for it go back.
+    {
+        int err = errno;
+        if (dflags & P_BIGKEY)
+            __ovfl_delete(t, abKey);
+        if (dflags & P_BIGDATA)
+            __ovfl_delete(t, abData);
+        errno = err;
+    }
+    return -1;
+}
+
+}  // namespace
