@@ -36,9 +36,13 @@ void addTotal(md5_ctx *ctx, size_t cb)
 
 void compress(md5_ctx *ctx, const unsigned char *pb)
 {
-    unsigned X[16];
-    for (int i = 0; i < 16; i++)
-        X[i] = pb[4 * i] | (unsigned)pb[4 * i + 1] << 8 | (unsigned)pb[4 * i + 2] << 16 | (unsigned)pb[4 * i + 3] << 24;
+    // MD5's words are little-endian, as the 386's are: each is loaded from
+    // the block where it is used.
+    auto X = [pb](int g) {
+        unsigned u;
+        __builtin_memcpy(&u, pb + 4 * g, sizeof(u));
+        return u;
+    };
     unsigned a = ctx->A, b = ctx->B, c = ctx->C, d = ctx->D;
     // The four rounds, each unrolled so that the constants, word indices
     // and rotations fold away.
@@ -46,7 +50,7 @@ void compress(md5_ctx *ctx, const unsigned char *pb)
         const unsigned t = d;
         d = c;
         c = b;
-        b = b + rol(a + f + kT[i] + X[g], kShift[i / 16][i % 4]);
+        b = b + rol(a + f + kT[i] + X(g), kShift[i / 16][i % 4]);
         a = t;
     };
 #pragma GCC unroll 16
@@ -133,9 +137,7 @@ void *__md5_read_ctx(const md5_ctx *ctx, void *pvResult)
 {
     unsigned char *pb = static_cast<unsigned char *>(pvResult);
     const unsigned au[4] = {ctx->A, ctx->B, ctx->C, ctx->D};
-    for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++)
-            pb[4 * i + j] = (unsigned char)(au[i] >> (8 * j));
+    __builtin_memcpy(pb, au, sizeof(au));
     return pvResult;
 }
 
