@@ -15,6 +15,7 @@
 // service(pbArgs), the Pascal-ordered arguments of the 16-bit caller, and
 // returns the service's result in DX:AX.
 #include "system.h"
+#include "host_map.h"
 
 #include <asm/ldt.h>
 #include <errno.h>
@@ -22,7 +23,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -99,31 +99,17 @@ enum TileKind : uint8_t { kTileNone = 0, kTileData, kTileCode };
 pthread_mutex_t g_mtxTiles = PTHREAD_MUTEX_INITIALIZER;
 uint8_t g_abTile[kTiles];
 
-// The host's query of the one mapping holding an address, which spares
-// the reading of the whole map as text (older hosts refuse it).
-struct MapQuery {
-    uint64_t cbSize, fQuery, uAddr, uStart, uEnd, fVma, cbPage, offFile, ino;
-    uint32_t uDevMajor, uDevMinor, cchName, cbBuildId;
-    uint64_t uNameAddr, uBuildIdAddr;
-};
-static_assert(sizeof(MapQuery) == 104, "the host's layout");
-constexpr unsigned long kMapQueryIoctl = _IOWR('f', 17, MapQuery);
-constexpr uint64_t kMapExecutable = 0x04;
-
 // Does the address lie in an executable mapping of the process?
 bool executable(uintptr_t uAddr)
 {
     int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    MapQuery q;
-    memset(&q, 0, sizeof(q));
-    q.cbSize = sizeof(q);
-    q.uAddr = uAddr;
-    int rc = ioctl(fd, kMapQueryIoctl, &q);
-    if (rc == 0 || errno == ENOENT) {     // ENOENT: nothing is mapped there
+    HostMapping m;
+    MapAnswer a = queryHostMapping(fd, uAddr, false, m);
+    if (a != MapAnswer::kRefused) {
         close(fd);
-        return rc == 0 && (q.fVma & kMapExecutable);
+        return a == MapAnswer::kFound && m.fExec;
     }
     static char s_ach[65536];               // with g_mtxTiles held
     bool fExec = false, fFound = false;

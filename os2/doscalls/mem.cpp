@@ -5,6 +5,7 @@
 // mappings (MAP_FIXED) and put the reservation back when they are freed, so
 // the host never places its own mappings inside an arena.
 #include "mem_impl.h"
+#include "host_map.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -51,18 +52,15 @@ void noteForeign(uintptr_t lo, uintptr_t hi)
     g_aForeign[g_cForeign++] = {lo, hi};
 }
 
-// The host's mappings when the arenas are reserved, read once (each read of
-// the host's map costs it a walk of all mappings).
+// The host's mappings when the arenas are reserved, read once as text
+// where the host cannot answer for one mapping at a time.
 struct HostMap {
     Range    a[512];
     unsigned c = 0;
 };
 
-void readHostMap(HostMap &map)
+void readHostMap(int fd, HostMap &map)
 {
-    int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        fatal("cannot read the address map");
     static char s_ach[64 * 1024];
     size_t cb = 0;
     for (;;) {
@@ -75,7 +73,6 @@ void readHostMap(HostMap &map)
             break;
         cb += size_t(cbRead);
     }
-    close(fd);
     s_ach[cb] = '\0';
     for (char *psz = s_ach; *psz;) {
         char *pszEnd = strchr(psz, '\n');
@@ -93,23 +90,20 @@ void readHostMap(HostMap &map)
 
 // Reserves [uStart, uEnd) wherever the host has nothing mapped yet, so that
 // the host's own mappings never land inside an arena; what the host has
-// there already is remembered and never handed out.
-void reserveGaps(const HostMap &map, uintptr_t uStart, uintptr_t uEnd)
+// there already is remembered and never handed out.  fnNext(u, r) gives the
+// first host mapping ending above u, false when there is none.
+template <class F>
+void reserveGaps(uintptr_t uStart, uintptr_t uEnd, F fnNext)
 {
     uintptr_t uCur = uStart;
-    for (unsigned i = 0; i < map.c && uCur < uEnd; i++) {
-        uintptr_t ulLo = map.a[i].lo, ulHi = map.a[i].hi;
-        if (ulHi <= uCur)
-            continue;
-        if (ulLo > uCur) {
-            uintptr_t uGapEnd = ulLo < uEnd ? ulLo : uEnd;
-            if (mmap(reinterpret_cast<void *>(uCur), uGapEnd - uCur, PROT_NONE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0) == MAP_FAILED)
-                fatal("cannot reserve %#lx-%#lx: %s", (unsigned long)uCur, (unsigned long)uGapEnd, strerror(errno));
-        }
-        if (ulLo < uEnd)
-            noteForeign(ulLo > uCur ? ulLo : uCur, ulHi < uEnd ? ulHi : uEnd);
-        uCur = ulHi;
+    Range r;
+    while (uCur < uEnd && fnNext(uCur, r) && r.lo < uEnd) {
+        if (r.lo > uCur
+            && mmap(reinterpret_cast<void *>(uCur), r.lo - uCur, PROT_NONE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0) == MAP_FAILED)
+            fatal("cannot reserve %#lx-%#lx: %s", (unsigned long)uCur, (unsigned long)r.lo, strerror(errno));
+        noteForeign(r.lo > uCur ? r.lo : uCur, r.hi < uEnd ? r.hi : uEnd);
+        uCur = r.hi;
     }
     if (uCur < uEnd
         && mmap(reinterpret_cast<void *>(uCur), uEnd - uCur, PROT_NONE,
@@ -289,12 +283,41 @@ bool applyProt(const Object &o, size_t iFirst, size_t iEnd)
 
 void memInit()
 {
-    // The three ranges do not overlap: one look at the host's map serves.
-    static mem::HostMap s_map;
-    mem::readHostMap(s_map);
-    mem::reserveGaps(s_map, kLowPrivateBase, kProcBlockBase);
-    mem::reserveGaps(s_map, kLowSharedBase, kGisAddr);
-    mem::reserveGaps(s_map, kHighPrivateBase, kHighSharedEnd);
+    using namespace mem;
+    // The ranges do not overlap, and each reservation lies below where the
+    // next look at the host's map starts.
+    static const Range s_aArenaRanges[] = {
+        {kLowPrivateBase, kProcBlockBase}, {kLowSharedBase, kGisAddr}, {kHighPrivateBase, kHighSharedEnd}};
+    int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fatal("cannot read the address map");
+    HostMapping m;
+    if (queryHostMapping(fd, 0, true, m) != MapAnswer::kRefused) {
+        // One question per host mapping in the ranges.
+        auto fnNext = [fd](uintptr_t u, Range &r) {
+            HostMapping mNext;
+            if (queryHostMapping(fd, u, true, mNext) != MapAnswer::kFound)
+                return false;
+            r = {mNext.uStart, mNext.uEnd};
+            return true;
+        };
+        for (const Range &range : s_aArenaRanges)
+            reserveGaps(range.lo, range.hi, fnNext);
+    } else {
+        static HostMap s_map;
+        readHostMap(fd, s_map);
+        auto fnNext = [](uintptr_t u, Range &r) {
+            for (unsigned i = 0; i < s_map.c; i++)
+                if (s_map.a[i].hi > u) {
+                    r = s_map.a[i];
+                    return true;
+                }
+            return false;
+        };
+        for (const Range &range : s_aArenaRanges)
+            reserveGaps(range.lo, range.hi, fnNext);
+    }
+    close(fd);
 }
 
 void memAddFixed(uintptr_t uLo, uintptr_t uHi, uint32_t fPage)
