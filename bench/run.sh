@@ -20,6 +20,7 @@ benches=(
     process/sigbench.c
     process/spawnbench.c
     process/sysvbench.c
+    process/forkbench.c
     stdio/stdiobench.c
     stdio/formatbench.c
     locale/mbbench.c
@@ -29,7 +30,7 @@ benches=(
     regex/regexbench.c
 )
 # Extra zcc options of a benchmark.
-declare -A zccopts=([malloc/mallocbench.c]=-Zhigh-mem [math/mathbench.c]=-Zhigh-mem)
+declare -A zccopts=([malloc/mallocbench.c]=-Zhigh-mem [math/mathbench.c]=-Zhigh-mem [process/forkbench.c]=-Zhigh-mem)
 # Extra host options: the classic db(3) peer exists only as a 64-bit library;
 # crypt's peer is the host's i386 crypt library.
 declare -A hostopts=([db/dbbench.c]="-m64 -ldl" [crypt/cryptbench.c]=-lcrypt)
