@@ -23,6 +23,8 @@ dpkg -s libdb1-compat >/dev/null 2>&1 || need+=(libdb1-compat)
 # libnss-wrapper, i386 build: serves the group test's file to the host C
 # library, the peer of the group lookups.
 dpkg -s libnss-wrapper:i386 >/dev/null 2>&1 || need+=(libnss-wrapper:i386)
+# strace: counts the host programs that a fork starts.
+command -v strace >/dev/null 2>&1 || need+=(strace)
 # The host's crypt library, i386 build: the peer of the password-hash tests
 # and benchmark (Debian's multiarch).
 if ! dpkg -s libcrypt-dev:i386 >/dev/null 2>&1; then

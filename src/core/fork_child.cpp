@@ -142,6 +142,14 @@ extern "C" int frk_childDo2(__LIBC_FORKHANDLE *pFH)
     int rc = bufferGiveWaitNext(pFH, kChild);
     if (rc < 0)
         childFatal(pFH, rc, nullptr);
+    // The records' links are the parent's now (the same modules, maybe
+    // registered in another order here): the list's tail follows them.
+    if (pSelf) {
+        void **ppvTail = &pSelf->pvModuleHead;
+        while (*ppvTail)
+            ppvTail = reinterpret_cast<void **>(&static_cast<__LIBC_PFORKMODULE>(*ppvTail)->pNext);
+        pSelf->ppvModuleTail = ppvTail;
+    }
     rc = pHead ? processModules(pFH, pHead, __LIBC_FORK_OP_FORK_CHILD) : -EDOOFUS;
     if (rc < 0)
         childFatal(pFH, rc, nullptr);

@@ -11,6 +11,7 @@
 #include <errno.h>
 #include <malloc.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/dosex.h>
@@ -98,6 +99,54 @@ static void checkCopied(void)
     DosFreeMem(pvUntracked);
 }
 
+/* The host's view: every copied range is mapped in the child at the
+   parent's address with the parent's protection. */
+static int g_iExeData = 1;
+
+static void mapsProt(const void *pv, char achProt[5])
+{
+    unsigned long u = (unsigned long)pv, uStart, uEnd;
+    char szLine[512], szProt[8];
+    strcpy(achProt, "none");
+    FILE *pf = fopen("/proc/self/maps", "r");
+    if (!pf)
+        return;
+    while (fgets(szLine, sizeof(szLine), pf))
+        if (sscanf(szLine, "%lx-%lx %4s", &uStart, &uEnd, szProt) == 3 && u >= uStart && u < uEnd) {
+            memcpy(achProt, szProt, 4);
+            break;
+        }
+    fclose(pf);
+}
+
+static void checkMaps(void)
+{
+    PVOID pv = NULL;
+    CHECK_EQ(DosAllocMemEx(&pv, 2 * 4096, PAG_COMMIT | PAG_READ | PAG_WRITE | DOSEX_FLAG_TRACK), 0);
+    CHECK_EQ(DosSetMem((char *)pv + 4096, 4096, PAG_READ), 0);
+    char *pchHeap = malloc(100);
+    int iLocal = 0;
+    const void *apv[] = {&g_iExeData, &environ, pv, (char *)pv + 4096, pchHeap, &iLocal};
+    enum { kc = sizeof(apv) / sizeof(apv[0]) };
+    static char s_aachParent[kc][5];
+    for (unsigned i = 0; i < kc; i++)
+        mapsProt(apv[i], s_aachParent[i]);
+    CHECK(!memcmp(s_aachParent[0], "rw", 2) && !memcmp(s_aachParent[3], "r-", 2));
+    int pid = fork();
+    if (pid == 0) {
+        unsigned fBad = 0;
+        for (unsigned i = 0; i < kc; i++) {
+            char achProt[5];
+            mapsProt(apv[i], achProt);
+            CHILD_CHECK(i, !memcmp(achProt, s_aachParent[i], 4));
+        }
+        _exit((int)fBad);
+    }
+    CHECK_EQ(childCode(pid), 0);
+    free(pchHeap);
+    DosFreeMemEx(pv);
+}
+
 /* The tracked resources come back at the parent's addresses and handles,
    in the parent's states. */
 static void checkResources(void)
@@ -119,6 +168,11 @@ static void checkResources(void)
     CHECK_EQ(DosCreateEventSemEx(NULL, &hev, 0, FALSE), 0);
     for (int i = 0; i < 3; i++)
         DosPostEventSem(hev);
+    HMODULE hmod = 0;
+    char szFail[64];
+    CHECK_EQ(DosLoadModuleEx(szFail, sizeof(szFail), "DLMOD", &hmod), 0);
+    PFN pfnTwice = NULL;
+    CHECK_EQ(DosQueryProcAddr(hmod, 0, "DlTwice", &pfnTwice), 0);
 
     int pid = fork();
     if (pid == 0) {
@@ -134,6 +188,9 @@ static void checkResources(void)
                            && DosReleaseMutexSem(hmtx) != NO_ERROR);
         ULONG cPosts = 0;
         CHILD_CHECK(3, DosQueryEventSem(hev, &cPosts) == NO_ERROR && cPosts == 3);
+        PFN pfn = NULL;
+        CHILD_CHECK(4, DosQueryProcAddr(hmod, 0, "DlTwice", &pfn) == NO_ERROR && pfn == pfnTwice
+                           && ((int (*)(int))pfn)(21) == 42);
         _exit((int)fBad);
     }
     CHECK_EQ(childCode(pid), 0);
@@ -142,6 +199,7 @@ static void checkResources(void)
     DosReleaseMutexSem(hmtx);
     DosCloseMutexSemEx(hmtx);
     DosCloseEventSemEx(hev);
+    DosFreeModuleEx(hmod);
     DosFreeMemEx(pvGettable);
     DosFreeMemEx(pvShared);
 }
@@ -613,7 +671,20 @@ static void checkEngine(void)
 
 int main(int argc, char **argv)
 {
+    /* "forks N": N forks and nothing else (the host-side count of program
+       starts, fork_exec.sh). */
+    if (argc == 3 && !strcmp(argv[1], "forks")) {
+        for (int i = atoi(argv[2]); i > 0; i--) {
+            int pid = fork();
+            if (pid == 0)
+                _exit(0);
+            if (childCode(pid) != 0)
+                return 1;
+        }
+        return 0;
+    }
     checkCopied();
+    checkMaps();
     checkResources();
     checkHeaps();
     checkThreadsAndSignals();

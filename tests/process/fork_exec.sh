@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# fork() starts the program again: one more host execve per fork, seen by
+# the host's tracer (never a copy of the address space).
+#   fork_exec.sh ZRUN FORK_RULES_EXE
+set -uo pipefail
+zrun="$1"; exe="$2"
+command -v strace >/dev/null 2>&1 || { echo "strace is not installed"; exit 77; }
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+starts() {
+    strace -f -qq -e trace=execve -e signal=none -o "$tmp/trace" "$zrun" "$exe" forks "$1" >/dev/null 2>&1 || return 1
+    grep -c 'execve(' "$tmp/trace"
+}
+base=$(starts 0) || { echo "the program failed"; echo "0 passed, 1 failed"; exit 1; }
+more=$(starts 5) || { echo "the program failed"; echo "0 passed, 1 failed"; exit 1; }
+if [ $((more - base)) -eq 5 ]; then
+    echo "5 forks: 5 more program starts ($base, $more)"; echo "1 passed, 0 failed"; exit 0
+fi
+echo "5 forks: $((more - base)) more program starts ($base, $more)"; echo "0 passed, 1 failed"; exit 1
