@@ -723,6 +723,7 @@ int check_node_accept_bytes(const re_dfa_t *dfa, int node_idx, const re_string_t
 reg_errcode_t extend_buffers(re_match_context_t *mctx, int min_len)
 {
     re_string_t *pstr = &mctx->input;
+    int old_entries = pstr->bufs_len + 1;
     if (pstr->bufs_len >= INT_MAX / 2 && min_len <= pstr->bufs_len)
         return REG_ESPACE;
     int new_len = pstr->bufs_len * 2;
@@ -737,7 +738,14 @@ reg_errcode_t extend_buffers(re_match_context_t *mctx, int min_len)
         size_t cb;
         if (!re_size_ok((size_t)pstr->bufs_len + 1, sizeof(re_dfastate_t *), &cb))
             return REG_ESPACE;
-        re_dfastate_t **log = (re_dfastate_t **)realloc(mctx->state_log, cb);
+        re_dfastate_t **log;
+        if (mctx->state_log == mctx->state_log_local) {
+            log = (re_dfastate_t **)malloc(cb);
+            if (log != nullptr)
+                memcpy(log, mctx->state_log, sizeof(re_dfastate_t *) * (size_t)old_entries);
+        } else {
+            log = (re_dfastate_t **)realloc(mctx->state_log, cb);
+        }
         if (log == nullptr)
             return REG_ESPACE;
         mctx->state_log = log;
@@ -804,7 +812,7 @@ reg_errcode_t re_search_internal(const regex_t *preg, const char *string, int le
 
     bool fl_longest_match = nmatch != 0 || dfa->nbackref;
     re_match_context_t mctx;
-    memset(&mctx, 0, sizeof(mctx));
+    memset(&mctx, 0, offsetof(re_match_context_t, state_log_local));
     mctx.dfa = dfa;
     int match_first = start;
     reg_errcode_t err = re_string_allocate(&mctx.input, string, length, (int)dfa->nodes_len + 1, preg->translate,
@@ -829,7 +837,12 @@ reg_errcode_t re_search_internal(const regex_t *preg, const char *string, int le
             err = REG_ESPACE;
             goto free_return;
         }
-        mctx.state_log = (re_dfastate_t **)calloc(1, cb);
+        if (cb <= sizeof(mctx.state_log_local)) {
+            mctx.state_log = mctx.state_log_local;
+            memset(mctx.state_log, 0, cb);
+        } else {
+            mctx.state_log = (re_dfastate_t **)calloc(1, cb);
+        }
         if (mctx.state_log == nullptr) {
             err = REG_ESPACE;
             goto free_return;
@@ -1002,7 +1015,7 @@ reg_errcode_t re_search_internal(const regex_t *preg, const char *string, int le
 free_return:
     // Most searches hold none of these: no calls for nothing.
     if (mctx.state_log != nullptr)
-        free(mctx.state_log);
+        re_free_state_log(&mctx, mctx.state_log);
     if (mctx.bkref_ents != nullptr || mctx.sub_tops != nullptr)
         match_ctx_free(&mctx);
     if (mctx.input.mbs_allocated || mctx.input.wcs != nullptr)

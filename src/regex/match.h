@@ -61,7 +61,16 @@ struct re_match_context_t {
     // runaway search reaches the budget, which then ends as memory would.
     unsigned long long bkref_steps;
     unsigned long long bkref_budget;
+    // The state log of a short window, without an allocation.
+    re_dfastate_t *state_log_local[64];
 };
+
+// Frees a state log unless it is the context's own.
+inline void re_free_state_log(re_match_context_t *mctx, re_dfastate_t **log)
+{
+    if (log != mctx->state_log_local)
+        free(log);
+}
 
 struct re_sift_context_t {
     re_dfastate_t **sifted_states;

@@ -222,7 +222,9 @@ reg_errcode_t sift_states_backward(re_match_context_t *mctx, re_sift_context_t *
         switch (f->phase) {
         case SiftFrame::Start:
             f->str_idx = f->sctx.last_str_idx;
-            if (re_node_set_init_1(&f->cur_dest, f->sctx.last_node) != REG_NOERROR)
+            // Sized for a few states' nodes at once, to grow it rarely.
+            if (re_node_set_alloc(&f->cur_dest, dfa->nodes_len < 32 ? (int)dfa->nodes_len : 32) != REG_NOERROR ||
+                re_node_set_insert(&f->cur_dest, f->sctx.last_node) < 0)
                 return REG_ESPACE;
             goto update;
 
@@ -322,16 +324,14 @@ reg_errcode_t prune_impossible_nodes(re_match_context_t *mctx)
     size_t cb;
     if (!re_size_ok((size_t)match_last + 1, sizeof(re_dfastate_t *), &cb))
         return REG_ESPACE;
-    re_dfastate_t **sifted_states = (re_dfastate_t **)malloc(cb);
-    re_dfastate_t **lim_states = nullptr;
+    re_dfastate_t **sifted_states = nullptr, **lim_states = nullptr;
     reg_errcode_t ret = REG_ESPACE;
     re_sift_context_t sctx;
-    if (sifted_states == nullptr)
-        goto free_return;
     memset(&sctx, 0, sizeof(sctx));
     if (dfa->nbackref) {
+        sifted_states = (re_dfastate_t **)malloc(cb);
         lim_states = (re_dfastate_t **)malloc(cb);
-        if (lim_states == nullptr)
+        if (sifted_states == nullptr || lim_states == nullptr)
             goto free_return;
         for (;;) {
             memset(lim_states, 0, sizeof(re_dfastate_t *) * (size_t)(match_last + 1));
@@ -358,22 +358,24 @@ reg_errcode_t prune_impossible_nodes(re_match_context_t *mctx)
         ret = merge_state_array(dfa, sifted_states, lim_states, match_last + 1);
         if (ret != REG_NOERROR)
             goto free_return;
+        re_free_state_log(mctx, mctx->state_log);
+        mctx->state_log = sifted_states;
+        sifted_states = nullptr;
     } else {
-        sctx.sifted_states = sifted_states;
+        // The pass reads a position's logged state only before it stores
+        // the kept one there, so it works in place.
+        sctx.sifted_states = mctx->state_log;
         sctx.last_node = halt_node;
         sctx.last_str_idx = match_last;
         re_node_set_init_empty(&sctx.limits);
         ret = sift_states_backward(mctx, &sctx);
         if (ret != REG_NOERROR)
             goto free_return;
-        if (sifted_states[0] == nullptr) {
+        if (mctx->state_log[0] == nullptr) {
             ret = REG_NOMATCH;
             goto free_return;
         }
     }
-    free(mctx->state_log);
-    mctx->state_log = sifted_states;
-    sifted_states = nullptr;
     mctx->last_node = halt_node;
     mctx->match_last = match_last;
     ret = REG_NOERROR;

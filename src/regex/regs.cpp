@@ -205,9 +205,16 @@ reg_errcode_t set_regs(const regex_t *preg, re_match_context_t *mctx, size_t nma
     }
     memcpy(prev_idx_match, pmatch, sizeof(regmatch_t) * nmatch);
 
+    // Room for the epsilon nodes a step usually passes, so that the set
+    // is not grown one by one.
     re_node_set eps_via_nodes;
-    re_node_set_init_empty(&eps_via_nodes);
-    reg_errcode_t err = REG_NOERROR;
+    reg_errcode_t err = re_node_set_alloc(&eps_via_nodes, dfa->nodes_len < 32 ? (int)dfa->nodes_len : 32);
+    if (err != REG_NOERROR) {
+        if (prev_idx_match != local_match)
+            free(prev_idx_match);
+        freeFailStack(fs);
+        return err;
+    }
     int cur_node = dfa->init_node;
     for (int idx = pmatch[0].rm_so; idx <= pmatch[0].rm_eo;) {
         // Each step counts against the search's budget, so that no walk,
