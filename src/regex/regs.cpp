@@ -222,17 +222,27 @@ reg_errcode_t set_regs(const regex_t *preg, re_match_context_t *mctx, size_t nma
         if ((err = re_bkref_charge(mctx, 1)) != REG_NOERROR)
             break;
         updateRegs(dfa, pmatch, prev_idx_match, cur_node, idx, nmatch);
-        if (idx == pmatch[0].rm_eo && cur_node == mctx->last_node) {
-            bool fOpen = false;
-            for (size_t reg_idx = 0; fs != nullptr && reg_idx < nmatch && !fOpen; ++reg_idx)
-                fOpen = pmatch[reg_idx].rm_so > -1 && pmatch[reg_idx].rm_eo == -1;
-            if (!fOpen)
-                break;
-            cur_node = popFailStack(fs, &idx, nmatch, pmatch, prev_idx_match, &eps_via_nodes);
-            if (cur_node < 0) {
-                err = REG_NOMATCH;
+        // The end; or, with back-tracking, a node passed again here without
+        // consuming anything: a cycle, such as an empty pass of (a*)*
+        // before \1, which would repeat without end.  Either is done
+        // unless a group is open, which takes the next alternative.
+        if ((idx == pmatch[0].rm_eo && cur_node == mctx->last_node) ||
+            (fs != nullptr && re_node_set_contains(&eps_via_nodes, cur_node))) {
+            int next = -1;
+            for (size_t reg_idx = 0; fs != nullptr && reg_idx < nmatch; ++reg_idx) {
+                if (pmatch[reg_idx].rm_so > -1 && pmatch[reg_idx].rm_eo == -1) {
+                    next = popFailStack(fs, &idx, nmatch, pmatch, prev_idx_match, &eps_via_nodes);
+                    break;
+                }
+            }
+            if (next < 0) {
+                // A group still open took no part in the match.
+                for (size_t reg_idx = 1; reg_idx < nmatch; ++reg_idx)
+                    if (pmatch[reg_idx].rm_eo == -1)
+                        pmatch[reg_idx].rm_so = -1;
                 break;
             }
+            cur_node = next;
         }
         cur_node = proceedNextNode(mctx, nmatch, pmatch, prev_idx_match, &idx, cur_node, &eps_via_nodes, fs);
         if (cur_node < 0) {

@@ -108,6 +108,11 @@ static const struct {
     {0, "\\(\\)\\1*\\1*", "x", 0},
     {0, "\\(a\\|b\\)*\\1", "abb", 0},
     {0, "\\(a\\)*\\1", "b", 0},
+    {E, "(a*)*\\1", "a", 0},
+    {E, "(a?)*\\1", "a", 0},
+    {E, ".(a*)*\\1", "xa", 0},
+    {0, ".\\(a*\\)*\\1", "xab ", 0},
+    {E, "().\\1*{2}(a*)", "b", 0},
     {0, "\\(ab*\\)\\1c", "abbabbc", 0},
     {0, "\\(a\\)\\(b\\)\\2\\1", "xabba", 0},
     {0, "\\([ab]*\\)x\\1", "abxab abxa", 0},
@@ -307,6 +312,9 @@ static void gnu_calls(void)
     regfree(&buf);
 }
 
+/* A negative length, out of the compiler's sight. */
+static volatile int s_negative = -1;
+
 static void gnu_two_strings(void)
 {
     static const struct {
@@ -334,7 +342,7 @@ static void gnu_two_strings(void)
         out_str(" match ");
         out_int(re_match_2(&buf, rows[i].s1, l1, rows[i].s2, l2, rows[i].start, NULL, rows[i].stop));
         out_str(" negative ");
-        out_int(re_search_2(&buf, rows[i].s1, -1, rows[i].s2, l2, 0, 1, NULL, 1));
+        out_int(re_search_2(&buf, rows[i].s1, s_negative, rows[i].s2, l2, 0, 1, NULL, 1));
         out_nl();
         free(regs.start);
         free(regs.end);
