@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -100,6 +101,16 @@ namespace {
 // never runs OS/2 code and takes no signal.
 void *ticker(void *)
 {
+    // The thread names itself and takes its host priority itself: cheaper
+    // than the creator doing it through the host's files or holding the new
+    // thread until its scheduling is set.  The clock runs ahead of every
+    // OS/2 thread, time-critical ones included, where the host allows it: a
+    // busy thread of the program must not stop the time it reads.
+    prctl(PR_SET_NAME, "os2layer-tick");    // no thread of the process's own (sysstate.cpp)
+    struct sched_param sp;
+    memset(&sp, 0, sizeof(sp));
+    sp.sched_priority = kClockHostPriority;
+    pthread_setschedparam(pthread_self(), SCHED_RR, &sp);
     GINFOSEG *pGis = gis();
     // A slower tick stands in for a ticker held up by the host's load.
     long msTick = long(kTickMs);
@@ -209,24 +220,9 @@ void infoSegInit()
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    // The clock runs ahead of every OS/2 thread, time-critical ones
-    // included, where the host allows it: a busy thread of the program must
-    // not stop the time it reads.
-    struct sched_param sp;
-    memset(&sp, 0, sizeof(sp));
-    sp.sched_priority = kClockHostPriority;
-    if (pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED) == 0
-        && pthread_attr_setschedpolicy(&attr, SCHED_RR) == 0)
-        pthread_attr_setschedparam(&attr, &sp);
     pthread_t h;
-    int rc = pthread_create(&h, &attr, ticker, nullptr);
-    if (rc == EPERM) {
-        pthread_attr_setinheritsched(&attr, PTHREAD_INHERIT_SCHED);
-        rc = pthread_create(&h, &attr, ticker, nullptr);
-    }
-    if (rc != 0)
+    if (pthread_create(&h, &attr, ticker, nullptr) != 0)
         fatal("cannot start the clock of the information segments");
-    pthread_setname_np(h, "os2layer-tick");     // no thread of the process's own (sysstate.cpp)
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     pthread_attr_destroy(&attr);
 }
