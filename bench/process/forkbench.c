@@ -3,19 +3,7 @@
    reference, starting this program again and waiting for it (spawnv with
    P_NOWAIT here, posix_spawn on the host, which has no spawnv) and
    posix_spawn on both.  The time is per child, the best of three runs. */
-#include <spawn.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include "../bench.h"
-
-#ifdef __ZARVO__
-#include <process.h>
-#endif
-
-extern char **environ;
-static char g_szSelf[260];
+#include "startwait.h"
 
 static int startFork(char **papszArgv)
 {
@@ -26,39 +14,6 @@ static int startFork(char **papszArgv)
     return pid;
 }
 
-static int startPosixSpawn(char **papszArgv)
-{
-    pid_t pid;
-    return posix_spawn(&pid, g_szSelf, NULL, NULL, papszArgv, environ) == 0 ? pid : -1;
-}
-
-static int startSpawnv(char **papszArgv)
-{
-#ifdef __ZARVO__
-    return spawnv(P_NOWAIT, g_szSelf, papszArgv);
-#else
-    return startPosixSpawn(papszArgv);
-#endif
-}
-
-static double run(int (*pfnStart)(char **), int cChildren)
-{
-    char *apszArgv[] = {g_szSelf, "child", NULL};
-    double dBest = 0;
-    for (int iRun = 0; iRun < 3; iRun++) {
-        double t0 = bench_now_ns();
-        for (int i = 0; i < cChildren; i++) {
-            int iStatus, pid = pfnStart(apszArgv);
-            if (pid < 0 || waitpid(pid, &iStatus, 0) != pid || iStatus != 0)
-                exit(1);
-        }
-        double d = (bench_now_ns() - t0) / cChildren;
-        if (!iRun || d < dBest)
-            dBest = d;
-    }
-    return dBest;
-}
-
 int main(int argc, char **argv)
 {
     static const struct { const char *pszCase; unsigned cMb; int cChildren; } s_aForks[] = {
@@ -66,11 +21,7 @@ int main(int argc, char **argv)
     };
     if (argc > 1 && !strcmp(argv[1], "child"))
         return 0;
-#ifdef __ZARVO__
-    _execname(g_szSelf, sizeof(g_szSelf));
-#else
-    strcpy(g_szSelf, argv[0]);
-#endif
+    findSelf(argv[0]);
     char *pchHeld = NULL;
     for (unsigned i = 0; i < sizeof(s_aForks) / sizeof(s_aForks[0]); i++) {
         free(pchHeld);
@@ -81,10 +32,10 @@ int main(int argc, char **argv)
                 return 1;
             memset(pchHeld, (int)i, (size_t)s_aForks[i].cMb << 20);
         }
-        bench_report(s_aForks[i].pszCase, run(startFork, s_aForks[i].cChildren));
+        bench_report(s_aForks[i].pszCase, runStarts(startFork, s_aForks[i].cChildren));
     }
     free(pchHeld);
-    bench_report("spawnv_waitpid", run(startSpawnv, 100));
-    bench_report("posix_spawn_waitpid", run(startPosixSpawn, 100));
+    bench_report("spawnv_waitpid", runStarts(startSpawnv, 100));
+    bench_report("posix_spawn_waitpid", runStarts(startPosixSpawn, 100));
     return 0;
 }

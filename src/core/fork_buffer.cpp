@@ -2,6 +2,7 @@
 // and child, the processing of a received buffer, completion callbacks, and
 // closing the handle.
 #include "fork_impl.h"
+#include "cpuid.h"
 
 extern "C" {
 __LIBC_FORKHANDLE *volatile g_pForkHandle = nullptr;
@@ -15,26 +16,7 @@ namespace frk {
 
 bool cpuHasFeature(unsigned uBit)
 {
-    // CPUID exists when bit 21 of EFLAGS can be toggled.
-    unsigned fBefore, fAfter;
-    __asm__ __volatile__("pushfl\n\t"
-                         "popl %0\n\t"
-                         "movl %0, %1\n\t"
-                         "xorl $0x200000, %1\n\t"
-                         "pushl %1\n\t"
-                         "popfl\n\t"
-                         "pushfl\n\t"
-                         "popl %1\n\t"
-                         "pushl %0\n\t"
-                         "popfl"
-                         : "=&r"(fBefore), "=&r"(fAfter)
-                         :
-                         : "cc");
-    if (!((fBefore ^ fAfter) & 0x200000))
-        return false;
-    unsigned uEax = 1, uEbx, uEcx = 0, uEdx;
-    __asm__ __volatile__("cpuid" : "+a"(uEax), "=b"(uEbx), "+c"(uEcx), "=d"(uEdx));
-    return (uEdx >> uBit) & 1;
+    return (__libc_cpuidFeatures() >> uBit) & 1;
 }
 
 int selfPid()

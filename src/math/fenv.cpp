@@ -2,6 +2,7 @@
 // SSE, MXCSR, which follows the x87's rounding mode, masks and flags.
 #include "libc.h"
 #include "x87.h"
+#include "cpuid.h"
 #include <fenv.h>
 
 namespace {
@@ -24,29 +25,10 @@ constinit const fenv_t __fe_dfl_env = {
     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\xff', '\xff'},
 };
 
-// The ID bit of EFLAGS can be flipped when CPUID exists; leaf 1 reports SSE
-// in bit 25 of EDX.
+// Leaf 1 of CPUID reports SSE in bit 25 of EDX.
 int __test_sse(void)
 {
-    unsigned uBefore, uAfter;
-    __asm__ __volatile__("pushfl\n\t"
-                         "popl %0\n\t"
-                         "movl %0, %1\n\t"
-                         "xorl $0x200000, %1\n\t"
-                         "pushl %1\n\t"
-                         "popfl\n\t"
-                         "pushfl\n\t"
-                         "popl %1\n\t"
-                         "pushl %0\n\t"
-                         "popfl"
-                         : "=&r"(uBefore), "=&r"(uAfter) : : "cc");
-    int fSse = 0;
-    if (uBefore != uAfter) {
-        unsigned uEax = 1, uEbx, uEcx = 0, uEdx;
-        __asm__ __volatile__("xchgl %%ebx, %1\n\tcpuid\n\txchgl %%ebx, %1"
-                             : "+a"(uEax), "=&r"(uEbx), "+c"(uEcx), "=d"(uEdx));
-        fSse = (uEdx >> 25) & 1;
-    }
+    int fSse = (__libc_cpuidFeatures() >> 25) & 1;
     __has_sse = fSse ? 0 : 1;
     return fSse;
 }

@@ -50,6 +50,24 @@ inline int toErrno(int rc)
     return rc < 0 ? rc : -(int)__libc_native2errno(unsigned(rc));
 }
 
+// A fork child joins a block it has from its parent: under the manager's
+// lock it opens the block's semaphores (fnOpen: 0 or an error) and counts
+// itself as a user.  0 or a negated errno.
+template <typename FnOpen>
+int joinBlock(volatile unsigned *pcUsers, FnOpen fnOpen)
+{
+    __LIBC_SPMXCPTREGREC RegRec;
+    __LIBC_PSPMHEADER pHdr;
+    int rc = __libc_spmLock(&RegRec, &pHdr);
+    if (rc)
+        return toErrno(rc);
+    rc = fnOpen();
+    if (!rc)
+        __atomic_add_fetch(pcUsers, 1, __ATOMIC_SEQ_CST);
+    __libc_spmUnlock(&RegRec);
+    return rc ? toErrno(rc) : 0;
+}
+
 // A limit read from LIBC_kern.ipc.NAME when it lies in [iMin, iMax].
 void limitFromEnv(const char *pszName, int *pi, int iMin, int iMax);
 

@@ -687,16 +687,7 @@ int semForkChild(__libc_ForkHandle *pForkHandle, int enmOperation)
     SemGlobals *g = g_pGlobals;
     if (enmOperation != __LIBC_FORK_OP_FORK_CHILD || !g)
         return 0;
-    __LIBC_SPMXCPTREGREC RegRec;
-    __LIBC_PSPMHEADER pHdr;
-    int rc = __libc_spmLock(&RegRec, &pHdr);
-    if (rc)
-        return toErrno(rc);
-    rc = openSems(g, false);
-    if (!rc)
-        __atomic_add_fetch(&g->cUsers, 1, __ATOMIC_SEQ_CST);
-    __libc_spmUnlock(&RegRec);
-    return rc ? toErrno(rc) : 0;
+    return joinBlock(&g->cUsers, [g]() { return openSems(g, false); });
 }
 
 __LIBC_FORK_CHILD1(semForkChild, 0xF0010000);

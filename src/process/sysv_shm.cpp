@@ -392,19 +392,12 @@ int shmfork_myhook(__libc_ForkHandle *pForkHandle, int enmOperation)
     ShmGlobals *g = g_pGlobals;
     if (enmOperation != __LIBC_FORK_OP_FORK_CHILD || !g)
         return 0;
-    __LIBC_SPMXCPTREGREC RegRec;
-    __LIBC_PSPMHEADER pHdr;
-    int rc = __libc_spmLock(&RegRec, &pHdr);
+    int rc = joinBlock(&g->cUsers, [g]() {
+        int rcOpen = __libc_Back_safesemMtxOpen(&g->mtx);
+        return rcOpen ? rcOpen : __libc_Back_safesemEvOpen(&g->evDaemon);
+    });
     if (rc)
-        return toErrno(rc);
-    rc = __libc_Back_safesemMtxOpen(&g->mtx);
-    if (!rc)
-        rc = __libc_Back_safesemEvOpen(&g->evDaemon);
-    if (!rc)
-        __atomic_add_fetch(&g->cUsers, 1, __ATOMIC_SEQ_CST);
-    __libc_spmUnlock(&RegRec);
-    if (rc)
-        return toErrno(rc);
+        return rc;
     MtxLock lock(&g->mtx);
     if (lock.rc())
         return toErrno(lock.rc());
