@@ -307,11 +307,44 @@ reg_errcode_t re_string_construct(re_string_t *pstr, const char *str, int len, c
 reg_errcode_t re_string_allocate(re_string_t *pstr, const char *str, int len, int init_len,
                                  const unsigned char *trans, bool icase, const re_dfa_t *dfa);
 reg_errcode_t re_string_realloc_buffers(re_string_t *pstr, int new_buf_len);
-reg_errcode_t re_string_reconstruct(re_string_t *pstr, int idx, int eflags);
+// Moves the window to start at raw index idx and builds it.
+reg_errcode_t re_string_reconstruct_general(re_string_t *pstr, int idx, int eflags);
 // Builds the buffer from valid_len as far as its capacity and the string go.
 reg_errcode_t re_string_build(re_string_t *pstr);
 void re_string_destruct(re_string_t *pstr);
-unsigned re_string_context_at(const re_string_t *pstr, int idx, int eflags);
+// The context at idx of the window (-1 the position before it, len its end).
+unsigned re_string_context_general(const re_string_t *pstr, int idx, int eflags);
+
+// The context a byte gives the position after it.
+inline unsigned re_string_byte_context(const re_string_t *pstr, unsigned char c)
+{
+    if (pstr->word_char != nullptr && bitset_contain(pstr->word_char, c))
+        return CONTEXT_WORD;
+    return c == '\n' && pstr->newline_anchor ? CONTEXT_NEWLINE : 0;
+}
+
+// The searches call these at every start and step: a single-byte subject
+// read in place takes the short way.
+inline unsigned re_string_context_at(const re_string_t *pstr, int idx, int eflags)
+{
+    if (pstr->mb_cur_max == 1 && idx >= 0 && idx < pstr->len)
+        return re_string_byte_context(pstr, pstr->mbs[idx]);
+    return re_string_context_general(pstr, idx, eflags);
+}
+inline reg_errcode_t re_string_reconstruct(re_string_t *pstr, int idx, int eflags)
+{
+    if (pstr->mb_cur_max == 1 && !pstr->mbs_allocated && idx > 0 && idx >= pstr->raw_mbs_idx && idx <= pstr->raw_len) {
+        pstr->tip_context = re_string_byte_context(pstr, pstr->raw_mbs[idx - 1]);
+        pstr->mbs = (unsigned char *)pstr->raw_mbs + idx;
+        pstr->raw_mbs_idx = idx;
+        pstr->len = pstr->raw_len - idx;
+        pstr->stop = pstr->raw_stop - idx;
+        pstr->valid_len = pstr->valid_raw_len = pstr->len;
+        pstr->cur_idx = 0;
+        return REG_NOERROR;
+    }
+    return re_string_reconstruct_general(pstr, idx, eflags);
+}
 unsigned char re_string_peek_byte_case(const re_string_t *pstr, int idx);
 unsigned char re_string_fetch_byte_case(re_string_t *pstr);
 // Decodes without storing from the built part up to the raw index new_raw_idx;

@@ -249,13 +249,6 @@ unsigned contextOfWide(const re_string_t *pstr, wint_t wc)
     return wc == L'\n' && pstr->newline_anchor ? CONTEXT_NEWLINE : 0;
 }
 
-unsigned contextOfByte(const re_string_t *pstr, unsigned char c)
-{
-    if (pstr->word_char != nullptr && bitset_contain(pstr->word_char, c))
-        return CONTEXT_WORD;
-    return c == '\n' && pstr->newline_anchor ? CONTEXT_NEWLINE : 0;
-}
-
 }  // namespace
 
 reg_errcode_t re_string_realloc_buffers(re_string_t *pstr, int new_buf_len)
@@ -367,7 +360,7 @@ void re_string_destruct(re_string_t *pstr)
     pstr->mbs = nullptr;
 }
 
-unsigned re_string_context_at(const re_string_t *pstr, int idx, int eflags)
+unsigned re_string_context_general(const re_string_t *pstr, int idx, int eflags)
 {
     if (idx < 0)
         return pstr->tip_context;
@@ -381,7 +374,7 @@ unsigned re_string_context_at(const re_string_t *pstr, int idx, int eflags)
         }
         return contextOfWide(pstr, pstr->wcs[wc_idx]);
     }
-    return contextOfByte(pstr, pstr->mbs[idx]);
+    return re_string_byte_context(pstr, pstr->mbs[idx]);
 }
 
 unsigned char re_string_peek_byte_case(const re_string_t *pstr, int idx)
@@ -512,7 +505,7 @@ void skipBeyond(re_string_t *pstr, int idx, int offset, int eflags)
         unsigned char c = pstr->raw_mbs[idx - 1];
         if (pstr->trans != nullptr)
             c = pstr->trans[c];
-        pstr->tip_context = contextOfByte(pstr, c);
+        pstr->tip_context = re_string_byte_context(pstr, c);
         pstr->valid_raw_len = 0;
         return;
     }
@@ -558,7 +551,7 @@ void skipBeyond(re_string_t *pstr, int idx, int offset, int eflags)
 
 }  // namespace
 
-reg_errcode_t re_string_reconstruct(re_string_t *pstr, int idx, int eflags)
+reg_errcode_t re_string_reconstruct_general(re_string_t *pstr, int idx, int eflags)
 {
     int offset = idx - pstr->raw_mbs_idx;
     if (offset < 0) {

@@ -127,6 +127,23 @@ static void test_single_byte(void)
     }
     re_string_destruct(&s);
 
+    // The same moves over the subject used in place: the same window and
+    // contexts, the bytes as written.
+    CHECK_EQ(re_string_allocate(&s, subj, 5, 2, nullptr, false, &dfa), REG_NOERROR);
+    s.newline_anchor = 1;
+    for (const auto &m : moves) {
+        CHECK_EQ(re_string_reconstruct(&s, m.idx, m.eflags), REG_NOERROR);
+        CHECK(s.mbs == (const unsigned char *)subj + m.idx);
+        CHECK(s.len == 5 - m.idx && s.stop == 5 - m.idx && s.valid_len == 5 - m.idx && s.cur_idx == 0);
+        CHECK_EQ(s.tip_context, m.tip);
+        // The contexts of the window's bytes and of its end stay those of the
+        // subject's.
+        for (const auto &row : ctx)
+            if (row.idx >= m.idx)
+                CHECK_EQ(re_string_context_at(&s, row.idx - m.idx, row.eflags), row.want);
+    }
+    re_string_destruct(&s);
+
     // Unfolded, untranslated subjects are used in place; the window only moves.
     CHECK_EQ(re_string_allocate(&s, subj, 5, 2, nullptr, false, &dfa), REG_NOERROR);
     CHECK_EQ(re_string_reconstruct(&s, 3, 0), REG_NOERROR);
