@@ -2,12 +2,10 @@
 // LRU order, bucket buffers reached through the directory, overflow
 // buffers through a table by address; pages converted to the file's byte
 // order on the way out and back on the way in, every page read checked.
+#include "dbtemp.h"
 #include "hash.h"
 #include "page_io.h"
 #include <errno.h>
-#include <fcntl.h>
-#include <io.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -204,25 +202,9 @@ bool checkPage(const HTAB *h, uint16_t *bp)
 
 int createTemp(HTAB *h)
 {
-    sigset_t set, old;
-    sigfillset(&set);
-    sigprocmask(SIG_BLOCK, &set, &old);
     char szTemplate[] = "hsXXXXXX";
-    int fd = mkstemp(szTemplate);
-    int err = errno;
-    if (fd >= 0) {
-        setmode(fd, O_BINARY);
-        char *psz = static_cast<char *>(malloc(260));
-        if (psz && _abspath(psz, szTemplate, 260) == 0)
-            h->tempname = psz;
-        else
-            free(psz);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-        h->fp = fd;
-    }
-    sigprocmask(SIG_SETMASK, &old, nullptr);
-    errno = err;
-    return fd >= 0 ? 0 : -1;
+    h->fp = dbtemp::create(szTemplate, &h->tempname);
+    return h->fp >= 0 ? 0 : -1;
 }
 
 }  // namespace
