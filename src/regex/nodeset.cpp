@@ -242,29 +242,6 @@ int re_node_set_insert_last(re_node_set *set, int elem)
     return 1;
 }
 
-int re_node_set_compare(const re_node_set *set1, const re_node_set *set2)
-{
-    if (set1 == nullptr || set2 == nullptr || set1->nelem != set2->nelem)
-        return 0;
-    for (int i = set1->nelem; --i >= 0;)
-        if (set1->elems[i] != set2->elems[i])
-            return 0;
-    return 1;
-}
-
-int re_node_set_contains(const re_node_set *set, int elem)
-{
-    int lo = 0, hi = set->nelem;
-    while (lo < hi) {
-        int mid = lo + (hi - lo) / 2;
-        if (set->elems[mid] < elem)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo < set->nelem && set->elems[lo] == elem ? lo + 1 : 0;
-}
-
 void re_node_set_remove_at(re_node_set *set, int idx)
 {
     if (idx < 0 || idx >= set->nelem)
