@@ -8,26 +8,13 @@
  * failed.
  */
 #include "harness.h"
+#include "fork_child.h"
 #include <dlfcn.h>
-#include <errno.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#define CHILD_CHECK(bit, cond) (fBad |= (cond) ? 0u : 1u << (bit))
 
 /* FORKMOD is linked with the program. */
 int forkmod_set(int i);
 int forkmod_get(void);
-
-static int childCode(int pid)
-{
-    int st = 0;
-    if (pid <= 0)
-        return -1000;
-    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
-}
 
 static int moduleLoaded(const char *pszName)
 {

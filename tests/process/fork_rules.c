@@ -8,6 +8,7 @@
  * failed.
  */
 #include "harness.h"
+#include "fork_child.h"
 #include <errno.h>
 #include <malloc.h>
 #include <signal.h>
@@ -27,18 +28,6 @@ int __libc_TLSFree(int iIndex);
 void *__libc_TLSGet(int iIndex);
 int __libc_TLSSet(int iIndex, void *pvValue);
 int __libc_SpmCheck(int fBreakpoint, int fVerbose);
-
-#define CHILD_CHECK(bit, cond) (fBad |= (cond) ? 0u : 1u << (bit))
-
-static int childCode(int pid)
-{
-    int st = 0;
-    if (pid <= 0)
-        return -1000;
-    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
-}
 
 static void noChildLeft(void)
 {
