@@ -255,8 +255,10 @@ DB *__bt_open(const char *fname, int flags, int mode, const BTREEINFO *openinfo,
 
     if (!(t->bt_mp = mpool_open(nullptr, t->bt_fd, t->bt_psize, ncache)))
         return openFailed(t, dbp, errno);
+    // Pages read are checked in either order; only the other order needs
+    // converting when written.
     if (!isSet(t, B_INMEM))
-        mpool_filter(t->bt_mp, __bt_pgin, __bt_pgout, t);
+        mpool_filter(t->bt_mp, __bt_pgin, isSet(t, B_NEEDSWAP) ? __bt_pgout : nullptr, t);
     if (newRoot(t) != 0)
         return openFailed(t, dbp, errno);
 

@@ -128,8 +128,14 @@ static void newFile(void)
 
 static void nameless(void)
 {
-    int c = count_temps("bt");
-    DB *db = dbopen(NULL, O_RDWR, 0600, DB_BTREE, NULL);
+    int c;
+    DB *db;
+    /* In a folder of its own: other tests make temporary files too. */
+    mkdir("db_btree_edges.d", 0700);
+    if (!CHECK_EQ(chdir("db_btree_edges.d"), 0))
+        return;
+    c = count_temps("bt");
+    db = dbopen(NULL, O_RDWR, 0600, DB_BTREE, NULL);
     if (!CHECK(db != NULL))
         return;
     CHECK_EQ(count_temps("bt"), c + 1);
@@ -139,6 +145,8 @@ static void nameless(void)
     CHECK_EQ(put(db, "a", "b"), 0);
     CHECK_EQ(db->close(db), 0);
     CHECK_EQ(count_temps("bt"), c);
+    chdir("..");
+    rmdir("db_btree_edges.d");
 }
 
 static void readOnly(void)
