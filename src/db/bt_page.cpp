@@ -72,6 +72,26 @@ void removeItem(PAGE *h, uint32_t idx, uint32_t nbytes)
     h->lower = indx_t(h->lower - sizeof(indx_t));
 }
 
+// Opens a slot of nbytes at idx of a page that has room; gives its place.
+char *openSlot(BTREE *t, PAGE *h, uint32_t idx, uint32_t nbytes)
+{
+    uint32_t n = NEXTINDEX(h);
+    if (idx < n)
+        memmove(h->linp + idx + 1, h->linp + idx, (n - idx) * sizeof(indx_t));
+    h->lower = indx_t(h->lower + sizeof(indx_t));
+    h->upper = indx_t(h->upper - nbytes);
+    h->linp[idx] = h->upper;
+    CURSOR *c = &t->bt_cursor;
+    if ((c->flags & CURS_INIT) && !(c->flags & CURS_ACQUIRE) && c->pg.pgno == h->pgno && c->pg.index >= idx)
+        ++c->pg.index;
+    return reinterpret_cast<char *>(h) + h->upper;
+}
+
+uint32_t room(const PAGE *h)
+{
+    return uint32_t(h->upper - h->lower);
+}
+
 // Unlinks a page from its neighbours on the level and frees it.
 int relinkAndFree(BTREE *t, PAGE *h)
 {

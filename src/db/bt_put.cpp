@@ -18,26 +18,6 @@ void writeLeaf(char *dest, const DBT *key, const DBT *data, uint8_t flags)
     memcpy(bl->bytes + key->size, data->data, data->size);
 }
 
-// Opens a slot of nbytes at idx of a page that has room; gives its place.
-char *openSlot(BTREE *t, PAGE *h, uint32_t idx, uint32_t nbytes)
-{
-    uint32_t n = NEXTINDEX(h);
-    if (idx < n)
-        memmove(h->linp + idx + 1, h->linp + idx, (n - idx) * sizeof(indx_t));
-    h->lower = indx_t(h->lower + sizeof(indx_t));
-    h->upper = indx_t(h->upper - nbytes);
-    h->linp[idx] = h->upper;
-    CURSOR *c = &t->bt_cursor;
-    if ((c->flags & CURS_INIT) && !(c->flags & CURS_ACQUIRE) && c->pg.pgno == h->pgno && c->pg.index >= idx)
-        ++c->pg.index;
-    return reinterpret_cast<char *>(h) + h->upper;
-}
-
-uint32_t room(const PAGE *h)
-{
-    return uint32_t(h->upper - h->lower);
-}
-
 // The last insertion's leaf, when keys come in order: no search needed.
 EPG *fastPath(BTREE *t, const DBT *key, uint32_t nbytes, int *exactp)
 {
@@ -77,28 +57,6 @@ void makeRef(char *pbRef, pgno_t pg, size_t cb, DBT *out)
     memcpy(pbRef + sizeof(pg), &u, sizeof(u));
     out->data = pbRef;
     out->size = NOVFLSIZE;
-}
-
-bool within(const void *pv, const void *pvBase, size_t cb)
-{
-    const char *pb = static_cast<const char *>(pv), *pbBase = static_cast<const char *>(pvBase);
-    return pvBase && pb >= pbBase && pb < pbBase + cb;
-}
-
-// A key or datum handed back by the last get or seq points into the page
-// kept pinned or into a return buffer, both of which this put may change:
-// such a value is copied first.
-bool ownCopy(BTREE *t, const PAGE *hLast, const DBT *in, DBT *out, void **ppvFree)
-{
-    *out = *in;
-    if (!in->size || !(within(in->data, hLast, t->bt_psize) || within(in->data, t->bt_rkey.data, t->bt_rkey.size) ||
-                       within(in->data, t->bt_rdata.data, t->bt_rdata.size)))
-        return true;
-    if (!(*ppvFree = malloc(in->size)))
-        return false;
-    memcpy(*ppvFree, in->data, in->size);
-    out->data = *ppvFree;
-    return true;
 }
 
 int put(BTREE *t, const DBT *key, const DBT *data, unsigned flags);

@@ -5,7 +5,7 @@
 
 using namespace dbbt;
 
-namespace {
+namespace dbbt {
 
 // A value of an item: on overflow pages it is gathered into the buffer;
 // otherwise copied into it when asked, else handed out in place.
@@ -28,7 +28,37 @@ int retValue(BTREE *t, bool fBig, char *pb, uint32_t cb, size_t cbExtra, DBT *ou
     return 0;
 }
 
+}  // namespace dbbt
+
+namespace {
+
+bool within(const void *pv, const void *pvBase, size_t cb)
+{
+    const char *pb = static_cast<const char *>(pv), *pbBase = static_cast<const char *>(pvBase);
+    return pvBase && pb >= pbBase && pb < pbBase + cb;
+}
+
 }  // namespace
+
+namespace dbbt {
+
+// A key or datum handed back by the last get or seq points into the page
+// kept pinned or into a return buffer, both of which this put may change:
+// such a value is copied first.
+bool ownCopy(BTREE *t, const PAGE *hLast, const DBT *in, DBT *out, void **ppvFree)
+{
+    *out = *in;
+    if (!in->size || !(within(in->data, hLast, t->bt_psize) || within(in->data, t->bt_rkey.data, t->bt_rkey.size) ||
+                       within(in->data, t->bt_rdata.data, t->bt_rdata.size)))
+        return true;
+    if (!(*ppvFree = malloc(in->size)))
+        return false;
+    memcpy(*ppvFree, in->data, in->size);
+    out->data = *ppvFree;
+    return true;
+}
+
+}  // namespace dbbt
 
 extern "C" {
 

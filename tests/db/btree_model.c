@@ -13,18 +13,11 @@
 #include <string.h>
 #include <unistd.h>
 #include "harness.h"
+#include "seeded.h"
 
 #define NKEYS 2000
 #define MAXDUP 3
 
-static unsigned g_uRand;
-static unsigned rnd(void)
-{
-    g_uRand ^= g_uRand << 13;
-    g_uRand ^= g_uRand >> 17;
-    g_uRand ^= g_uRand << 5;
-    return g_uRand;
-}
 
 /* The model: per key id its values (generation and length), in no order. */
 static struct {

@@ -11,17 +11,10 @@
 #include <string.h>
 #include <unistd.h>
 #include "harness.h"
+#include "seeded.h"
 
 #define NKEYS 1500
 
-static unsigned g_uRand;
-static unsigned rnd(void)
-{
-    g_uRand ^= g_uRand << 13;
-    g_uRand ^= g_uRand >> 17;
-    g_uRand ^= g_uRand << 5;
-    return g_uRand;
-}
 
 /* The model: per key id, whether it is stored, and the generation and
    length its value was made from. */

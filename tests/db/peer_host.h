@@ -50,6 +50,7 @@ typedef struct {
     char *bfname;
 } RECNOINFO;
 
+typedef uint32_t recno_t;
 enum { DB_BTREE, DB_HASH, DB_RECNO };
 #define R_CURSOR 1
 #define R_FIRST 3

@@ -1,0 +1,212 @@
+// Storing records by number: replacing, inserting before or after, and
+// appending empty records up to a number past the end.
+#include "recno.h"
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+using namespace dbbt;
+using namespace dbrec;
+
+namespace {
+
+int put(BTREE *t, DBT *key, const DBT *data, unsigned flags)
+{
+    // Fixed-length records: longer data is refused, shorter padded.
+    DBT fdata = *data;
+    void *pvPad = nullptr;
+    if (isSet(t, R_FIXLEN) && data->size != t->bt_reclen) {
+        if (data->size > t->bt_reclen || !(pvPad = malloc(t->bt_reclen))) {
+            errno = pvPad || data->size > t->bt_reclen ? EINVAL : ENOMEM;
+            return -1;
+        }
+        memcpy(pvPad, data->data, data->size);
+        memset(static_cast<char *>(pvPad) + data->size, t->bt_bval, t->bt_reclen - data->size);
+        fdata.data = pvPad;
+        fdata.size = t->bt_reclen;
+    }
+    int status = -1;
+    recno_t nrec = 0;
+    switch (flags) {
+    case R_CURSOR:
+        // The cursor must be on a record.
+        if ((t->bt_cursor.flags & CURS_INIT) && t->bt_cursor.rcursor != 0)
+            nrec = t->bt_cursor.rcursor;
+        break;
+    case R_IAFTER:
+        if (recnoOf(key, &nrec) && nrec == 0) {
+            nrec = 1;
+            flags = R_IBEFORE;
+        }
+        break;
+    case 0:
+    case R_IBEFORE:
+    case R_NOOVERWRITE:
+    case R_SETCURSOR:
+        if (!recnoOf(key, &nrec))
+            nrec = 0;
+        break;
+    }
+    if (nrec == 0) {
+        errno = EINVAL;
+        goto done;
+    }
+
+    // The records up to the one put are read from the file first; past
+    // the end, empty ones are made up to it (with R_IAFTER, up to and
+    // including the record it goes after).
+    if (nrec > t->bt_nrecs) {
+        recno_t want = flags == R_IAFTER ? nrec : nrec - 1;
+        if (!isSet(t, R_EOF | R_INMEM) && t->bt_irec(t, nrec) == -1)
+            goto done;
+        if (want > t->bt_nrecs) {
+            DBT tdata = {nullptr, 0};
+            if (isSet(t, R_FIXLEN)) {
+                if (!(tdata.data = malloc(t->bt_reclen)))
+                    goto done;
+                tdata.size = t->bt_reclen;
+                memset(tdata.data, t->bt_bval, tdata.size);
+            }
+            int rc = 0;
+            while (rc == 0 && want > t->bt_nrecs)
+                rc = __rec_iput(t, t->bt_nrecs, &tdata, 0);
+            free(tdata.data);
+            if (rc != 0)
+                goto done;
+        }
+    }
+    if (flags == R_NOOVERWRITE && nrec <= t->bt_nrecs) {
+        status = 1;
+        goto done;
+    }
+    if (__rec_iput(t, nrec - 1, &fdata, flags) != 0)
+        goto done;
+    if (flags == R_IAFTER)
+        nrec++;
+    else if (flags == R_SETCURSOR) {
+        t->bt_cursor.rcursor = nrec;
+        t->bt_cursor.flags |= CURS_INIT;
+    }
+    t->flags |= R_MODIFIED;
+    status = __rec_ret(t, nullptr, nrec, key, nullptr);
+done:
+    free(pvPad);
+    return status;
+}
+
+}  // namespace
+
+extern "C" {
+
+int __rec_put(const DB *dbp, DBT *key, const DBT *data, unsigned flags)
+{
+    BTREE *t = static_cast<BTREE *>(dbp->internal);
+    const PAGE *hLast = t->bt_pinned;
+    unpin(t);
+    switch (flags) {
+    case 0:
+    case R_CURSOR:
+    case R_IAFTER:
+    case R_IBEFORE:
+    case R_NOOVERWRITE:
+    case R_SETCURSOR:
+        break;
+    default:
+        errno = EINVAL;
+        return -1;
+    }
+    DBT d;
+    void *pvData = nullptr;
+    int rc = ownCopy(t, hLast, data, &d, &pvData) ? put(t, key, &d, flags) : -1;
+    free(pvData);
+    return rc;
+}
+
+int __rec_iput(BTREE *t, recno_t nrec, const DBT *data, unsigned flags)
+{
+    char abRef[NOVFLSIZE];
+    DBT tdata;
+    uint8_t dflags = 0;
+    if (data->size > t->bt_ovflsize) {
+        pgno_t pg;
+        uint32_t cb = uint32_t(data->size);
+        if (__ovfl_put(t, data, &pg) != 0)
+            return -1;
+        memcpy(abRef, &pg, sizeof(pg));
+        memcpy(abRef + sizeof(pg), &cb, sizeof(cb));
+        tdata.data = abRef;
+        tdata.size = NOVFLSIZE;
+        dflags = P_BIGDATA;
+        data = &tdata;
+    }
+    SrchOp op = nrec >= t->bt_nrecs || flags == R_IAFTER || flags == R_IBEFORE ? SINSERT : SEARCH;
+    EPG *e = __rec_search(t, nrec, op);
+    PAGE *h;
+    uint32_t idx;
+    char *pbOld = nullptr;
+    uint32_t cbOld = 0;
+    if (!e)
+        goto failed;
+    h = e->page;
+    idx = e->index;
+    if (flags == R_IAFTER)
+        ++idx;
+    else if (op == SEARCH) {
+        // A replaced record is kept until the new one is stored.
+        RLEAF *rl = GETRLEAF(h, idx);
+        cbOld = NRLEAF(rl);
+        if (!(pbOld = static_cast<char *>(malloc(cbOld)))) {
+            mpool_put(t->bt_mp, h, 0);
+            goto failed;
+        }
+        memcpy(pbOld, rl, cbOld);
+        removeItem(h, idx, cbOld);
+        --t->bt_nrecs;
+    }
+    {
+        uint32_t nbytes = NRLEAFDBT(uint32_t(data->size));
+        if (room(h) < nbytes + sizeof(indx_t)) {
+            bool fKept = false;
+            if (__bt_split(t, h, nullptr, data, dflags, nbytes, idx, &fKept, nullptr) != 0) {
+                if (fKept) {
+                    if (pbOld) {
+                        memcpy(openSlot(t, h, idx, cbOld), pbOld, cbOld);
+                        ++t->bt_nrecs;
+                    }
+                    mpool_put(t->bt_mp, h, MPOOL_DIRTY);
+                    restoreCounts(t, op);
+                    free(pbOld);
+                    goto failed;
+                }
+                free(pbOld);
+                return -1;
+            }
+        } else {
+            RLEAF *rl = reinterpret_cast<RLEAF *>(openSlot(t, h, idx, nbytes));
+            rl->dsize = uint32_t(data->size);
+            rl->flags = dflags;
+            memcpy(rl->bytes, data->data, data->size);
+            mpool_put(t->bt_mp, h, MPOOL_DIRTY);
+        }
+    }
+    if (pbOld) {
+        RLEAF *rl = reinterpret_cast<RLEAF *>(pbOld);
+        if (rl->flags & P_BIGDATA)
+            __ovfl_delete(t, rl->bytes);
+        free(pbOld);
+    }
+    ++t->bt_nrecs;
+    t->flags |= B_MODIFIED;
+    return 0;
+
+failed:
+    // Nothing was stored: its overflow pages go back.
+    if (dflags & P_BIGDATA) {
+        int err = errno;
+        __ovfl_delete(t, abRef);
+        errno = err;
+    }
+    return -1;
+}
+
+}  // extern "C"

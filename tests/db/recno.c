@@ -1,0 +1,423 @@
+/* The record-number method: text files of delimited and fixed-length
+   records read as far as needed, every put flag, deletes that renumber,
+   the cursor, sync rewriting and truncating the file, read-only files and
+   pipes, refused arguments; and a seeded run against a list of lines with
+   small pages, a tiny cache and records on overflow pages, the text file
+   checked against the list after every sync. */
+#include <db.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+#include "harness.h"
+#include "seeded.h"
+
+#define FILE_TXT "db_recno.txt"
+
+static void writeFile(const char *pb, size_t cb)
+{
+    int fd = open(FILE_TXT, O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0600);
+    write(fd, pb, cb);
+    close(fd);
+}
+
+static int readFile(char *pb, int cbMax)
+{
+    int fd = open(FILE_TXT, O_RDONLY | O_BINARY), cb = (int)read(fd, pb, (size_t)cbMax);
+    close(fd);
+    return cb;
+}
+
+static DB *openText(int fFlags, unsigned long fInfo, size_t reclen, int bval)
+{
+    RECNOINFO ri;
+    memset(&ri, 0, sizeof(ri));
+    ri.flags = fInfo;
+    ri.reclen = reclen;
+    ri.bval = (unsigned char)bval;
+    return dbopen(FILE_TXT, fFlags, 0600, DB_RECNO, &ri);
+}
+
+/* All records in order, each followed by '|'. */
+static void records(DB *db, char *psz)
+{
+    recno_t n;
+    DBT k = {&n, sizeof(n)}, d;
+    int rc;
+    *psz = '\0';
+    for (rc = db->seq(db, &k, &d, R_FIRST); rc == 0; rc = db->seq(db, &k, &d, R_NEXT)) {
+        strncat(psz, d.data, d.size);
+        strcat(psz, "|");
+    }
+}
+
+static const struct {
+    const char *pszFile;
+    int cbFile;
+    size_t reclen;
+    const char *pszRecords;
+} g_aReading[] = {
+    {"a\nbb\nccc", -1, 0, "a|bb|ccc|"},
+    {"a\nbb\nccc\n", -1, 0, "a|bb|ccc|"},
+    {"\n\nx\n", -1, 0, "||x|"},
+    {"", -1, 0, ""},
+    {"a\r\nb\r\n", -1, 0, "a\r|b\r|"},
+    {"0123456789abcdefghijKLMNO", -1, 10, "0123456789|abcdefghij|KLMNO.....|"},
+    {"0123456789abcdefghij", -1, 10, "0123456789|abcdefghij|"},
+    {"a\0b\nc", 5, 0, "a|c|"},
+};
+
+static void reading(void)
+{
+    unsigned i;
+    for (i = 0; i < sizeof(g_aReading) / sizeof(g_aReading[0]); i++) {
+        char sz[256];
+        DB *db;
+        writeFile(g_aReading[i].pszFile,
+                  g_aReading[i].cbFile < 0 ? strlen(g_aReading[i].pszFile) : (size_t)g_aReading[i].cbFile);
+        db = openText(O_RDONLY, g_aReading[i].reclen ? R_FIXEDLEN : 0, g_aReading[i].reclen, g_aReading[i].reclen ? '.' : '\n');
+        if (!CHECK(db != NULL))
+            continue;
+        records(db, sz);
+        if (!CHECK_STR(sz, g_aReading[i].pszRecords))
+            test_write("    in the reading row\n");
+        CHECK_EQ(db->close(db), 0);
+    }
+}
+
+/* Each row: put at a number with a flag into "a\nb\nc\n", the number the
+   key gives back, the file after close. */
+static void putFlags(void)
+{
+    static const struct {
+        recno_t n;
+        unsigned flags;
+        int rc;
+        recno_t nBack;
+        const char *pszFile;
+    } s_a[] = {
+        {2, 0, 0, 2, "a\nX\nc\n"},
+        {5, 0, 0, 5, "a\nb\nc\n\nX\n"},
+        {4, 0, 0, 4, "a\nb\nc\nX\n"},
+        {2, R_IBEFORE, 0, 2, "a\nX\nb\nc\n"},
+        {1, R_IBEFORE, 0, 1, "X\na\nb\nc\n"},
+        {3, R_IAFTER, 0, 4, "a\nb\nc\nX\n"},
+        {0, R_IAFTER, 0, 1, "X\na\nb\nc\n"},
+        {1, R_IAFTER, 0, 2, "a\nX\nb\nc\n"},
+        {5, R_IAFTER, 0, 6, "a\nb\nc\n\n\nX\n"},
+        {3, R_NOOVERWRITE, 1, 3, "a\nb\nc\n"},
+        {4, R_NOOVERWRITE, 0, 4, "a\nb\nc\nX\n"},
+        {2, R_SETCURSOR, 0, 2, "a\nX\nc\n"},
+        {0, 0, -1, 0, "a\nb\nc\n"},
+        {0, R_IBEFORE, -1, 0, "a\nb\nc\n"},
+        {1, 99, -1, 0, "a\nb\nc\n"},
+    };
+    unsigned i;
+    for (i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++) {
+        char sz[64];
+        recno_t n = s_a[i].n;
+        DBT k = {&n, sizeof(n)}, d = {"X", 1};
+        DB *db;
+        int rc, cb;
+        writeFile("a\nb\nc\n", 6);
+        db = dbopen(FILE_TXT, O_RDWR, 0, DB_RECNO, NULL);
+        errno = 0;
+        rc = db->put(db, &k, &d, s_a[i].flags);
+        CHECK_EQ(rc, s_a[i].rc);
+        if (rc == 0)
+            CHECK_EQ(*(recno_t *)k.data, s_a[i].nBack);
+        else if (rc < 0)
+            CHECK_EQ(errno, EINVAL);
+        if (s_a[i].flags == R_SETCURSOR) {
+            CHECK_EQ(db->seq(db, &k, &d, R_NEXT), 0);
+            CHECK(d.size == 1 && *(char *)d.data == 'c');
+        }
+        CHECK_EQ(db->close(db), 0);
+        cb = readFile(sz, sizeof(sz) - 1);
+        sz[cb > 0 ? cb : 0] = '\0';
+        if (!CHECK_STR(sz, s_a[i].pszFile))
+            test_write("    in the put row\n");
+    }
+}
+
+/* Deletes renumber; the cursor steps and deletes; the file is rewritten
+   and cut on sync. */
+static void deletesAndCursor(void)
+{
+    char sz[64];
+    recno_t n = 2;
+    DBT k = {&n, sizeof(n)}, d;
+    DB *db;
+    int cb;
+    writeFile("one\ntwo\nthree\nfour\n", 19);
+    db = dbopen(FILE_TXT, O_RDWR, 0, DB_RECNO, NULL);
+    CHECK_EQ(db->del(db, &k, 0), 0);
+    n = 2;
+    CHECK_EQ(db->get(db, &k, &d, 0), 0);
+    CHECK(d.size == 5 && memcmp(d.data, "three", 5) == 0);
+    n = 4;
+    CHECK_EQ(db->del(db, &k, 0), 1);
+    CHECK_EQ(db->sync(db, 0), 0);
+    cb = readFile(sz, sizeof(sz) - 1);
+    sz[cb > 0 ? cb : 0] = '\0';
+    CHECK_STR(sz, "one\nthree\nfour\n");
+    /* The cursor: R_PREV right after R_FIRST is the end; a delete at the
+       cursor moves it back by one. */
+    CHECK_EQ(db->seq(db, &k, &d, R_FIRST), 0);
+    CHECK_EQ(db->seq(db, &k, &d, R_PREV), 1);
+    CHECK_EQ(db->seq(db, &k, &d, R_LAST), 0);
+    CHECK_EQ(*(recno_t *)k.data, 3);
+    CHECK_EQ(db->del(db, NULL, R_CURSOR), 0);
+    CHECK_EQ(db->seq(db, &k, &d, R_NEXT), 1);
+    n = 0;
+    k.data = &n;
+    CHECK_EQ(db->seq(db, &k, &d, R_CURSOR), -1);
+    n = 2;
+    CHECK_EQ(db->seq(db, &k, &d, R_CURSOR), 0);
+    d.data = "THREE";
+    d.size = 5;
+    CHECK_EQ(db->put(db, &k, &d, R_CURSOR), 0);
+    CHECK_EQ(db->close(db), 0);
+    cb = readFile(sz, sizeof(sz) - 1);
+    sz[cb > 0 ? cb : 0] = '\0';
+    CHECK_STR(sz, "one\nTHREE\n");
+}
+
+/* Reading goes only as far as asked: a get of record 2 of a long file
+   leaves the rest unread, R_LAST reads it all. */
+static void lazy(void)
+{
+    char *pb = malloc(400000);
+    recno_t n = 2;
+    DBT k = {&n, sizeof(n)}, d;
+    DB *db;
+    int i, cb = 0;
+    for (i = 0; i < 20000; i++)
+        cb += sprintf(pb + cb, "line %d\n", i);
+    writeFile(pb, (size_t)cb);
+    db = dbopen(FILE_TXT, O_RDONLY, 0, DB_RECNO, NULL);
+    CHECK_EQ(db->get(db, &k, &d, 0), 0);
+    CHECK(lseek(db->fd(db), 0, SEEK_CUR) < cb);
+    CHECK_EQ(db->seq(db, &k, &d, R_LAST), 0);
+    CHECK_EQ(*(recno_t *)k.data, 20000);
+    CHECK(d.size == 10 && memcmp(d.data, "line 19999", 10) == 0);
+    db->close(db);
+    free(pb);
+}
+
+/* Fixed-length records: short data is padded, long data refused. */
+static void fixedLength(void)
+{
+    char sz[64];
+    recno_t n = 2;
+    DBT k = {&n, sizeof(n)}, d = {"xy", 2};
+    DB *db;
+    int cb;
+    writeFile("AAAABBBBCC", 10);
+    db = openText(O_RDWR, R_FIXEDLEN, 4, '-');
+    CHECK_EQ(db->put(db, &k, &d, 0), 0);
+    d.data = "12345";
+    d.size = 5;
+    errno = 0;
+    CHECK_EQ(db->put(db, &k, &d, 0), -1);
+    CHECK_EQ(errno, EINVAL);
+    n = 5;
+    k.data = &n; /* put gave back its number in a buffer of the handle */
+    d.data = "zz";
+    d.size = 2;
+    CHECK_EQ(db->put(db, &k, &d, 0), 0);
+    CHECK_EQ(db->close(db), 0);
+    cb = readFile(sz, sizeof(sz) - 1);
+    sz[cb > 0 ? cb : 0] = '\0';
+    CHECK_STR(sz, "AAAAxy--CC------zz--");
+    errno = 0;
+    CHECK(openText(O_RDWR, R_FIXEDLEN, 0, 0) == NULL);
+    CHECK_EQ(errno, EINVAL);
+    errno = 0;
+    CHECK(openText(O_RDWR, 0x08, 0, 0) == NULL);
+    CHECK_EQ(errno, EINVAL);
+}
+
+/* A read-only file and a pipe take changes that are never written back;
+   a pipe opened for writing is refused. */
+static void readOnlyAndPipes(void)
+{
+    char sz[64];
+    recno_t n = 1;
+    DBT k = {&n, sizeof(n)}, d = {"new", 3};
+    DB *db;
+    int afd[2], cb;
+    writeFile("old\n", 4);
+    db = dbopen(FILE_TXT, O_RDONLY, 0, DB_RECNO, NULL);
+    CHECK_EQ(db->put(db, &k, &d, 0), 0);
+    CHECK_EQ(db->close(db), 0);
+    cb = readFile(sz, sizeof(sz) - 1);
+    CHECK(cb == 4 && memcmp(sz, "old\n", 4) == 0);
+
+    CHECK_EQ(pipe(afd), 0);
+    setmode(afd[1], O_BINARY);
+    write(afd[1], "p1\np2\n", 6);
+    close(afd[1]);
+    sprintf(sz, "/dev/fd/%d", afd[0]);
+    {
+        RECNOINFO ri;
+        memset(&ri, 0, sizeof(ri));
+        ri.bval = '\n';
+        ri.flags = R_SNAPSHOT;
+        errno = 0;
+        CHECK(dbopen(sz, O_RDWR, 0, DB_RECNO, &ri) == NULL);
+        CHECK_EQ(errno, EINVAL);
+        db = dbopen(sz, O_RDONLY, 0, DB_RECNO, &ri);
+        if (CHECK(db != NULL)) {
+            records(db, sz);
+            CHECK_STR(sz, "p1|p2|");
+            CHECK_EQ(db->put(db, &k, &d, 0), 0);
+            CHECK_EQ(db->close(db), 0);
+        }
+    }
+    close(afd[0]);
+}
+
+static void nameless(void)
+{
+    recno_t n = 3;
+    DBT k = {&n, sizeof(n)}, d = {"c", 1};
+    DB *db = dbopen(NULL, O_RDWR, 0, DB_RECNO, NULL);
+    char sz[32];
+    if (!CHECK(db != NULL))
+        return;
+    CHECK_EQ(db->put(db, &k, &d, 0), 0);
+    records(db, sz);
+    CHECK_STR(sz, "||c|");
+    errno = 0;
+    CHECK_EQ(db->fd(db), -1);
+    CHECK_EQ(errno, ENOENT);
+    n = 1;
+    k.size = 2;
+    errno = 0;
+    CHECK_EQ(db->get(db, &k, &d, 0), -1);
+    CHECK_EQ(errno, EINVAL);
+    CHECK_EQ(db->close(db), 0);
+}
+
+
+/* The model: the list of lines. */
+#define MAXLINES 3000
+static char *g_apszLines[MAXLINES];
+static unsigned g_cLines;
+
+static char *makeLine(unsigned u)
+{
+    unsigned cb = u % 50 == 0 ? 700 + u % 1500 : u % 30, i;
+    char *psz = malloc(cb + 1);
+    for (i = 0; i < cb; i++)
+        psz[i] = (char)('a' + (u + i * 7) % 26);
+    psz[cb] = '\0';
+    return psz;
+}
+
+static int fileMatches(void)
+{
+    static char s_ab[4 << 20];
+    int cb = readFile(s_ab, sizeof(s_ab)), off = 0;
+    unsigned i;
+    for (i = 0; i < g_cLines; i++) {
+        int cbLine = (int)strlen(g_apszLines[i]);
+        if (off + cbLine + 1 > cb || memcmp(s_ab + off, g_apszLines[i], (size_t)cbLine) || s_ab[off + cbLine] != '\n')
+            return 0;
+        off += cbLine + 1;
+    }
+    return off == cb;
+}
+
+static void model(void)
+{
+    static const struct {
+        unsigned psize, cachesize;
+        int lorder;
+    } s_a[] = {{512, 0, 1234}, {512, 1, 4321}, {4096, 0, 4321}};
+    unsigned c, i, r;
+    for (c = 0; c < sizeof(s_a) / sizeof(s_a[0]); c++) {
+        RECNOINFO ri;
+        DB *db;
+        memset(&ri, 0, sizeof(ri));
+        ri.psize = s_a[c].psize;
+        ri.cachesize = s_a[c].cachesize;
+        ri.lorder = s_a[c].lorder;
+        ri.bval = '\n';
+        g_uRand = 0x2545f491u + c;
+        for (i = 0; i < g_cLines; i++)
+            free(g_apszLines[i]);
+        g_cLines = 0;
+        writeFile("", 0);
+        db = dbopen(FILE_TXT, O_RDWR, 0, DB_RECNO, &ri);
+        for (r = 0; r < 4 && db; r++) {
+            for (i = 0; i < 1500; i++) {
+                unsigned op = rnd() % 10, u = rnd();
+                recno_t n = g_cLines ? 1 + rnd() % g_cLines : 1;
+                DBT k = {&n, sizeof(n)}, d;
+                char *psz;
+                if (op < 4 || g_cLines == 0) {
+                    unsigned flags = op % 2 ? R_IBEFORE : R_IAFTER, at;
+                    if (g_cLines >= MAXLINES)
+                        continue;
+                    psz = makeLine(u);
+                    d.data = psz;
+                    d.size = strlen(psz);
+                    if (g_cLines == 0)
+                        flags = R_IBEFORE;
+                    if (!CHECK_EQ(db->put(db, &k, &d, flags), 0))
+                        break;
+                    at = flags == R_IAFTER ? n : n - 1;
+                    memmove(g_apszLines + at + 1, g_apszLines + at, (g_cLines - at) * sizeof(char *));
+                    g_apszLines[at] = psz;
+                    g_cLines++;
+                } else if (op < 6) {
+                    psz = makeLine(u);
+                    d.data = psz;
+                    d.size = strlen(psz);
+                    if (!CHECK_EQ(db->put(db, &k, &d, 0), 0))
+                        break;
+                    free(g_apszLines[n - 1]);
+                    g_apszLines[n - 1] = psz;
+                } else if (op < 8) {
+                    if (!CHECK_EQ(db->del(db, &k, 0), 0))
+                        break;
+                    free(g_apszLines[n - 1]);
+                    memmove(g_apszLines + n - 1, g_apszLines + n, (g_cLines - n) * sizeof(char *));
+                    g_cLines--;
+                } else {
+                    int rc = db->get(db, &k, &d, 0);
+                    if (!CHECK_EQ(rc, 0) ||
+                        !CHECK(d.size == strlen(g_apszLines[n - 1]) && memcmp(d.data, g_apszLines[n - 1], d.size) == 0))
+                        break;
+                }
+            }
+            CHECK_EQ(db->sync(db, 0), 0);
+            if (!CHECK(fileMatches()))
+                break;
+            /* Reopened, the file is read back as the same list. */
+            CHECK_EQ(db->close(db), 0);
+            db = dbopen(FILE_TXT, O_RDWR, 0, DB_RECNO, &ri);
+        }
+        if (db)
+            db->close(db);
+    }
+}
+
+int main(void)
+{
+    reading();
+    putFlags();
+    deletesAndCursor();
+    lazy();
+    fixedLength();
+    readOnlyAndPipes();
+    nameless();
+    model();
+    unlink(FILE_TXT);
+    return test_done();
+}
