@@ -468,6 +468,86 @@ static void utf8_rows(void)
     setlocale(LC_ALL, "C");
 }
 
+/* Drawn patterns: small EREs over a, b and c with groups, alternatives,
+   repetitions, brackets and anchors, on short subjects, under the flags in
+   turn; the same draws in both builds. */
+static unsigned long s_ulSeed = 12345;
+static unsigned draw(unsigned n)
+{
+    s_ulSeed = s_ulSeed * 1103515245UL + 12345UL;
+    return (unsigned)((s_ulSeed >> 16) % n);
+}
+
+static void draw_pattern(char *p, int depth)
+{
+    int parts = 1 + (int)draw(3);
+    for (int i = 0; i < parts; i++) {
+        unsigned k = draw(depth > 1 ? 6 : 9);
+        if (k < 3) {
+            p[0] = "abc"[k];
+            p[1] = '\0';
+        } else if (k == 3) {
+            strcpy(p, ".");
+        } else if (k == 4) {
+            strcpy(p, "[ab]");
+        } else if (k == 5) {
+            strcpy(p, draw(2) ? "^" : "$");
+        } else {
+            *p++ = '(';
+            draw_pattern(p, depth + 1);
+            p += strlen(p);
+            if (draw(3) == 0) {
+                *p++ = '|';
+                draw_pattern(p, depth + 1);
+                p += strlen(p);
+            }
+            *p++ = ')';
+            *p = '\0';
+        }
+        p += strlen(p);
+        unsigned q = draw(7);
+        if (q == 0)
+            strcpy(p, "*");
+        else if (q == 1)
+            strcpy(p, "+");
+        else if (q == 2)
+            strcpy(p, "?");
+        else if (q == 3 && depth == 0)
+            strcpy(p, "{1,2}");
+        p += strlen(p);
+    }
+}
+
+static void drawn_rows(void)
+{
+    char pattern[512], subject[16];
+    for (int row = 0; row < 6000; row++) {
+        pattern[0] = '\0';
+        draw_pattern(pattern, 0);
+        int n = (int)draw(8);
+        for (int i = 0; i < n; i++)
+            subject[i] = "abcA\n"[draw(5)];
+        subject[n] = '\0';
+        int cflags = E | (draw(3) == 0 ? I : 0) | (draw(3) == 0 ? N : 0);
+        regex_t re;
+        regmatch_t m[10];
+        int rc = regcomp(&re, pattern, cflags);
+        out_str(pattern);
+        out_str(" | ");
+        out_int(rc);
+        if (rc == 0) {
+            int nm = re.re_nsub + 1 < 10 ? (int)re.re_nsub + 1 : 10;
+            rc = regexec(&re, subject, (size_t)nm, m, 0);
+            out_str(" ");
+            out_int(rc);
+            if (rc == 0)
+                out_regs(m, nm);
+            regfree(&re);
+        }
+        out_nl();
+    }
+}
+
 int main(void)
 {
     posix_table();
@@ -477,5 +557,6 @@ int main(void)
     gnu_register_states();
     bsd_calls();
     utf8_rows();
+    drawn_rows();
     return 0;
 }
