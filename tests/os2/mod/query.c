@@ -108,10 +108,17 @@ int main(void)
     CHECK_EQ(DosQueryModFromEIP(&hmod1, &iObj1, 8, szName, &off1, (ULONG)pfnAdd), NO_ERROR);
     CHECK_EQ(DosQueryModFromEIP(NULL, &iObj1, 8, szName, &off1, (ULONG)pfnAdd), ERROR_INVALID_PARAMETER);
 
-    /* A freed module is no longer there. */
+    /* A module's code is memory the program can ask about; a freed module
+       is no longer there, and neither is its memory. */
+    ULONG cbMem = 1, flMem = 0;
+    CHECK_EQ(DosQueryMem((PVOID)pfnTwice, &cbMem, &flMem), NO_ERROR);
+    CHECK_EQ(flMem & ~PAG_BASE, PAG_COMMIT | PAG_READ | PAG_EXECUTE);
     CHECK_EQ(DosFreeModule(hmodPlain), NO_ERROR);
     CHECK_EQ(DosQueryModFromEIP(&hmod1, &iObj1, sizeof(szName), szName, &off1, (ULONG)pfnTwice),
              ERROR_INVALID_ADDRESS);
+    cbMem = 1;
+    CHECK_EQ(DosQueryMem((PVOID)pfnTwice, &cbMem, &flMem), NO_ERROR);
+    CHECK_EQ(flMem, PAG_FREE);
     CHECK_EQ(DosQueryModuleName(hmodPlain, sizeof(sz), sz), ERROR_INVALID_HANDLE);
     CHECK_EQ(DosQueryModuleHandle("MODPLAIN", &hmod), ERROR_MOD_NOT_FOUND);
     return test_done();
