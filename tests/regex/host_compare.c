@@ -312,6 +312,43 @@ static void gnu_calls(void)
     regfree(&buf);
 }
 
+/* A translation table (upper case to lower) applies to pattern and
+   subject alike, in the searches with a fastmap both ways and without. */
+static void gnu_translate(void)
+{
+    static const struct {
+        const char *pattern;
+        const char *subject;
+        int start, range;
+        int fFastmap;
+    } rows[] = {
+        {"abc", "xxABcx", 0, 6, 1}, {"abc", "xxABcx", 5, -5, 1}, {"a[b-d]+", "zAbDCz", 0, 6, 0},
+        {"(B)(c)", "abC", 0, 3, 1},  {"^x", "ax\nX", 0, 4, 1},   {"Q", "qQ", 1, -1, 1},
+    };
+    re_set_syntax(RE_SYNTAX_POSIX_EXTENDED);
+    for (unsigned i = 0; i < sizeof(rows) / sizeof(rows[0]); i++) {
+        struct re_pattern_buffer buf;
+        struct re_registers regs;
+        memset(&buf, 0, sizeof(buf));
+        memset(&regs, 0, sizeof(regs));
+        buf.translate = malloc(256);
+        for (int c = 0; c < 256; c++)
+            buf.translate[c] = (unsigned char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (rows[i].fFastmap)
+            buf.fastmap = malloc(256);
+        out_str("translate ");
+        out_str(rows[i].pattern);
+        out_int(re_compile_pattern(rows[i].pattern, strlen(rows[i].pattern), &buf) == NULL);
+        out_str(" search ");
+        out_int(re_search(&buf, rows[i].subject, (int)strlen(rows[i].subject), rows[i].start, rows[i].range, &regs));
+        out_gnu_regs(&regs);
+        out_nl();
+        free(regs.start);
+        free(regs.end);
+        regfree(&buf);
+    }
+}
+
 /* A negative length, out of the compiler's sight. */
 static volatile int s_negative = -1;
 
@@ -553,6 +590,7 @@ int main(void)
     posix_table();
     posix_flags();
     gnu_calls();
+    gnu_translate();
     gnu_two_strings();
     gnu_register_states();
     bsd_calls();
