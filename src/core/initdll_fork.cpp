@@ -63,10 +63,6 @@ int initdllForkChild1(__LIBC_PFORKHANDLE pForkHandle, int enmOperation)
 {
     if (enmOperation != __LIBC_FORK_OP_FORK_CHILD)
         return 0;
-    // The parent was two logging levels deeper, inside fork().
-    __LIBC_PTHREAD pThrd = __libc_threadCurrentNoAuto();
-    if (pThrd)
-        pThrd->cDefLoggerDepth -= 2;
     _sys_pid = (unsigned)pForkHandle->pidChild;
     _sys_ppid = (unsigned)pForkHandle->pidParent;
     __libc_back_fibInit(1);

@@ -1,5 +1,9 @@
 // The default log in a fork child: the child gets the parent's file handle
-// and mutex values, so that the copied instance record stays true.
+// and mutex values, so that the copied instance record stays true.  The
+// values are taken before the child creates anything (the parent's log
+// mutex itself, the file number on the null device); the child's own log
+// file replaces the null device once the library's data, environment and
+// heaps are the child's.
 #include "log_impl.h"
 #include "sets.h"
 #include "fork.h"
@@ -85,24 +89,50 @@ APIRET findMutex(HMTX hmtxWanted, HMTX *phmtx, __LIBC_LOGFORKMTXRELOC *pPrev)
     }
 }
 
-void relocateMutex(__LIBC_PLOGINST pInst, const __LIBC_LOGINST *pParent)
+bool onConsole(const __LIBC_LOGINST *pInst)
 {
-    APIRET rc = NO_ERROR;
-    if (pInst->hmtx && pParent->hmtx && pInst->hmtx != pParent->hmtx && (pParent->hmtx & 0xffff) < 0x3000) {
-        HMTX hmtx = 0;
-        rc = findMutex(pParent->hmtx, &hmtx, nullptr);
-        if (rc == NO_ERROR) {
-            HMTX hmtxOld = pInst->hmtx;
-            pInst->hmtx = hmtx;
-            __libc_LogMsg(__LIBC_LOG_NO_TS, pInst, kGroup, kpszFunction,
-                          "Successfully relocated the log mutex from %ld to %ld\n", (long)hmtxOld, (long)hmtx);
-            DosCloseMutexSem(hmtxOld);
-        }
+    return pInst->fFlags & __LIBC_LOGINST_OUTPUT_MASK;
+}
+
+// The parent's file number, held by the null device until the child's own
+// file takes it.
+void reserveFile(const __LIBC_LOGINST *pParent)
+{
+    HFILE hNul = 0;
+    ULONG ulAction;
+    if (DosOpen("NUL", &hNul, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT, nullptr) != NO_ERROR)
+        return;
+    HFILE hWanted = pParent->hFile;
+    APIRET rc = DosDupHandle(hNul, &hWanted);
+    if (rc == ERROR_TOO_MANY_OPEN_FILES && DosSetMaxFH(pParent->hFile + 1) == NO_ERROR) {
+        hWanted = pParent->hFile;
+        DosDupHandle(hNul, &hWanted);
     }
-    if (pInst->hmtx != pParent->hmtx)
-        __libc_LogError(__LIBC_LOG_NO_TS, pInst, kGroup, kpszFunction, __FILE__, __LINE__,
-                        "Failed to relocate the mutex.  parent=%#lx child=%#lx rc=%ld\n",
-                        (unsigned long)pParent->hmtx, (unsigned long)pInst->hmtx, (long)rc);
+    DosClose(hNul);
+}
+
+// The parent's mutex value, made before the child has any of its own.
+void reserveMutex(const __LIBC_LOGINST *pParent)
+{
+    if (pParent->hmtx && (pParent->hmtx & 0xffff) < 0x3000) {
+        HMTX hmtx = 0;
+        findMutex(pParent->hmtx, &hmtx, nullptr);
+    }
+}
+
+// Once the heaps are the child's: its own log file (its pid in the name,
+// its header) moves to the parent's number.
+void openChildFile(void *pvArg, int rc, int enmContext)
+{
+    __LIBC_PLOGINST pInst = __libc_logDefaultIfOpen();
+    if (rc < 0 || !pInst || onConsole(pInst))
+        return;
+    __LIBC_LOGINST Own = {0, 0, pInst->pGroups, pInst->fFlags, pInst->pszOrigin};
+    if (__libc_logInit(&Own, "LIBC_LOGGING_OUTPUT", nullptr) != 0)
+        return;
+    relocateFile(&Own, pInst);
+    DosCloseMutexSem(Own.hmtx);
 }
 
 }  // namespace
@@ -116,12 +146,18 @@ int __libc_logForkChildRelocate(struct __libc_ForkHandle *, void *pvArg, __SIZE_
     if (cbArg != sizeof(__LIBC_LOGINST))
         return 0;
     const __LIBC_LOGINST *pParent = (const __LIBC_LOGINST *)pvArg;
-    __LIBC_PLOGINST pInst = __libc_logDefault();
-    if (!pInst)
-        return 0;
-    relocateFile(pInst, pParent);
-    relocateMutex(pInst, pParent);
+    reserveMutex(pParent);
+    if (!onConsole(pParent))
+        reserveFile(pParent);
     return 0;
+}
+
+int __libc_logForkChild(struct __libc_ForkHandle *pForkHandle, int enmOperation)
+{
+    if (enmOperation != __LIBC_FORK_OP_FORK_CHILD || !__libc_logDefaultIfOpen())
+        return 0;
+    return pForkHandle->pfnCompletionCallback(pForkHandle, openChildFile, nullptr,
+                                              __LIBC_FORK_CTX_CHILD | __LIBC_FORK_CTX_FLAGS_LAST);
 }
 
 int __libc_logForkParent(struct __libc_ForkHandle *pForkHandle, int enmOperation)
@@ -137,3 +173,4 @@ int __libc_logForkParent(struct __libc_ForkHandle *pForkHandle, int enmOperation
 }  // extern "C"
 
 __LIBC_FORK_PARENT1(__libc_logForkParent, 0xfffffff0);
+__LIBC_FORK_CHILD1(__libc_logForkChild, 0xfffffff0);
