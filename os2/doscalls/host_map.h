@@ -16,6 +16,10 @@ struct HostMapping {
 
 enum class MapAnswer { kFound, kNone, kRefused };
 
+// A descriptor of /proc/self/maps for the queries, opened once at start-up
+// (memInit) and kept for the process's life; -1 when it could not be.
+int hostMapsFd();
+
 // The mapping holding uAddr, or with fOrNext the first one at or above it.
 // fdMaps is an open descriptor of /proc/self/maps.
 inline MapAnswer queryHostMapping(int fdMaps, uintptr_t uAddr, bool fOrNext, HostMapping &m)

@@ -102,15 +102,13 @@ uint8_t g_abTile[kTiles];
 // Does the address lie in an executable mapping of the process?
 bool executable(uintptr_t uAddr)
 {
+    HostMapping m;
+    MapAnswer a = hostMapsFd() >= 0 ? queryHostMapping(hostMapsFd(), uAddr, false, m) : MapAnswer::kRefused;
+    if (a != MapAnswer::kRefused)
+        return a == MapAnswer::kFound && m.fExec;
     int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    HostMapping m;
-    MapAnswer a = queryHostMapping(fd, uAddr, false, m);
-    if (a != MapAnswer::kRefused) {
-        close(fd);
-        return a == MapAnswer::kFound && m.fExec;
-    }
     static char s_ach[65536];               // with g_mtxTiles held
     bool fExec = false, fFound = false;
     size_t cbHave = 0;

@@ -281,6 +281,15 @@ bool applyProt(const Object &o, size_t iFirst, size_t iEnd)
 
 }  // namespace mem
 
+namespace {
+int g_fdMaps = -1;
+}
+
+int hostMapsFd()
+{
+    return g_fdMaps;
+}
+
 void memInit()
 {
     using namespace mem;
@@ -293,6 +302,8 @@ void memInit()
         fatal("cannot read the address map");
     HostMapping m;
     if (queryHostMapping(fd, 0, true, m) != MapAnswer::kRefused) {
+        // Kept for later queries, out of the range of the program's handles.
+        g_fdMaps = fcntl(fd, F_DUPFD_CLOEXEC, kLayerFdBase);
         // One question per host mapping in the ranges.
         auto fnNext = [fd](uintptr_t u, Range &r) {
             HostMapping mNext;

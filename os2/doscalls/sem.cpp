@@ -34,11 +34,11 @@
 
 #include <errno.h>
 #include <limits.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
-#include <unistd.h>
 
 namespace layer {
 
@@ -523,8 +523,19 @@ APIRET waitEvent(HEV hev, ULONG ulTimeout)
     }
 }
 
-// More than one processor: a mutex's owner can run while a requester waits.
-bool g_fSpin;
+// Can a mutex's owner run while a requester waits: may the process use more
+// than one processor?  Asked of the host on the first contended request.
+bool canSpin()
+{
+    static int s_fSpin = -1;
+    int f = __atomic_load_n(&s_fSpin, __ATOMIC_RELAXED);
+    if (f < 0) {
+        cpu_set_t set;
+        f = sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 1;
+        __atomic_store_n(&s_fSpin, f, __ATOMIC_RELAXED);
+    }
+    return f;
+}
 
 // A request that finds the mutex taken watches it for a moment before it
 // sleeps: an owner running on another processor mostly lets go within
@@ -532,7 +543,7 @@ bool g_fSpin;
 // the owner's release far more.  True when the mutex changed hands.
 bool spinFor(const SemCore &c, uint32_t uSeq, uint64_t nsEnd)
 {
-    if (!g_fSpin)
+    if (!canSpin())
         return false;
     uint64_t nsStop = monoNs() + kSpinNs;
     if (nsEnd && nsEnd < nsStop)
@@ -690,7 +701,6 @@ __attribute__((destructor)) void semProcessEnd()
 
 void semInit()
 {
-    g_fSpin = sysconf(_SC_NPROCESSORS_ONLN) > 1;
     // Semaphores of processes that died without closing them are taken
     // back before this process can run into their names.
     SemLock lock(true);
