@@ -151,6 +151,7 @@ struct Stamp {
 };
 // Takes in the host's reports: before anything kept is trusted.
 void notifyDrain();
+void notifyDrainLocked();           // (with g_mtxNames held)
 // Watches the directory of the host path (offName: where its last
 // component starts), its contents, and those above it down to the drive's
 // root, and gives their stamp of now, to be taken before the host is
@@ -163,14 +164,23 @@ extern pthread_mutex_t g_mtxNames;
 
 // The stored host path (relative to the drive's root, "/a/b") of an OS/2
 // path given as its drive and folded components ("C:\A\B"); with pstx
-// also the status kept with it, when it is current (*pfCurrent).
+// also the status kept with it, when it is current (*pfCurrent, with the
+// stamp it was kept under in *pStamp).
 // *pfWasDir: the status kept, current or not, is a directory's.
 bool pathCacheGet(const char *pszKey, size_t cchKey, char *pszStored, size_t cbStored, struct statx *pstx = nullptr,
-                  bool *pfCurrent = nullptr, bool *pfWasDir = nullptr);
+                  bool *pfCurrent = nullptr, bool *pfWasDir = nullptr, Stamp *pStamp = nullptr);
 // Keeps the stored names, and the status seen under the stamp when given.
 void pathCachePut(const char *pszKey, size_t cchKey, const char *pszStored, const struct statx *pstx = nullptr,
                   const Stamp *pStamp = nullptr);
 void pathCacheDrop(const char *pszKey, size_t cchKey);
+// The last name given to resolve that named an existing file, with what it
+// resolved to: a caller resolves the same name several times in a row (its
+// lookup, its stored names, the open), and while no report ages the stamp
+// of the file's status the caches would give the same answer again.  The
+// name is an absolute one as given (cchName bytes) on drive iDrive; the get
+// takes in the host's reports first (*pfDrained).
+bool lastNameGet(const char *pszName, size_t cchName, unsigned iDrive, Name &n, bool *pfDrained);
+void lastNamePut(const char *pszName, size_t cchName, unsigned iDrive, const Name &n, const Stamp &stamp);
 // The host's status of a path now, with the stamp under which it may be
 // kept (offName: where its last component starts; a directory's: none):
 // 0 or errno.  fDir: the path is expected to be a directory's, which

@@ -253,6 +253,11 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
         iDrive = curDrive();
         fAbsolute = isSep(*psz);
     }
+    // (a relative name depends on the current directory besides)
+    const bool fKeep = fAbsolute && !(fFlags & kResolveNoLookup);
+    bool fDrained = false;
+    if (fKeep && lastNameGet(pszName, cchIn, iDrive, n, &fDrained))
+        return NO_ERROR;
     if (!driveGet(iDrive, n.drv))
         return ERROR_INVALID_DRIVE;
     const Drive &drv = n.drv;
@@ -377,11 +382,14 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
     szCur[cchCur] = '\0';
     unsigned cKnown = 0;
     struct statx stxCur;
-    notifyDrain();
+    Stamp stampFile;                        // the file's, when its status is kept current
+    stampFile.wd = -1;
+    if (!fDrained)
+        notifyDrain();
     if (cLook == cComp) {
         char szStored[kCbHost];
         bool fCurrent, fWasDir;
-        if (pathCacheGet(szKey, cchKey, szStored, sizeof(szStored), &stxCur, &fCurrent, &fWasDir)) {
+        if (pathCacheGet(szKey, cchKey, szStored, sizeof(szStored), &stxCur, &fCurrent, &fWasDir, &stampFile)) {
             size_t cchTry = cchRoot;
             if (!append(szCur, cchTry, sizeof(szCur), szStored, strlen(szStored)))
                 fCurrent = false;
@@ -390,27 +398,29 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
                 size_t offName = cchTry;
                 while (offName > cchRoot && szCur[offName - 1] != '/')
                     offName--;
-                Stamp stamp;
-                fCurrent = statWatched(szCur, offName, cchRoot, stxCur, stamp, fWasDir) == 0;
+                fCurrent = statWatched(szCur, offName, cchRoot, stxCur, stampFile, fWasDir) == 0;
                 if (fCurrent)
-                    pathCachePut(szKey, cchKey, szStored, &stxCur, &stamp);
+                    pathCachePut(szKey, cchKey, szStored, &stxCur, &stampFile);
             }
             if (fCurrent) {
                 cKnown = cLook;
                 cchCur = cchTry;
             } else {
+                stampFile.wd = -1;
                 szCur[cchRoot] = '\0';
                 pathCacheDrop(szKey, cchKey);
             }
         }
         if (!cKnown) {
-            Stamp stamp;
-            int err = statWatched(n.szHost, n.offHostName, cchRoot, n.stx, stamp);
+            int err = statWatched(n.szHost, n.offHostName, cchRoot, n.stx, stampFile);
             if (err == 0) {
                 n.fExists = true;
-                pathCachePut(szKey, cchKey, n.szHost + cchRoot, &n.stx, &stamp);
+                pathCachePut(szKey, cchKey, n.szHost + cchRoot, &n.stx, &stampFile);
+                if (fKeep)
+                    lastNamePut(pszName, cchIn, iDrive, n, stampFile);
                 return NO_ERROR;
             }
+            stampFile.wd = -1;
             if (err != ENOENT && err != ENOTDIR)
                 return hostError(err);
         }
@@ -514,8 +524,11 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
     memcpy(n.szHost, szCur, cchCur + 1);
     n.offHostName = cComp ? cchCur - aComp[cComp - 1].cch : cchCur;
     n.fExists = !fMissing && !n.fWild;
-    if (n.fExists)
+    if (n.fExists) {
         n.stx = stxCur;
+        if (fKeep && cKnown == cComp)
+            lastNamePut(pszName, cchIn, iDrive, n, stampFile);
+    }
     return NO_ERROR;
 }
 

@@ -244,7 +244,7 @@ int64_t hostNowNs()
 }
 
 bool pathCacheGet(const char *pszKey, size_t cchKey, char *pszStored, size_t cbStored, struct statx *pstx,
-                  bool *pfCurrent, bool *pfWasDir)
+                  bool *pfCurrent, bool *pfWasDir, Stamp *pStamp)
 {
     if (pfCurrent)
         *pfCurrent = false;
@@ -260,8 +260,69 @@ bool pathCacheGet(const char *pszKey, size_t cchKey, char *pszStored, size_t cbS
     if (pstx && ps->pEntry->fStx && notifyCurrentLocked(ps->pEntry->stamp)) {
         *pstx = ps->pEntry->stx;
         *pfCurrent = true;
+        if (pStamp)
+            *pStamp = ps->pEntry->stamp;
     }
     return true;
+}
+
+namespace {
+
+struct LastName {
+    size_t   cchName;               // 0: none kept
+    unsigned iDrive;
+    uint32_t uDriveGen;
+    Stamp    stamp;
+    char     szName[kCchMaxPath];
+    Name     n;
+};
+LastName g_last;
+
+// What resolve makes of an existing file's name (no pattern, no directory
+// known beside it).
+void copyName(Name &to, const Name &from)
+{
+    to.drv = from.drv;
+    memcpy(to.szOs2, from.szOs2, strlen(from.szOs2) + 1);
+    to.offName = from.offName;
+    memcpy(to.szHost, from.szHost, strlen(from.szHost) + 1);
+    to.offHostName = from.offHostName;
+    to.fRoot = false;
+    to.fWild = false;
+    to.fExists = true;
+    to.fDirKnown = false;
+    to.stx = from.stx;
+}
+
+}  // namespace
+
+bool lastNameGet(const char *pszName, size_t cchName, unsigned iDrive, Name &n, bool *pfDrained)
+{
+    MutexGuard guard(&g_mtxNames);
+    if (g_last.cchName != cchName || g_last.iDrive != iDrive || g_last.uDriveGen != knobs().uDriveGen
+        || memcmp(g_last.szName, pszName, cchName) != 0)
+        return false;
+    notifyDrainLocked();
+    *pfDrained = true;
+    if (!notifyCurrentLocked(g_last.stamp)) {
+        g_last.cchName = 0;
+        return false;
+    }
+    copyName(n, g_last.n);
+    return true;
+}
+
+void lastNamePut(const char *pszName, size_t cchName, unsigned iDrive, const Name &n, const Stamp &stamp)
+{
+    if (stamp.wd < 0 || !n.fExists || n.fWild || n.fRoot || cchName >= sizeof(g_last.szName))
+        return;
+    MutexGuard guard(&g_mtxNames);
+    memcpy(g_last.szName, pszName, cchName);
+    g_last.cchName = cchName;
+    g_last.iDrive = iDrive;
+    g_last.uDriveGen = knobs().uDriveGen;
+    g_last.stamp = stamp;
+    copyName(g_last.n, n);
 }
 
 void pathCachePut(const char *pszKey, size_t cchKey, const char *pszStored, const struct statx *pstx,

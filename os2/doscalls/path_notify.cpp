@@ -316,6 +316,11 @@ bool watchContentLocked(int wdDir, const char *pszDir, size_t cchDir)
 void notifyDrain()
 {
     MutexGuard guard(&g_mtxNames);
+    notifyDrainLocked();
+}
+
+void notifyDrainLocked()
+{
     if (open())
         drainLocked();
 }

@@ -81,6 +81,75 @@ static int child(void)
     return 0;
 }
 
+/* The child's side of a name its parent asks for call after call. */
+static int childLast(const char *pszArg)
+{
+    HFILE hf;
+    if (fs_streq(pszArg, "last grow")) {
+        if (openOld("J:\\Stale\\Last\\x", MODE_RW, &hf) || DosSetFileSize(hf, 50))
+            return 2;
+        DosClose(hf);
+        return 0;
+    }
+    if (fs_streq(pszArg, "last case"))
+        return DosMove("J:\\Stale\\Last\\x", "J:\\Stale\\Last\\X") ? 3 : 0;
+    return DosDelete("J:\\Stale\\Last\\X") ? 4 : 0;
+}
+
+/* The stored name and the record of the name, as asked for each time. */
+static APIRET askLast(char *pszFull, FILESTATUS3 *pfs3)
+{
+    APIRET rc = DosQueryPathInfo("J:\\Stale\\Last\\x", FIL_QUERYFULLNAME, pszFull, CCHMAXPATH);
+    return rc ? rc : DosQueryPathInfo("J:\\Stale\\Last\\x", FIL_STANDARD, pfs3, sizeof(*pfs3));
+}
+
+/* The same name asked for call after call (nothing else in between) while
+   another process changes its file: once that process has ended, the next
+   answer shows the change. */
+static void lastNameChanged(void)
+{
+    static const struct {
+        const char *pszArg;
+        APIRET rc;
+        ULONG cbFile;
+        char chStored;
+    } s_aSteps[] = {
+        {"last grow", NO_ERROR, 50, 'x'},
+        {"last case", NO_ERROR, 50, 'X'},
+        {"last remove", ERROR_FILE_NOT_FOUND, 0, 0},
+    };
+    CHECK_EQ(DosCreateDir("J:\\Stale\\Last", 0), NO_ERROR);
+    CHECK_EQ(fs_make("J:\\Stale\\Last\\x", "abc"), NO_ERROR);
+    PTIB ptib;
+    PPIB ppib;
+    DosGetInfoBlocks(&ptib, &ppib);
+    static char s_szExe[CCHMAXPATH], s_achArgs[CCHMAXPATH + 64], s_szFail[CCHMAXPATH], s_szFull[CCHMAXPATH];
+    CHECK_EQ(DosQueryModuleName(ppib->pib_hmte, sizeof(s_szExe), s_szExe), NO_ERROR);
+    for (unsigned i = 0; i < sizeof(s_aSteps) / sizeof(s_aSteps[0]); i++) {
+        unsigned long cch = fs_strlen(s_szExe) + 1, cchArg = fs_strlen(s_aSteps[i].pszArg) + 1;
+        fs_memcpy(s_achArgs, s_szExe, cch);
+        fs_memcpy(s_achArgs + cch, s_aSteps[i].pszArg, cchArg);
+        s_achArgs[cch + cchArg] = '\0';
+        RESULTCODES res;
+        FILESTATUS3 fs3;
+        if (!CHECK_EQ(DosExecPgm(s_szFail, sizeof(s_szFail), EXEC_ASYNCRESULT, s_achArgs, 0, &res, s_szExe),
+                      NO_ERROR))
+            continue;
+        PID pidChild = res.codeTerminate, pid;
+        do
+            askLast(s_szFull, &fs3);
+        while (DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &res, &pid, pidChild) == ERROR_CHILD_NOT_COMPLETE);
+        int fOk = CHECK_EQ(res.codeResult, 0);
+        APIRET rc = askLast(s_szFull, &fs3);
+        fOk &= CHECK_EQ(rc, s_aSteps[i].rc);
+        if (rc == NO_ERROR)
+            fOk &= CHECK_EQ(fs3.cbFile, s_aSteps[i].cbFile)
+                   & CHECK_EQ(s_szFull[fs_strlen(s_szFull) - 1], s_aSteps[i].chStored);
+        if (!fOk)
+            fs_case("asked again after", s_aSteps[i].pszArg);
+    }
+}
+
 /* A write date from now (not the 1990 it was given). */
 static int isRecent(FDATE d)
 {
@@ -92,6 +161,8 @@ int main(void)
     const char *pszArg = fs_arg();
     if (pszArg && fs_streq(pszArg, "child"))
         return child();
+    if (pszArg)
+        return childLast(pszArg);
 
     static const struct {
         const char *pszName;
@@ -198,5 +269,6 @@ int main(void)
         if (!CHECK(isRecent(fs3.fdateLastWrite)))
             fs_case("a directory after", iStep ? "a removal" : "a creation");
     }
+    lastNameChanged();
     return test_done();
 }
