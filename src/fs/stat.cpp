@@ -115,7 +115,8 @@ void statOfInfo(const char *pszNativePath, const FileInfo &fi, struct stat *pSta
                          | (hasExecExtension(pszNativePath) ? 0111 : 0);
 }
 
-int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo *pInfo, const UnixAnswer *pUnix)
+int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo *pInfo, const UnixAnswer *pUnix,
+                   bool *pfPathNumbers)
 {
     memset(pStat, 0, sizeof(*pStat));
     if (isPipePath(pszNativePath))
@@ -173,6 +174,8 @@ int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo
         unsigned long long ullIno;
         pStat->st_dev = __libc_back_fsPathCalcInodeAndDev(pszNativePath, &ullIno);
         pStat->st_ino = ullIno;
+        if (pfPathNumbers)
+            *pfPathNumbers = true;
     }
     return 0;
 }

@@ -95,9 +95,10 @@ void fillFromInfo(const FileInfo &fi, struct stat *pStat);
 // Unix attributes, or the path's inode and device numbers, come on top.
 void statOfInfo(const char *pszNativePath, const FileInfo &fi, struct stat *pStat);
 // The native stat, from information (and the Unix attributes) already at
-// hand when pInfo (pUnix) holds some.
+// hand when pInfo (pUnix) holds some.  *pfPathNumbers: the inode and device
+// numbers are the path's (__libc_back_fsPathCalcInodeAndDev of it).
 int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo *pInfo,
-                   const UnixAnswer *pUnix = nullptr);
+                   const UnixAnswer *pUnix = nullptr, bool *pfPathNumbers = nullptr);
 
 }  // namespace fs
 

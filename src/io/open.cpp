@@ -96,9 +96,10 @@ int __libc_Back_ioFileOpen(const char *pszFile, unsigned fFlags, int fShare, lon
     if (rc)
         return rc;
 
+    struct stat st;
+    bool fPathNumbers = false;          // st holds the path's inode and device numbers
     if (!__libc_gfNoUnix) {
-        struct stat st;
-        if (fs::nativeFileStat(szNative, &st, &info, &answer) == 0) {
+        if (fs::nativeFileStat(szNative, &st, &info, &answer, &fPathNumbers) == 0) {
             if (fMode == 0 && (fFlags & (__LIBC_FH_TRUNC | __LIBC_FH_CREAT)) == __LIBC_FH_TRUNC)
                 fMode = st.st_mode;
             switch (st.st_mode & S_IFMT) {
@@ -163,6 +164,9 @@ int __libc_Back_ioFileOpen(const char *pszFile, unsigned fFlags, int fShare, lon
     if (fKind == __LIBC_FH_TYPE_FILE && pEaOp && (ulAction == FILE_CREATED || ulAction == FILE_TRUNCATED)) {
         Dev = DevEAs;
         Inode = eas.Ino.u64;
+    } else if (fKind == __LIBC_FH_TYPE_FILE && fPathNumbers) {
+        Dev = unsigned(st.st_dev);
+        Inode = st.st_ino;
     } else if (fKind == __LIBC_FH_TYPE_FILE)
         Dev = __libc_back_fsPathCalcInodeAndDev(szNative, &Inode);
     else if (fKind)
