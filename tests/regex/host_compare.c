@@ -502,6 +502,34 @@ static void utf8_rows(void)
         }
         out_nl();
     }
+
+    /* GNU searches backwards through multibyte subjects: starts inside a
+       character are skipped. */
+    static const struct {
+        reg_syntax_t syntax;
+        const char *pattern;
+        const char *subject;
+    } back[] = {
+        {RE_SYNTAX_POSIX_EXTENDED | RE_ICASE, "\xc3\xa9", "a\xc3\x89" "b\xc3\xa9" "c"},
+        {RE_SYNTAX_POSIX_EXTENDED, ".b", "\xc3\xa9" "b\xe2\x82\xac" "b"},
+        {RE_SYNTAX_POSIX_EXTENDED, "[^a]+", "a\xc3\xa9\xc3\xa9"},
+    };
+    for (unsigned i = 0; i < sizeof(back) / sizeof(back[0]); i++) {
+        struct re_pattern_buffer buf;
+        memset(&buf, 0, sizeof(buf));
+        buf.fastmap = malloc(256);
+        re_set_syntax(back[i].syntax);
+        int len = (int)strlen(back[i].subject);
+        out_str("utf8 back ");
+        out_int(i);
+        out_int(re_compile_pattern(back[i].pattern, strlen(back[i].pattern), &buf) == NULL);
+        out_str(" ");
+        out_int(re_search(&buf, back[i].subject, len, len, -len, NULL));
+        out_str(" ");
+        out_int(re_search(&buf, back[i].subject, len, 0, len, NULL));
+        out_nl();
+        regfree(&buf);
+    }
     setlocale(LC_ALL, "C");
 }
 
