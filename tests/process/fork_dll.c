@@ -2,7 +2,8 @@
  * fork() and the modules that zcc links: each module's own start-up
  * registers its data and bss, so a fork child has the parent's values in a
  * module loaded with the program and in one loaded at run time; a module
- * unloaded again has taken its record along.
+ * unloaded again has taken its record along, also in a fork child that
+ * loads modules of its own.
  *
  * A child reports through its exit code: bit n set means its check n
  * failed.
@@ -20,6 +21,64 @@ static int moduleLoaded(const char *pszName)
 {
     HMODULE hmod = 0;
     return DosQueryModuleHandle(pszName, &hmod) == NO_ERROR;
+}
+
+typedef int FNSET(int);
+typedef int FNGET(void);
+
+/* One of the modules built from FORKMOD's source, loaded at run time. */
+struct Twin {
+    void *pvMod;
+    FNSET *pfnSet;
+    FNGET *pfnGet;
+};
+
+static int twinLoad(struct Twin *pTwin, const char *pszName)
+{
+    pTwin->pvMod = dlopen(pszName, RTLD_NOW);
+    if (!pTwin->pvMod)
+        return 0;
+    pTwin->pfnSet = (FNSET *)dlsym(pTwin->pvMod, "ForkmodSet");
+    pTwin->pfnGet = (FNGET *)dlsym(pTwin->pvMod, "ForkmodGet");
+    return pTwin->pfnSet && pTwin->pfnGet;
+}
+
+/* A fork child whose parent loaded two modules at run time loads a third
+   itself: it joins the list the child got from its parent, so the
+   grandchild has all three with the child's values; unloaded again, it is
+   gone from the next fork while the others stay. */
+static int childLoads(struct Twin *pTwo, int *piDlValue)
+{
+    struct Twin Three;
+    if (!twinLoad(&Three, "FORKTHREE"))
+        return 1;
+    Three.pfnSet(6);
+    pTwo->pfnSet(7);
+    *piDlValue = 66;
+    int pid = fork();
+    if (pid == 0) {
+        unsigned fBad = 0;
+        CHILD_CHECK(0, Three.pfnGet() == 6006);
+        CHILD_CHECK(1, pTwo->pfnGet() == 7007);
+        CHILD_CHECK(2, *piDlValue == 66);
+        CHILD_CHECK(3, forkmod_get() == 8008);
+        _exit((int)fBad);
+    }
+    int iCode = childCode(pid);
+    if (iCode)
+        return 0x10 | iCode;
+    if (dlclose(Three.pvMod))
+        return 2;
+    pid = fork();
+    if (pid == 0) {
+        unsigned fBad = 0;
+        CHILD_CHECK(0, !moduleLoaded("FORKTHREE"));
+        CHILD_CHECK(1, pTwo->pfnGet() == 7007);
+        CHILD_CHECK(2, *piDlValue == 66);
+        _exit((int)fBad);
+    }
+    iCode = childCode(pid);
+    return iCode ? 0x20 | iCode : 0;
 }
 
 int main(void)
@@ -63,6 +122,18 @@ int main(void)
             CHILD_CHECK(1, forkmod_get() == ((int)iRound + 1) * 1001);
             _exit((int)fBad);
         }
+        CHECK_EQ(childCode(pid), 0);
+    }
+    struct Twin Two;
+    void *pvDl = dlopen("DLMOD", RTLD_NOW);
+    int *piDlValue = pvDl ? (int *)dlsym(pvDl, "DlValue") : NULL;
+    const int fLoaded = twinLoad(&Two, "FORKTWO") && piDlValue;
+    CHECK(fLoaded);
+    if (fLoaded) {
+        forkmod_set(8);
+        int pid = fork();
+        if (pid == 0)
+            _exit(childLoads(&Two, piDlValue));
         CHECK_EQ(childCode(pid), 0);
     }
     return test_done();
