@@ -304,6 +304,36 @@ static void nameless(void)
 }
 
 
+/* With bfname the records' tree is kept in that (existing) file: a
+   B-tree file whose meta page says record numbers and counts them. */
+static void treeFile(void)
+{
+    static const char s_szTree[] = "db_recno.tree";
+    unsigned char ab[24];
+    recno_t n = 3;
+    DBT k = {&n, sizeof(n)}, d = {"c", 1};
+    RECNOINFO ri;
+    DB *db;
+    int fd = open(s_szTree, O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0600);
+    close(fd);
+    writeFile("a\nb\n", 4);
+    memset(&ri, 0, sizeof(ri));
+    ri.bval = '\n';
+    ri.bfname = (char *)s_szTree;
+    db = dbopen(FILE_TXT, O_RDWR, 0, DB_RECNO, &ri);
+    if (!CHECK(db != NULL))
+        return;
+    CHECK_EQ(db->put(db, &k, &d, 0), 0);
+    CHECK_EQ(db->close(db), 0);
+    fd = open(s_szTree, O_RDONLY | O_BINARY);
+    CHECK_EQ(read(fd, ab, sizeof(ab)), 24);
+    close(fd);
+    CHECK(ab[0] == 0x62 && ab[1] == 0x31 && ab[2] == 0x05);
+    CHECK_EQ(ab[16], 3);
+    CHECK_EQ(ab[20] & 0x80, 0x80);
+    unlink(s_szTree);
+}
+
 /* The model: the list of lines. */
 #define MAXLINES 3000
 static char *g_apszLines[MAXLINES];
@@ -417,6 +447,7 @@ int main(void)
     fixedLength();
     readOnlyAndPipes();
     nameless();
+    treeFile();
     model();
     unlink(FILE_TXT);
     return test_done();
