@@ -131,6 +131,12 @@ static void describeFixed(FILE *pf)
     describe(pf, 'I', 0x1a000000, 0x1ffe0000, 0);
 }
 
+/* What the process got first at its start (main): a private semaphore
+   handle and a private object, given back at once.  A child of the same
+   executable gets the same: nothing of the system took another before its
+   program ran. */
+static ULONG g_hevFirst, g_uFirst;
+
 static ULONG g_uThreadLo, g_uThreadHi;
 static HEV g_hevDone;
 
@@ -196,6 +202,8 @@ static int parent(void)
     FILE *pf = fopen(szFile, "w");
     if (!CHECK(pf != NULL))
         return test_done();
+    CHECK(g_hevFirst != 0 && g_uFirst != 0);
+    fprintf(pf, "F %08lx %08lx\n", g_hevFirst, g_uFirst);
 
     /* The objects, each described once its pages are set. */
     for (unsigned i = 0; i < OBJ_COUNT; i++) {
@@ -298,6 +306,9 @@ static int child(const char *pszFile)
                 && CHECK_EQ(DosLoadModule(NULL, 0, szName, &hmod), NO_ERROR)
                 && CHECK_EQ(hmod, ulHi) && CHECK_EQ(DosQueryProcAddr(hmod, 0, "modba_data", &pfnData), NO_ERROR))
                 CHECK_EQ((ULONG)pfnData, ulLo);
+        } else if (sscanf(psz, "F %lx %lx", &ulHi, &ulLo) == 2) {
+            CHECK_EQ(g_hevFirst, ulHi);
+            CHECK_EQ(g_uFirst, ulLo);
         } else if (sscanf(psz, "N %lx", &ulHi) == 1)
             CHECK_EQ(DosQueryModuleName(ulHi, sizeof(szName), szName), ERROR_INVALID_HANDLE);
         if (!strchr(psz, '\n'))
@@ -314,7 +325,7 @@ static int child(const char *pszFile)
         unsigned long ulLo, ulHi, ulFl;
         if (sscanf(psz, "R %c %lx %lx %lx", &chKind, &ulLo, &ulHi, &ulFl) == 4)
             describe(pfMem, chKind, ulLo, ulHi, ulFl);
-        else if (*psz == 'M' || *psz == 'N')
+        else if (*psz == 'M' || *psz == 'N' || *psz == 'F')
             fwrite(psz, 1, strcspn(psz, "\n") + 1, pfMem);
         if (!strchr(psz, '\n'))
             break;
@@ -341,6 +352,14 @@ static int child(const char *pszFile)
 
 int main(int argc, char **argv)
 {
+    HEV hev = 0;
+    PVOID pv = NULL;
+    DosCreateEventSem(NULL, &hev, 0, FALSE);
+    DosCloseEventSem(hev);
+    DosAllocMem(&pv, 64 * 1024, RW);
+    DosFreeMem(pv);
+    g_hevFirst = hev;
+    g_uFirst = (ULONG)pv;
     if (argc == 3 && !strcmp(argv[1], "child"))
         return child(argv[2]);
     return parent();
