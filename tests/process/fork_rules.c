@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <umalloc.h>
 #include <unistd.h>
+#include <process.h>
 #include <vaq/umalloc.h>
 
 /* The library's thread-local slots and its process-table check. */
@@ -447,9 +448,10 @@ typedef int (*PFNCOMPLETION)(char *, void (*)(void *, int, int), void *, int);
 #define FH_FLUSH(p) (*(PFNFLUSH *)((p) + 264))
 #define FH_COMPLETION(p) (*(PFNCOMPLETION *)((p) + 268))
 
-enum Mode { kNone, kOrder, kArgs, kChunks, kFailExec, kFailParent, kFailChild, kDie, kHang };
+enum Mode { kNone, kOrder, kArgs, kChunks, kFailExec, kFailParent, kFailChild, kDie, kHang, kFault };
 static enum Mode g_enmMode;
 static char g_achOrder[16], g_achSet[16];
+static const char *g_pszFaultFile;
 static int g_arcArgs[6];
 static char *g_pchTracked;
 /* What the DUPLICATE packages of g_pchTracked held: per chunk cb, cbVirt,
@@ -544,6 +546,27 @@ static int testAtFork(struct ForkModule *pModule, char *pFH, int enmOperation)
     case kDie:
         if (enmOperation == OP_FORK_CHILD)
             DosExit(EXIT_PROCESS, 9);       /* holding the buffer */
+        return 0;
+    case kFault:
+        /* The child's pid goes to the file named in g_pszFaultFile, then
+           the parent faults inside fork(). */
+        if (enmOperation == OP_FORK_PARENT) {
+            /* The heaps are held during a fork: no stream here. */
+            HFILE hf;
+            ULONG ulAction, cb;
+            char sz[16], *pch = sz + sizeof(sz);
+            unsigned u = (unsigned)*(int *)(pFH + 8);
+            *--pch = '\n';
+            do
+                *--pch = (char)('0' + u % 10);
+            while (u /= 10);
+            if (DosOpen(g_pszFaultFile, &hf, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_REPLACE_IF_EXISTS,
+                        OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, NULL) == NO_ERROR) {
+                DosWrite(hf, pch, (ULONG)(sz + sizeof(sz) - pch), &cb);
+                DosClose(hf);
+            }
+            *(volatile int *)0 = 1;
+        }
         return 0;
     case kHang:
         /* Longer than the hand-over's 30-second waits. */
@@ -658,6 +681,35 @@ static void checkEngine(void)
     DosFreeMemEx(g_pchTracked);
 }
 
+/* A fault inside fork() in the parent: the fork's child is told to give
+   up and killed, and the fault goes on to end the process. */
+static void checkFault(const char *pszSelf)
+{
+    char szFile[64];
+    snprintf(szFile, sizeof(szFile), "fork_rules_fault.%d", getpid());
+    remove(szFile);
+    int pid = spawnl(P_NOWAIT, pszSelf, pszSelf, "fault", szFile, NULL);
+    CHECK(pid > 0);
+    int st = 0;
+    CHECK_EQ(waitpid(pid, &st, 0), pid);
+    CHECK(WIFSIGNALED(st) && WTERMSIG(st) == SIGSEGV);
+    int pidChild = 0;
+    FILE *pf = fopen(szFile, "r");
+    CHECK(pf != NULL);
+    if (pf) {
+        CHECK_EQ(fscanf(pf, "%d", &pidChild), 1);
+        fclose(pf);
+    }
+    remove(szFile);
+    CHECK(pidChild > 0);
+    unsigned cmsec = 0;
+    while (pidChild > 0 && DosVerifyPidTid((PID)pidChild, 1) == NO_ERROR && cmsec < 5000) {
+        DosSleep(10);
+        cmsec += 10;
+    }
+    CHECK(pidChild > 0 && DosVerifyPidTid((PID)pidChild, 1) != NO_ERROR);
+}
+
 int main(int argc, char **argv)
 {
     /* "forks N": N forks and nothing else (the host-side count of program
@@ -672,6 +724,13 @@ int main(int argc, char **argv)
         }
         return 0;
     }
+    if (argc == 3 && !strcmp(argv[1], "fault")) {
+        g_pszFaultFile = argv[2];
+        g_enmMode = kFault;
+        __libc_ForkRegisterModule(&g_TestModule, 0);
+        fork();
+        return 1;
+    }
     checkCopied();
     checkMaps();
     checkResources();
@@ -681,5 +740,6 @@ int main(int argc, char **argv)
     checkModule();
     checkManyForks();
     checkEngine();
+    checkFault(argv[0]);
     return test_done();
 }
