@@ -61,6 +61,8 @@ struct re_match_context_t {
     // runaway search reaches the budget, which then ends as memory would.
     unsigned long long bkref_steps;
     unsigned long long bkref_budget;
+    // What the cache held after its tables were last dropped in this search.
+    size_t tables_base;
     // The state log of a short window, without an allocation.
     re_dfastate_t *state_log_local[64];
 };

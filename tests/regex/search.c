@@ -269,7 +269,9 @@ static void test_budgets(void)
     }
 
     /* Some 2^13 states of about a kilobyte each: past the cache's budget
-       within one search and again in the next. */
+       within one search and again in the next, without registers (the
+       cache is flushed) and with them (the log keeps the states, their
+       tables go). */
     size_t cch = 1 << 20;
     char *s = malloc(cch + 1);
     unsigned long seed = 7;
@@ -282,12 +284,15 @@ static void test_budgets(void)
     }
     s[cch] = '\0';
     regex_t re;
-    regmatch_t m[1];
+    regmatch_t m[3];
     CHECK_EQ(regcomp(&re, "(a|b)*a(a|b){12}", E), 0);
-    for (int pass = 0; pass < 2; pass++) {
-        CHECK_EQ(regexec(&re, s, 1, m, 0), 0);
+    for (int pass = 0; pass < 3; pass++) {
+        size_t nmatch = pass < 2 ? 1 : 3;
+        CHECK_EQ(regexec(&re, s, nmatch, m, 0), 0);
         CHECK_EQ(m[0].rm_so, 0);
         CHECK_EQ(m[0].rm_eo, (regoff_t)(last_a + 13));
+        if (nmatch == 3)
+            CHECK_EQ(m[2].rm_so, (regoff_t)(last_a + 12));
     }
     regfree(&re);
     free(s);
