@@ -191,6 +191,37 @@ static void overflowPages(void)
     CHECK_EQ(fileSize(FILE_DB), 5 * 4096);
 }
 
+/* The largest pair kept in a leaf: (page size - 20) / minkeypage - 14,
+   at least 30; one byte more puts the data on an overflow page. */
+static void leafLimit(void)
+{
+    static const struct {
+        unsigned psize;
+        int minkeypage;
+        unsigned cbPair, cPages;
+    } s_a[] = {
+        {4096, 0, 2024, 2}, {4096, 0, 2025, 3}, {128, 2, 40, 2}, {128, 2, 41, 3},
+        {128, 10, 30, 2},   {128, 10, 31, 3},   {4096, 4, 1005, 2}, {4096, 4, 1006, 3},
+    };
+    static char s_ab[4096];
+    unsigned i;
+    for (i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++) {
+        BTREEINFO bi;
+        DB *db;
+        DBT k = str("k"), d;
+        memset(&bi, 0, sizeof(bi));
+        bi.psize = s_a[i].psize;
+        bi.minkeypage = s_a[i].minkeypage;
+        db = dbopen(FILE_DB, O_RDWR | O_CREAT | O_TRUNC, 0600, DB_BTREE, &bi);
+        d.data = s_ab;
+        d.size = s_a[i].cbPair - 1;
+        CHECK_EQ(db->put(db, &k, &d, 0), 0);
+        CHECK_EQ(db->close(db), 0);
+        if (!CHECK_EQ(fileSize(FILE_DB), (long)(s_a[i].cPages * s_a[i].psize)))
+            test_write("    in the leaf limit row\n");
+    }
+}
+
 /* Keys in ascending order fill every leaf but the last: 14 items of 34
    bytes fit a 512-byte page; in random order the pages split in halves. */
 static void sortedFill(void)
@@ -468,6 +499,7 @@ int main(int argc, char **argv)
     nameless();
     readOnly();
     overflowPages();
+    leafLimit();
     sortedFill();
     duplicates();
     cursor();
