@@ -452,6 +452,19 @@ static void forkAttachedCase(void)
     struct shmid_ds ds;
     shmctl(shmid, IPC_STAT, &ds);
     say("fork attacher nattch", (long)ds.shm_nattch);
+    /* Attached twice: the child has both attachments, and its end gives
+       back both. */
+    char *p2 = shmat(shmid, NULL, SHM_RDONLY);
+    pid = fork();
+    if (pid == 0) {
+        struct shmid_ds dsChild;
+        shmctl(shmid, IPC_STAT, &dsChild);
+        _exit((int)dsChild.shm_nattch * 10 + (p2 != (char *)-1 && !strcmp(p2, "child of attacher")));
+    }
+    say("fork twice attached: child's nattch*10+seen", waitChild(pid));
+    shmctl(shmid, IPC_STAT, &ds);
+    say("fork twice attached: nattch after the child", (long)ds.shm_nattch);
+    say("fork attacher shmdt 2", shmdt(p2));
     say("fork attacher shmdt", shmdt(p));
     shmctl(shmid, IPC_RMID, NULL);
     close(aiToParent[0]);
