@@ -150,13 +150,8 @@ int opInvoke(__LIBC_FORKHANDLE *pFH, __LIBC_PFNFORKINVOKE pfn, void *pvArg, __SI
     if (cbArg > pFH->cbBuf)
         return -E2BIG;
     unsigned cb = unsigned(cbArg) + kcbPkgInvokeHdr;
-    if (pFH->cbBufLeft < cb) {
-        int rc = opFlush(pFH);
-        if (rc < 0)
-            return rc;
-        if (pFH->cbBufLeft < cb)
-            return -E2BIG;
-    }
+    if (int rc = bufferSpace(pFH, cb))
+        return rc;
     __LIBC_PFORKPKGHDR pPkg = pkgStart(pFH, __LIBC_FORK_HDR_TYPE_INVOKE, cb);
     pPkg->u.Invoke.pfn = pfn;
     pPkg->u.Invoke.cbArg = unsigned(cbArg);
@@ -183,13 +178,8 @@ int opFlush(__LIBC_FORKHANDLE *pFH)
 int opCompletionCallback(__LIBC_FORKHANDLE *pFH, __LIBC_PFNCOMPLETIONCALLBACK pfn, void *pvArg, int enmContext)
 {
     constexpr unsigned cbEntry = sizeof(__LIBC_FORKCOMPLETIONCALLBACK);
-    if (pFH->cbBufLeft < cbEntry) {
-        int rc = opFlush(pFH);
-        if (rc < 0)
-            return rc;
-        if (pFH->cbBufLeft < cbEntry)
-            return -E2BIG;
-    }
+    if (int rc = bufferSpace(pFH, cbEntry))
+        return rc;
     pFH->cbBuf -= cbEntry;
     pFH->cbBufLeft -= cbEntry;
     __LIBC_PFORKCOMPLETIONCALLBACK pa = pFH->papfnCompletionCallbacks - 1;
