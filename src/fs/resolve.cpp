@@ -119,7 +119,8 @@ public:
 
 private:
     int start(char *pszPath, bool fMain);
-    APIRET lookUp(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName, bool fLast);
+    APIRET lookUp(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName, bool fLast,
+                  bool fNameWanted = true);
     APIRET lookUpWithUnix(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName);
     bool prefetch(bool fLookUpLast, unsigned *poffComp, FileInfo &fi, char *pszName, unsigned &cchName);
     int walk();
@@ -356,8 +357,12 @@ APIRET UnixResolver::lookUpWithUnix(const char *pszPath, FileInfo &fi, char *psz
 
 // Looks one component up (the path ends with it): its stored name and its
 // information, with the attributes' size where the volume keeps them; the
-// last one with its Unix attributes instead when they are wanted.
-APIRET UnixResolver::lookUp(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName, bool fLast)
+// last one with its Unix attributes instead when they are wanted.  Without
+// fNameWanted the name may be left out (cchName 0): then the information
+// comes from a query of the path, which needs no search to be made and
+// closed.
+APIRET UnixResolver::lookUp(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName, bool fLast,
+                            bool fNameWanted)
 {
     m_fAnswered = false;
     bool fUnixWanted = fLast && m_pUnix && m_fUnixEAs;
@@ -370,6 +375,17 @@ APIRET UnixResolver::lookUp(const char *pszPath, FileInfo &fi, char *pszName, un
             return rc;
         }
         // (a drive that refuses that level is asked the usual way)
+    }
+    if (!fNameWanted) {
+        APIRET rc = queryInfo(HFILE(-1), pszPath, m_fUnixEAs, fi);
+        if (rc != NO_ERROR)
+            return rc;
+        if (!m_fUnixEAs)
+            fi.cbList = 0;
+        cchName = 0;
+        if (fUnixWanted && fi.cbList > 15)
+            g_fUnixWithLast = true;
+        return NO_ERROR;
     }
     union {
         FILEFINDBUF3  fb3;
@@ -447,13 +463,19 @@ bool UnixResolver::prefetch(bool fLookUpLast, unsigned *poffComp, FileInfo &fi, 
     char chSaved = m_psz[offTargetEnd];
     m_psz[offTargetEnd] = '\0';
     char szFull[kcbPath];
-    bool fOk = lookUp(m_psz, fi, pszName, cchName, fLookUpLast) == NO_ERROR && cchName == offTargetEnd - offTarget
+    // (the target's stored name comes with the stored names)
+    bool fOk = lookUp(m_psz, fi, pszName, cchName, fLookUpLast, false) == NO_ERROR
+               && (!cchName || cchName == offTargetEnd - offTarget)
                && DosQueryPathInfo(m_psz, FIL_QUERYFULLNAME, szFull, sizeof(szFull)) == NO_ERROR
                && strlen(szFull) == offTargetEnd;
     if (fOk)
         for (unsigned i = m_cchFloor; i < offTargetEnd; i++)
             if (isSep(szFull[i]) != isSep(m_psz[i]))
                 fOk = false;
+    if (fOk && !cchName) {
+        cchName = offTargetEnd - offTarget;
+        memcpy(pszName, szFull + offTarget, cchName);
+    }
     if (fOk)
         for (unsigned i = m_cchFloor; i < offTarget; i++)
             m_psz[i] = isSep(szFull[i]) ? '/' : szFull[i];
