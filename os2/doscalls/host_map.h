@@ -11,7 +11,7 @@ namespace layer {
 
 struct HostMapping {
     uintptr_t uStart, uEnd;
-    bool      fExec;
+    bool      fRead, fWrite, fExec;
 };
 
 enum class MapAnswer { kFound, kNone, kRefused };
@@ -31,7 +31,7 @@ inline MapAnswer queryHostMapping(int fdMaps, uintptr_t uAddr, bool fOrNext, Hos
     };
     static_assert(sizeof(Query) == 104, "the host's layout");
     constexpr unsigned long kIoctl = _IOWR('f', 17, Query);
-    constexpr uint64_t kExecutable = 0x04, kCoveringOrNext = 0x10;
+    constexpr uint64_t kReadable = 0x01, kWritable = 0x02, kExecutable = 0x04, kCoveringOrNext = 0x10;
     Query q;
     memset(&q, 0, sizeof(q));
     q.cbSize = sizeof(q);
@@ -41,6 +41,8 @@ inline MapAnswer queryHostMapping(int fdMaps, uintptr_t uAddr, bool fOrNext, Hos
         return errno == ENOENT ? MapAnswer::kNone : MapAnswer::kRefused;   // ENOENT: nothing mapped there
     m.uStart = uintptr_t(q.uStart);
     m.uEnd = uintptr_t(q.uEnd);
+    m.fRead = q.fVma & kReadable;
+    m.fWrite = q.fVma & kWritable;
     m.fExec = q.fVma & kExecutable;
     return MapAnswer::kFound;
 }

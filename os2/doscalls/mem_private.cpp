@@ -5,6 +5,7 @@
 // tell reserved pages from committed ones.  Decommitted pages are replaced
 // by fresh ones, so a later commit reads zeros.
 #include "mem_impl.h"
+#include "host_map.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -42,6 +43,16 @@ struct MapLine {
     uint32_t  fl;           // what DosQueryMem reports for it
 };
 
+// What DosQueryMem reports for a host mapping with that access.
+uint32_t hostFlags(uintptr_t lo, uintptr_t hi, uint32_t fAccess)
+{
+    if (fAccess)
+        return PAG_COMMIT | fAccess;
+    // Inside the address map an inaccessible mapping is the layer's own
+    // reservation: free address space.
+    return lo >= kLowPrivateBase && hi <= kHighSharedEnd ? PAG_FREE : 0;
+}
+
 bool nextMapLine(FILE *pf, MapLine &line)
 {
     char szLine[512];
@@ -61,17 +72,53 @@ bool nextMapLine(FILE *pf, MapLine &line)
             continue;
         line.lo = ulLo;
         line.hi = ulHi;
-        uint32_t fAccess = (szPerms[0] == 'r' ? PAG_READ : 0) | (szPerms[1] == 'w' ? PAG_WRITE : 0)
-                         | (szPerms[2] == 'x' ? PAG_EXECUTE : 0);
-        if (fAccess)
-            line.fl = PAG_COMMIT | fAccess;
-        else
-            // Inside the address map an inaccessible mapping is the layer's
-            // own reservation: free address space.
-            line.fl = ulLo >= kLowPrivateBase && ulHi <= kHighSharedEnd ? PAG_FREE : 0;
+        line.fl = hostFlags(ulLo, ulHi,
+                            (szPerms[0] == 'r' ? PAG_READ : 0) | (szPerms[1] == 'w' ? PAG_WRITE : 0)
+                                | (szPerms[2] == 'x' ? PAG_EXECUTE : 0));
         return true;
     }
 }
+
+// The host's mappings ending above u, in order: one question to the host
+// each where it answers for one mapping, else the lines of its map's text.
+class MapLines {
+public:
+    explicit MapLines(uintptr_t u) : m_uNext(u), m_fd(hostMapsFd()), m_pf(nullptr) {}
+    ~MapLines()
+    {
+        if (m_pf)
+            fclose(m_pf);
+    }
+    MapLines(const MapLines &) = delete;
+    MapLines &operator=(const MapLines &) = delete;
+
+    bool next(MapLine &line)
+    {
+        if (m_fd >= 0) {
+            HostMapping m;
+            MapAnswer a = queryHostMapping(m_fd, m_uNext, true, m);
+            if (a == MapAnswer::kFound) {
+                line.lo = m.uStart;
+                line.hi = m.uEnd;
+                line.fl = hostFlags(m.uStart, m.uEnd,
+                                    (m.fRead ? PAG_READ : 0) | (m.fWrite ? PAG_WRITE : 0) | (m.fExec ? PAG_EXECUTE : 0));
+                m_uNext = m.uEnd;
+                return true;
+            }
+            if (a == MapAnswer::kNone)
+                return false;
+            m_fd = -1;
+        }
+        if (!m_pf && !(m_pf = fopen("/proc/self/maps", "re")))
+            return false;
+        return nextMapLine(m_pf, line);
+    }
+
+private:
+    uintptr_t m_uNext;
+    int       m_fd;
+    FILE     *m_pf;
+};
 
 // The run of [u, uLimit) that lies outside every object, from the host's
 // address map: ELF segments, stacks, free address space.
@@ -80,9 +127,9 @@ void queryHost(uintptr_t u, uintptr_t uLimit, ULONG *pcb, ULONG *pfl)
     uint32_t fl = 0;
     bool fHave = false, fCut = false;
     uintptr_t uEnd = u;
-    FILE *pf = fopen("/proc/self/maps", "re");
+    MapLines lines(u);
     MapLine line;
-    while (pf && uEnd < uLimit && nextMapLine(pf, line)) {
+    while (uEnd < uLimit && lines.next(line)) {
         if (line.hi <= u)
             continue;
         if (line.lo > uEnd) {               // unmapped address space before the line
@@ -104,8 +151,6 @@ void queryHost(uintptr_t u, uintptr_t uLimit, ULONG *pcb, ULONG *pfl)
         fHave = true;
         uEnd = line.hi;
     }
-    if (pf)
-        fclose(pf);
     if (!fCut && uEnd < uLimit && (!fHave || fl == PAG_FREE)) {
         fl = PAG_FREE;
         uEnd = uLimit;

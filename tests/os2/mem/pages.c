@@ -147,6 +147,11 @@ int main(void)
     CHECK_EQ(DosQueryMem((PVOID)0x1000, &cb, &fl), NO_ERROR);
     CHECK_EQ(cb, 4 * PAGE);
     CHECK_EQ(fl, PAG_FREE);
+    /* The host's own stack, just below the 3 GB line. */
+    cb = PAGE;
+    CHECK_EQ(DosQueryMem((PVOID)(0xc0000000UL - PAGE), &cb, &fl), NO_ERROR);
+    CHECK_EQ(cb, PAGE);
+    CHECK_EQ(fl, PAG_COMMIT | RW);
     cb = 0;
     CHECK_EQ(DosQueryMem(&iLocal, &cb, &fl), ERROR_INVALID_PARAMETER);
     cb = PAGE;
