@@ -534,8 +534,8 @@ static void utf8_rows(void)
 }
 
 /* Drawn patterns: small EREs over a, b and c with groups, alternatives,
-   repetitions, brackets and anchors, on short subjects, under the flags in
-   turn; the same draws in both builds. */
+   repetitions, brackets and anchors, under the flags in turn; the same
+   draws in both builds. */
 static unsigned long s_ulSeed = 12345;
 static unsigned draw(unsigned n)
 {
@@ -583,15 +583,20 @@ static void draw_pattern(char *p, int depth)
     }
 }
 
-static void drawn_rows(void)
+/* Short subjects over a, b, c, A and newline; or long ones over a and b
+   with every other pattern needing a "c" at its end, so that failing
+   searches retry many starts (and take the one pass that settles them). */
+static void drawn_rows(int rows, int fLong)
 {
-    char pattern[512], subject[16];
-    for (int row = 0; row < 6000; row++) {
+    char pattern[512], subject[320];
+    for (int row = 0; row < rows; row++) {
         pattern[0] = '\0';
         draw_pattern(pattern, 0);
-        int n = (int)draw(8);
+        if (fLong && row % 2)
+            strcat(pattern, "c");
+        int n = fLong ? 100 + (int)draw(200) : (int)draw(8);
         for (int i = 0; i < n; i++)
-            subject[i] = "abcA\n"[draw(5)];
+            subject[i] = fLong ? "aab"[draw(3)] : "abcA\n"[draw(5)];
         subject[n] = '\0';
         int cflags = E | (draw(3) == 0 ? I : 0) | (draw(3) == 0 ? N : 0);
         regex_t re;
@@ -623,6 +628,7 @@ int main(void)
     gnu_register_states();
     bsd_calls();
     utf8_rows();
-    drawn_rows();
+    drawn_rows(6000, 0);
+    drawn_rows(1500, 1);
     return 0;
 }
