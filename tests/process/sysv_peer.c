@@ -413,6 +413,28 @@ static void forkUndoCases(void)
     say("fork undo kept by the forking child", waitChild(pid));
     say("fork semval after both undos", semctl(semid, 0, GETVAL));
     semctl(semid, 0, IPC_RMID);
+
+    /* A fork child and its parent hand a turn back and forth, each sleeping
+       until the other posts. */
+    semid = semget(IPC_PRIVATE, 2, IPC_CREAT | 0600);
+    pid = fork();
+    if (pid == 0) {
+        struct sembuf opTake = {0, -1, 0}, opGive = {1, 1, 0};
+        for (int i = 0; i < 5; i++)
+            if (semop(semid, &opTake, 1) || semop(semid, &opGive, 1))
+                _exit(1);
+        _exit(0);
+    }
+    int cTurns = 0;
+    for (int i = 0; i < 5; i++) {
+        struct sembuf opGive = {0, 1, 0}, opTake = {1, -1, 0};
+        if (i == 0)
+            waitSleepers(semid, 1);
+        cTurns += semop(semid, &opGive, 1) == 0 && semop(semid, &opTake, 1) == 0;
+    }
+    say("fork turns handed back", cTurns);
+    say("fork turn child", waitChildBounded(pid));
+    semctl(semid, 0, IPC_RMID);
 }
 
 /* A segment that another process created and this one attached reaches a
