@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wchar.h>
+#include "../locale/locale_impl.h"
 
 namespace {
 
@@ -53,6 +54,15 @@ struct Glob {
     size_t  cSlots;         // slots of gl_pathv, as far as this call knows
 };
 
+// In the "C" locale a byte is the character of its number both ways: the
+// conversions below then answer as its functions would, without a call
+// through the locale's table for every byte of every name.
+bool bytesAreChars()
+{
+    const __libc_localeCTypeFuncs &f = __libc_GLocaleCtype.CtypeFuncs;
+    return f.pfnmbrtowc == __libc_localeNone_mbrtowc && f.pfnwcrtomb == __libc_localeNone_wcrtomb;
+}
+
 // Text to characters: cbText bytes from psz into pOut (kMaxPath room);
 // with fEscape a backslash protects the next character (a last one stands
 // for itself).  With fLenient an invalid byte is taken as it is, else the
@@ -61,6 +71,7 @@ int toChars(const char *psz, size_t cbText, bool fEscape, bool fLenient, Char kM
             Char **ppEnd)
 {
     mbstate_t st = {};
+    const bool fBytes = bytesAreChars();
     const char *pchEnd = psz + cbText;
     while (psz < pchEnd) {
         Char mark = kMark;
@@ -69,7 +80,8 @@ int toChars(const char *psz, size_t cbText, bool fEscape, bool fLenient, Char kM
             mark = kProtect;
         }
         wchar_t wc;
-        size_t cb = mbrtowc(&wc, psz, size_t(pchEnd - psz), &st);
+        size_t cb = fBytes ? size_t((wc = wchar_t((unsigned char)*psz)) != 0)
+                           : mbrtowc(&wc, psz, size_t(pchEnd - psz), &st);
         if (cb == size_t(-1) || cb == size_t(-2) || cb == 0) {
             if (!fLenient)
                 return GLOB_NOMATCH;
@@ -94,13 +106,18 @@ int toChars(const char *psz, size_t cbText, bool fEscape, bool fLenient, Char kM
 bool toText(const Char *p, char *psz, size_t cb, bool fEscape = false)
 {
     mbstate_t st = {};
+    const bool fBytes = bytesAreChars();
     char *pch = psz, *pchEnd = psz + cb;
     for (; *p; p++) {
         char ach[8];
         size_t cbChar = 0;
         if (fEscape && (*p & kProtect))
             ach[cbChar++] = '\\';
-        size_t cb = wcrtomb(ach + cbChar, wchar_t(valueOf(*p)), &st);
+        size_t cb;
+        if (fBytes && valueOf(*p) <= 0xff)
+            ach[cbChar] = char(valueOf(*p)), cb = 1;
+        else
+            cb = wcrtomb(ach + cbChar, wchar_t(valueOf(*p)), &st);
         if (cb == size_t(-1)) {
             ach[cbChar] = char(valueOf(*p));
             cb = 1;
