@@ -354,7 +354,7 @@ static void failedReplace(void)
     BTREEINFO bi;
     DB *db;
     DBT k = str("000195"), d;
-    int i, fd, fdSaved, c = 0, rc;
+    int i, fd, fdRo, fdSaved, c = 0, rc;
     memset(&bi, 0, sizeof(bi));
     bi.psize = 512;
     bi.cachesize = 5 * 512;
@@ -366,7 +366,9 @@ static void failedReplace(void)
     }
     fd = db->fd(db);
     fdSaved = dup(fd);
-    dup2(open(FILE_DB, O_RDONLY | O_BINARY), fd);
+    fdRo = open(FILE_DB, O_RDONLY | O_BINARY);
+    dup2(fdRo, fd);
+    close(fdRo);
     d.data = s_ab;
     d.size = sizeof(s_ab);
     CHECK_EQ(db->put(db, &k, &d, 0), -1);
