@@ -95,14 +95,14 @@ static const char *fs_arg(void)
     return *pch ? pch : 0;
 }
 
-/* Runs this program again with the argument; its exit code, or 1000 + the
-   error of starting it. */
-static unsigned long fs_child(const char *pszArg)
+/* Starts this program again with the argument (fExec: EXEC_SYNC or an
+   asynchronous form): 999 when its name cannot be had, else what
+   DosExecPgm answers. */
+static APIRET fs_exec(const char *pszArg, ULONG fExec, RESULTCODES *pres)
 {
     PTIB ptib;
     PPIB ppib;
     char szExe[CCHMAXPATH], achArgs[CCHMAXPATH + 64], szFail[CCHMAXPATH];
-    RESULTCODES res;
     DosGetInfoBlocks(&ptib, &ppib);
     if (DosQueryModuleName(ppib->pib_hmte, sizeof(szExe), szExe))
         return 999;
@@ -110,7 +110,15 @@ static unsigned long fs_child(const char *pszArg)
     fs_memcpy(achArgs, szExe, cch);
     fs_memcpy(achArgs + cch, pszArg, cchArg);
     achArgs[cch + cchArg] = '\0';
-    APIRET rc = DosExecPgm(szFail, sizeof(szFail), EXEC_SYNC, achArgs, 0, &res, szExe);
+    return DosExecPgm(szFail, sizeof(szFail), fExec, achArgs, 0, pres, szExe);
+}
+
+/* Runs this program again with the argument; its exit code, or 1000 + the
+   error of starting it. */
+static unsigned long fs_child(const char *pszArg)
+{
+    RESULTCODES res;
+    APIRET rc = fs_exec(pszArg, EXEC_SYNC, &res);
     return rc ? 1000 + rc : res.codeResult;
 }
 

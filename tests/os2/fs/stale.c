@@ -120,20 +120,11 @@ static void lastNameChanged(void)
     };
     CHECK_EQ(DosCreateDir("J:\\Stale\\Last", 0), NO_ERROR);
     CHECK_EQ(fs_make("J:\\Stale\\Last\\x", "abc"), NO_ERROR);
-    PTIB ptib;
-    PPIB ppib;
-    DosGetInfoBlocks(&ptib, &ppib);
-    static char s_szExe[CCHMAXPATH], s_achArgs[CCHMAXPATH + 64], s_szFail[CCHMAXPATH], s_szFull[CCHMAXPATH];
-    CHECK_EQ(DosQueryModuleName(ppib->pib_hmte, sizeof(s_szExe), s_szExe), NO_ERROR);
+    static char s_szFull[CCHMAXPATH];
     for (unsigned i = 0; i < sizeof(s_aSteps) / sizeof(s_aSteps[0]); i++) {
-        unsigned long cch = fs_strlen(s_szExe) + 1, cchArg = fs_strlen(s_aSteps[i].pszArg) + 1;
-        fs_memcpy(s_achArgs, s_szExe, cch);
-        fs_memcpy(s_achArgs + cch, s_aSteps[i].pszArg, cchArg);
-        s_achArgs[cch + cchArg] = '\0';
         RESULTCODES res;
         FILESTATUS3 fs3;
-        if (!CHECK_EQ(DosExecPgm(s_szFail, sizeof(s_szFail), EXEC_ASYNCRESULT, s_achArgs, 0, &res, s_szExe),
-                      NO_ERROR))
+        if (!CHECK_EQ(fs_exec(s_aSteps[i].pszArg, EXEC_ASYNCRESULT, &res), NO_ERROR))
             continue;
         PID pidChild = res.codeTerminate, pid;
         do
