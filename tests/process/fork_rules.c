@@ -9,7 +9,9 @@
  */
 #include "harness.h"
 #include "fork_child.h"
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
 #include <stdio.h>
@@ -17,6 +19,7 @@
 #include <string.h>
 #include <sys/dosex.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <umalloc.h>
 #include <unistd.h>
@@ -338,6 +341,50 @@ static void checkThreadsAndSignals(void)
     TID tid = (TID)tidSleeper;
     DosWaitThread(&tid, DCWW_WAIT);
     DosCloseEventSem(g_hevNever);
+}
+
+/* A directory stream open across fork(): the child reads on from where the
+   parent was (as the host's does) and can rewind; the parent's reading goes
+   on where it was, whatever the child did. */
+static int countFiles(DIR *pDir, int cMax)
+{
+    int c = 0;
+    struct dirent *pEnt;
+    while (c < cMax && (pEnt = readdir(pDir)) != NULL)
+        c += pEnt->d_name[0] == 'f';
+    return c;
+}
+
+static void checkDirectory(void)
+{
+    char szDir[64], szFile[96];
+    snprintf(szDir, sizeof(szDir), "fork_rules_dir.%d", getpid());
+    CHECK_EQ(mkdir(szDir, 0700), 0);
+    for (int i = 0; i < 40; i++) {
+        snprintf(szFile, sizeof(szFile), "%s/f%02d", szDir, i);
+        close(open(szFile, O_CREAT | O_WRONLY, 0600));
+    }
+    DIR *pDir = opendir(szDir);
+    CHECK(pDir != NULL);
+    if (!pDir)
+        return;
+    int cBefore = countFiles(pDir, 10);
+    CHECK_EQ(cBefore, 10);
+    int pid = fork();
+    if (pid == 0) {
+        int cRest = countFiles(pDir, 1000);
+        rewinddir(pDir);
+        int cAll = countFiles(pDir, 1000);
+        _exit(cRest == 30 && cAll == 40 ? 0 : 1);
+    }
+    CHECK_EQ(childCode(pid), 0);
+    CHECK_EQ(cBefore + countFiles(pDir, 1000), 40);
+    closedir(pDir);
+    for (int i = 0; i < 40; i++) {
+        snprintf(szFile, sizeof(szFile), "%s/f%02d", szDir, i);
+        unlink(szFile);
+    }
+    rmdir(szDir);
 }
 
 /* fork() from a thread other than thread 1: the child's only thread runs
@@ -736,6 +783,7 @@ int main(int argc, char **argv)
     checkResources();
     checkHeaps();
     checkThreadsAndSignals();
+    checkDirectory();
     checkOtherThread();
     checkModule();
     checkManyForks();
