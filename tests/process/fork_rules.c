@@ -500,6 +500,7 @@ static enum Mode g_enmMode;
 static char g_achOrder[16], g_achSet[16];
 static const char *g_pszFaultFile;
 static int g_arcArgs[6];
+static unsigned g_cbHandle;
 static char *g_pchTracked;
 /* What the DUPLICATE packages of g_pchTracked held: per chunk cb, cbVirt,
    attributes (low 5 bits) and whether the data start on 64 bytes. */
@@ -569,6 +570,7 @@ static int testAtFork(struct ForkModule *pModule, char *pFH, int enmOperation)
             g_arcArgs[3] = FH_INVOKE(pFH)(pFH, invokee, pch, FH_CBBUF(pFH) + 1);
             g_arcArgs[4] = FH_FLUSH(pFH)(pFH);
             g_arcArgs[5] = FH_INVOKE(pFH)(pFH, invokee, pch, 16);
+            g_cbHandle = *(unsigned *)(pFH + 12);
         }
         return 0;
     case kChunks:
@@ -656,6 +658,9 @@ static void checkEngine(void)
     static const int s_arcArgs[6] = {-EINVAL, -EINVAL, -EINVAL, -E2BIG, -1, 0};
     for (unsigned i = 0; i < 6; i++)
         CHECK_EQ(g_arcArgs[i], s_arcArgs[i]);
+    /* The fork object: whole 64 KB, within its 512 KB floor and 8 MB cap. */
+    CHECK_EQ(g_cbHandle % 0x10000, 0);
+    CHECK(g_cbHandle >= 0x80000 && g_cbHandle <= 0x800000);
 
     /* DUPLICATE: one chunk per run of equal attributes, data for the
        committed pages only, on 64-byte boundaries; one byte takes its page. */
