@@ -915,6 +915,13 @@ APIRET APIENTRY DosSetMem(PVOID pb, ULONG cb, ULONG flag);
 APIRET APIENTRY DosFreeMem(PVOID pb);
 APIRET APIENTRY DosAllocThreadLocalMemory(ULONG cb, PULONG *p);
 APIRET APIENTRY DosFreeThreadLocalMemory(ULONG *p);
+/*
+ * The toolchain's notice that private pages are about to be written whole
+ * at once (a fork child filling in its copy of the parent's memory): the
+ * layer may back them in units larger than a page.  ERROR_INVALID_ADDRESS
+ * when the range is not within one private object of this process.
+ */
+APIRET APIENTRY __os2_mem_filling(PVOID pb, ULONG cb);
 
 /* Semaphores. */
 APIRET APIENTRY DosCreateEventSem(PCSZ pszName, PHEV phev, ULONG flAttr, BOOL32 fState);

@@ -304,6 +304,26 @@ APIRET APIENTRY DosSetMem(PVOID pb, ULONG cb, ULONG flag)
     return NO_ERROR;
 }
 
+APIRET APIENTRY __os2_mem_filling(PVOID pb, ULONG cb)
+{
+    constexpr uintptr_t kcbHuge = 2u << 20;
+    uintptr_t u = reinterpret_cast<uintptr_t>(pb);
+    if (cb == 0 || u >= kUserEnd || cb > kUserEnd - u)
+        return ERROR_INVALID_ADDRESS;
+    uintptr_t uStart = pageDown(u), uEnd = alignUp(u + cb, kPage);
+    MemLock lock;
+    const Object *pObj = objFind(uStart);
+    if (!pObj || pObj->uSerial || uEnd > pObj->uBase + pObj->cb)
+        return ERROR_INVALID_ADDRESS;
+    // The host backs a range with huge pages only where whole ones fit in
+    // it; a range written whole loses nothing by them and saves the fault
+    // and clearing of each small page.  Only a hint: a host without them
+    // still has the pages.
+    if (alignUp(uStart, kcbHuge) + kcbHuge <= uEnd)
+        madvise(reinterpret_cast<void *>(uStart), uEnd - uStart, MADV_HUGEPAGE);
+    return NO_ERROR;
+}
+
 APIRET APIENTRY DosQueryMem(PVOID pb, PULONG pcb, PULONG pFlag)
 {
     if (!pcb || !pFlag || *pcb == 0)

@@ -213,8 +213,12 @@ int applyDuplicate(const __LIBC_FORKPKGHDR *pPkg)
             if (rc < 0)
                 return rc;
         }
-        if (pChunk->cb)
+        if (pChunk->cb) {
+            // Written whole: the layer may back it in larger pages (a hint;
+            // its answer changes nothing here).
+            __os2_mem_filling(pChunk->pv, pChunk->cb);
             gpfnCopyPages(pChunk->pv, pChunk->achData + pChunk->offData, pChunk->cb);
+        }
         if (fWriteFirst) {
             int rc = setAttributes(pChunk->pv, pChunk->cbVirt, fAttr);
             if (rc < 0)
