@@ -5,6 +5,7 @@
 #include "locale_impl.h"
 #include "libc.h"
 #include "sets.h"
+#include "fork.h"
 #include <errno.h>
 #include <locale.h>
 #include <string.h>
@@ -488,17 +489,27 @@ int recreateObjects(int iCategory, void *&uobj, void *&lobj)
     return 0;
 }
 
+// Once the heaps are the child's (making the objects allocates).  One
+// that cannot be made leaves no handle of the parent behind.
+void recreateAll(void *, int rc, int)
+{
+    if (rc < 0)
+        return;
+    if (recreateObjects(LC_CTYPE, __libc_GLocaleCtype.uobj, __libc_GLocaleCtype.lobj))
+        __libc_GLocaleCtype.uobj = __libc_GLocaleCtype.lobj = nullptr;
+    if (recreateObjects(LC_COLLATE, __libc_gLocaleCollate.uobj, __libc_gLocaleCollate.lobj))
+        __libc_gLocaleCollate.uobj = __libc_gLocaleCollate.lobj = nullptr;
+}
+
 // The objects' handles do not survive fork: the child makes its own and
 // leaves the inherited ones alone.
-int setlocalForkChild1(__libc_ForkHandle *, int enmOperation)
+int setlocalForkChild1(__libc_ForkHandle *pForkHandle, int enmOperation)
 {
     if (enmOperation != __LIBC_FORK_OP_FORK_CHILD)
         return 0;
     gLocale.lock = 0;
-    int rc = recreateObjects(LC_CTYPE, __libc_GLocaleCtype.uobj, __libc_GLocaleCtype.lobj);
-    if (!rc)
-        rc = recreateObjects(LC_COLLATE, __libc_gLocaleCollate.uobj, __libc_gLocaleCollate.lobj);
-    return rc;
+    return pForkHandle->pfnCompletionCallback(pForkHandle, recreateAll, nullptr,
+                                              __LIBC_FORK_CTX_CHILD | __LIBC_FORK_CTX_FLAGS_LAST);
 }
 
 }  // namespace
