@@ -178,6 +178,15 @@ extern "C" int _std_re_compile_fastmap(struct re_pattern_buffer *bufp)
         re_compile_fastmap_iter(bufp, dfa->init_state_nl, fastmap);
     if (dfa->init_state != dfa->init_state_begbuf)
         re_compile_fastmap_iter(bufp, dfa->init_state_begbuf, fastmap);
+    int cSet = 0, single = -1;
+    for (int ch = 0; ch < 256; ch++) {
+        if (fastmap[ch]) {
+            cSet++;
+            single = ch;
+        }
+    }
+    dfa->fastmap_single = cSet == 1 ? single : -1;
+    dfa->fastmap_single_map = fastmap;
     bufp->fastmap_accurate = 1;
     return 0;
 }

@@ -821,12 +821,17 @@ reg_errcode_t re_search_internal(const regex_t *preg, const char *string, int le
         dfa->init_state_nl == nullptr || dfa->init_state_begbuf == nullptr)
         return REG_NOMATCH;
 
-    // A pattern that can match only at the buffer start.
-    if (dfa->init_state->nodes.nelem == 0 && dfa->init_state_word->nodes.nelem == 0 &&
-        (dfa->init_state_nl->nodes.nelem == 0 || !preg->newline_anchor)) {
-        if (start != 0 && start + range != 0)
-            return REG_NOMATCH;
-        start = range = 0;
+    // A pattern that can match only at the buffer start, or only there and
+    // after a newline.
+    bool fLineStarts = false;
+    if (dfa->init_state->nodes.nelem == 0 && dfa->init_state_word->nodes.nelem == 0) {
+        if (dfa->init_state_nl->nodes.nelem == 0 || !preg->newline_anchor) {
+            if (start != 0 && start + range != 0)
+                return REG_NOMATCH;
+            start = range = 0;
+        } else {
+            fLineStarts = true;
+        }
     }
 
     // States kept from earlier searches are not held by anyone now.
@@ -910,11 +915,27 @@ reg_errcode_t re_search_internal(const regex_t *preg, const char *string, int le
                 break;
             case 6:
             case 7: {
-                const unsigned char *p = (const unsigned char *)string + match_first;
-                const unsigned char *end = (const unsigned char *)string + right_lim;
+                const unsigned char *const base = (const unsigned char *)string;
+                const unsigned char *p = base + match_first;
+                const unsigned char *end = base + right_lim;
                 if (t != nullptr) {
                     while (p < end && !fastmap[t[*p]])
                         ++p;
+                } else if (fLineStarts) {
+                    // Elsewhere than at the start, the context before is no
+                    // newline, and the initial state there is empty.
+                    while (p < end && !(fastmap[*p] && (p == base || p[-1] == '\n'))) {
+                        if (p != base && p[-1] != '\n') {
+                            p = (const unsigned char *)memchr(p, '\n', (size_t)(end - p));
+                            p = p != nullptr ? p + 1 : end;
+                        } else {
+                            ++p;
+                        }
+                    }
+                } else if (dfa->fastmap_single >= 0 && dfa->fastmap_single_map == preg->fastmap) {
+                    p = (const unsigned char *)memchr(p, dfa->fastmap_single, (size_t)(end - p));
+                    if (p == nullptr)
+                        p = end;
                 } else {
                     while (p < end && !fastmap[*p])
                         ++p;

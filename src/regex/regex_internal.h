@@ -259,6 +259,11 @@ struct re_dfa_t {
     size_t state_bytes;
     // Tree nodes made so far (the node budget).
     size_t str_tree_nodes;
+    // The one byte a match can start with (-1: several or none), as of the
+    // last fastmap computed into fastmap_single_map: the search then looks
+    // for it with memchr.
+    int fastmap_single;
+    const char *fastmap_single_map;
 };
 
 // The state cache keeps at most this many bytes of states per pattern; a

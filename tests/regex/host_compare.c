@@ -312,6 +312,73 @@ static void gnu_calls(void)
     regfree(&buf);
 }
 
+/* Every match from left to right, each search starting where the last
+   ended (REG_STARTEND): the search skips to the bytes a match can start
+   with, and to line starts for patterns anchored there. */
+static void every_match_rows(void)
+{
+    static const struct {
+        int cflags;
+        const char *pattern;
+        const char *subject;
+        int eflags;
+    } rows[] = {
+        {E | N, "^[A-Z][a-z]+:", "Ab: x\nCd: Ef: \nxGh:\n\nIj:", 0},
+        {E | N, "^[A-Z][a-z]+:", "Ab: x\nCd: Ef: \nxGh:\n\nIj:", REG_NOTBOL},
+        {E | N, "^a", "a\nba\n\na\naa", 0},
+        {E | N, "^a|b", "a\nba\n\nab\nb", 0},
+        {E | N, "^(a|\n)", "\n\na\na\n", 0},
+        {E | N, "^.", "x\n\ny\n", REG_NOTBOL},
+        {E | N, "^a$", "a\na\nab\na", REG_NOTEOL},
+        {E, "^a", "a\na\na", 0},
+        {E | N, "a^b", "ab\nb", 0},
+        {E, "singing", "singing sing singinging singingsinging", 0},
+        {E, "s", "sss s", 0},
+        {E, "a+", "baaab aa", 0},
+        {E, "ab|ac", "abacad", 0},
+        {E | I, "k", "kKk", 0},
+        {E, "\n", "a\n\nb\n", 0},
+        {E, "(x)y", "xyxxy", 0},
+    };
+    for (unsigned i = 0; i < sizeof(rows) / sizeof(rows[0]); i++) {
+        regex_t re;
+        regmatch_t m[1];
+        int len = (int)strlen(rows[i].subject), at = 0;
+        regcomp(&re, rows[i].pattern, rows[i].cflags);
+        out_str("every ");
+        out_int(i);
+        out_str(" |");
+        while (at <= len) {
+            m[0].rm_so = at;
+            m[0].rm_eo = len;
+            if (regexec(&re, rows[i].subject, 1, m, rows[i].eflags | REG_STARTEND) != 0)
+                break;
+            out_regs(m, 1);
+            at = m[0].rm_eo > m[0].rm_so ? m[0].rm_eo : m[0].rm_so + 1;
+        }
+        out_nl();
+        regfree(&re);
+    }
+
+    /* One fastmap buffer for a pattern and then another compiled into the
+       same record. */
+    struct re_pattern_buffer buf;
+    memset(&buf, 0, sizeof(buf));
+    buf.fastmap = malloc(256);
+    re_set_syntax(RE_SYNTAX_POSIX_EXTENDED);
+    re_compile_pattern("a", 1, &buf);
+    out_str("fastmap reused ");
+    out_int(re_search(&buf, "xxab", 4, 0, 4, NULL));
+    re_compile_pattern("b", 1, &buf);
+    out_str(" ");
+    out_int(re_search(&buf, "xxab", 4, 0, 4, NULL));
+    re_compile_pattern("[ab]", 4, &buf);
+    out_str(" ");
+    out_int(re_search(&buf, "xxba", 4, 0, 4, NULL));
+    out_nl();
+    regfree(&buf);
+}
+
 /* A translation table (upper case to lower) applies to pattern and
    subject alike, in the searches with a fastmap both ways and without. */
 static void gnu_translate(void)
@@ -622,6 +689,7 @@ int main(void)
 {
     posix_table();
     posix_flags();
+    every_match_rows();
     gnu_calls();
     gnu_translate();
     gnu_two_strings();
