@@ -10,9 +10,9 @@ using namespace dbbt;
 
 namespace {
 
-inline uint64_t align64(uint64_t n)
+inline uint32_t align4(uint32_t n)
 {
-    return (n + 3) & ~uint64_t(3);
+    return (n + 3) & ~3u;
 }
 inline void swap32(uint32_t &u)
 {
@@ -65,72 +65,78 @@ void swapRefs(char *pbBytes, uint8_t fItem, uint32_t ksize, bool fData)
         swapPair(pbBytes + ksize);
 }
 
+// The items of a page of one kind, converted when fSwap.  Lengths above
+// the page size cannot fit in it, and once they are refused the sums stay
+// well inside 32 bits.
+template <uint32_t kKind, bool fSwap> bool checkItems(uint32_t psize, PAGE *h)
+{
+    uint32_t n = NEXTINDEX(h), upper = h->upper;
+    for (uint32_t i = 0; i < n; i++) {
+        if (fSwap)
+            swap16(h->linp[i]);
+        uint32_t off = h->linp[i];
+        if (off < upper)
+            return false;
+        if constexpr (kKind == P_BINTERNAL) {
+            if (off + 9 > psize)
+                return false;
+            BINTERNAL *bi = GETBINTERNAL(h, i);
+            if (fSwap)
+                swapPair(bi);
+            if (bi->ksize > psize || off + align4(9 + bi->ksize) > psize ||
+                ((bi->flags & P_BIGKEY) && bi->ksize < NOVFLSIZE))
+                return false;
+            if (fSwap)
+                swapRefs(bi->bytes, bi->flags, bi->ksize, false);
+        } else if constexpr (kKind == P_BLEAF) {
+            if (off + 9 > psize)
+                return false;
+            BLEAF *bl = GETBLEAF(h, i);
+            if (fSwap)
+                swapPair(bl);
+            if (bl->ksize > psize || bl->dsize > psize || off + align4(9 + bl->ksize + bl->dsize) > psize ||
+                ((bl->flags & P_BIGKEY) && bl->ksize < NOVFLSIZE) ||
+                ((bl->flags & P_BIGDATA) && bl->dsize < NOVFLSIZE))
+                return false;
+            if (fSwap)
+                swapRefs(bl->bytes, bl->flags, bl->ksize, true);
+        } else if constexpr (kKind == P_RINTERNAL) {
+            if (off + NRINTERNAL > psize)
+                return false;
+        } else {
+            if (off + 5 > psize)
+                return false;
+            RLEAF *rl = GETRLEAF(h, i);
+            if (rl->dsize > psize || off + align4(5 + rl->dsize) > psize ||
+                ((rl->flags & P_BIGDATA) && rl->dsize < NOVFLSIZE))
+                return false;
+        }
+    }
+    return true;
+}
+
 // Checks a page just read (in machine order up to its items), converting
-// the items when fSwap; false when the page is damaged.
+// the items when fSwap (record-number pages keep theirs); false when the
+// page is damaged.
 bool checkIn(uint32_t psize, PAGE *h, bool fSwap)
 {
     uint32_t kind = h->flags & P_TYPE;
-    if (kind == P_RINTERNAL || kind == P_RLEAF)
-        fSwap = false;
     if (kind == P_OVERFLOW)
         return true;
     if (kind != P_BINTERNAL && kind != P_BLEAF && kind != P_RINTERNAL && kind != P_RLEAF)
         return false;
     if (h->lower < BTDATAOFF || h->lower > h->upper || h->upper > psize || ((h->lower - BTDATAOFF) & 1))
         return false;
-    uint32_t n = NEXTINDEX(h);
-    for (uint32_t i = 0; i < n; i++) {
-        if (fSwap)
-            swap16(h->linp[i]);
-        uint32_t off = h->linp[i];
-        uint64_t cbItem;
-        if (off < h->upper)
-            return false;
-        switch (kind) {
-        case P_BINTERNAL: {
-            if (off + 9 > psize)
-                return false;
-            BINTERNAL *bi = GETBINTERNAL(h, i);
-            if (fSwap) {
-                swapPair(bi);
-            }
-            cbItem = align64(9 + uint64_t(bi->ksize));
-            if (off + cbItem > psize || ((bi->flags & P_BIGKEY) && bi->ksize < NOVFLSIZE))
-                return false;
-            if (fSwap)
-                swapRefs(bi->bytes, bi->flags, bi->ksize, false);
-            break;
-        }
-        case P_BLEAF: {
-            if (off + 9 > psize)
-                return false;
-            BLEAF *bl = GETBLEAF(h, i);
-            if (fSwap) {
-                swapPair(bl);
-            }
-            cbItem = align64(9 + uint64_t(bl->ksize) + bl->dsize);
-            if (off + cbItem > psize || ((bl->flags & P_BIGKEY) && bl->ksize < NOVFLSIZE) ||
-                ((bl->flags & P_BIGDATA) && bl->dsize < NOVFLSIZE))
-                return false;
-            if (fSwap)
-                swapRefs(bl->bytes, bl->flags, bl->ksize, true);
-            break;
-        }
-        case P_RINTERNAL:
-            if (off + NRINTERNAL > psize)
-                return false;
-            break;
-        default: {
-            if (off + 5 > psize)
-                return false;
-            RLEAF *rl = GETRLEAF(h, i);
-            if (off + align64(5 + uint64_t(rl->dsize)) > psize || ((rl->flags & P_BIGDATA) && rl->dsize < NOVFLSIZE))
-                return false;
-            break;
-        }
-        }
+    switch (kind) {
+    case P_BINTERNAL:
+        return fSwap ? checkItems<P_BINTERNAL, true>(psize, h) : checkItems<P_BINTERNAL, false>(psize, h);
+    case P_BLEAF:
+        return fSwap ? checkItems<P_BLEAF, true>(psize, h) : checkItems<P_BLEAF, false>(psize, h);
+    case P_RINTERNAL:
+        return checkItems<P_RINTERNAL, false>(psize, h);
+    default:
+        return checkItems<P_RLEAF, false>(psize, h);
     }
-    return true;
 }
 
 }  // namespace

@@ -2,20 +2,13 @@
 // pages through the free list, removing an item, and removing an emptied
 // page from the tree.
 #include "btree.h"
+#include "mpool_held.h"
 #include <errno.h>
 #include <string.h>
 
 using namespace dbbt;
 
 namespace {
-
-bool isPinned(const MPOOL *mp, pgno_t pg)
-{
-    for (const BKT *b = mp->hqh[HASHKEY(pg)].cqh_first; b; b = b->hq.cqe_next)
-        if (b->pgno == pg)
-            return (b->flags & MPOOL_PINNED) != 0;
-    return false;
-}
 
 PAGE *damaged()
 {
@@ -32,9 +25,9 @@ namespace dbbt {
 // file.
 PAGE *fetch(BTREE *t, pgno_t pg)
 {
-    if (pg == P_INVALID || pg >= t->bt_mp->npages || isPinned(t->bt_mp, pg))
+    if (pg == P_INVALID || pg >= t->bt_mp->npages)
         return damaged();
-    PAGE *h = static_cast<PAGE *>(mpool_get(t->bt_mp, pg, 0));
+    PAGE *h = static_cast<PAGE *>(dbmp::getPage(t->bt_mp, pg, true));
     if (h && !(h->flags & P_TYPE)) {
         mpool_put(t->bt_mp, h, 0);
         return damaged();

@@ -3,6 +3,7 @@
 // they are evicted or synced.  When every cached page is pinned the cache
 // grows rather than failing.
 #include "libc.h"
+#include "mpool_held.h"
 #include "page_io.h"
 #include <errno.h>
 #include <mpool.h>
@@ -92,7 +93,6 @@ BKT *newBucket(MPOOL *mp)
     BKT *b = static_cast<BKT *>(malloc(sizeof(BKT) + mp->pagesize));
     if (!b)
         return nullptr;
-    memset(b, 0xff, sizeof(BKT) + mp->pagesize);
     b->page = reinterpret_cast<char *>(b) + sizeof(BKT);
     mp->curcache++;
     return b;
@@ -109,9 +109,6 @@ BKT *findBucket(MPOOL *mp)
             return nullptr;
         hashUnlink(mp, b);
         lruUnlink(mp, b);
-        void *pvPage = b->page;
-        memset(b, 0xff, sizeof(BKT) + mp->pagesize);
-        b->page = pvPage;
         return b;
     }
     return newBucket(mp);
@@ -126,6 +123,49 @@ void hold(MPOOL *mp, BKT *b, pgno_t pgno)
 }
 
 }  // namespace
+
+namespace dbmp {
+
+void *getPage(MPOOL *mp, pgno_t pgno, bool fRefusePinned)
+{
+    if (pgno >= mp->npages) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    for (BKT *b = mp->hqh[HASHKEY(pgno)].cqh_first; b; b = b->hq.cqe_next) {
+        if (b->pgno != pgno)
+            continue;
+        if (b->flags & MPOOL_PINNED) {
+            if (!fRefusePinned)
+                pinAbort("mpool_get: page %d already pinned\n", pgno);
+            errno = EFTYPE;
+            return nullptr;
+        }
+        hashUnlink(mp, b);
+        lruUnlink(mp, b);
+        hashInsertHead(mp, b);
+        lruAppend(mp, b);
+        b->flags |= MPOOL_PINNED;
+        return b->page;
+    }
+    BKT *b = findBucket(mp);
+    if (!b)
+        return nullptr;
+    ssize_t cb = dbio::readAt(mp->fd, b->page, mp->pagesize, pageOffset(mp, pgno));
+    if (cb != ssize_t(mp->pagesize)) {
+        int err = cb < 0 ? errno : EFTYPE;
+        free(b);
+        mp->curcache--;
+        errno = err;
+        return nullptr;
+    }
+    hold(mp, b, pgno);
+    if (mp->pgin)
+        mp->pgin(mp->pgcookie, pgno, b->page);
+    return b->page;
+}
+
+}  // namespace dbmp
 
 extern "C" {
 
@@ -165,6 +205,9 @@ void *mpool_new(MPOOL *mp, pgno_t *pgnoaddr)
     BKT *b = findBucket(mp);
     if (!b)
         return nullptr;
+    // A new page starts as all ones; a page read from the file is
+    // overwritten whole, so only this one is filled.
+    memset(b->page, 0xff, mp->pagesize);
     *pgnoaddr = mp->npages++;
     hold(mp, b, *pgnoaddr);
     return b->page;
@@ -172,37 +215,7 @@ void *mpool_new(MPOOL *mp, pgno_t *pgnoaddr)
 
 void *mpool_get(MPOOL *mp, pgno_t pgno, unsigned int)
 {
-    if (pgno >= mp->npages) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    for (BKT *b = mp->hqh[HASHKEY(pgno)].cqh_first; b; b = b->hq.cqe_next) {
-        if (b->pgno != pgno)
-            continue;
-        if (b->flags & MPOOL_PINNED)
-            pinAbort("mpool_get: page %d already pinned\n", pgno);
-        hashUnlink(mp, b);
-        lruUnlink(mp, b);
-        hashInsertHead(mp, b);
-        lruAppend(mp, b);
-        b->flags |= MPOOL_PINNED;
-        return b->page;
-    }
-    BKT *b = findBucket(mp);
-    if (!b)
-        return nullptr;
-    ssize_t cb = dbio::readAt(mp->fd, b->page, mp->pagesize, pageOffset(mp, pgno));
-    if (cb != ssize_t(mp->pagesize)) {
-        int err = cb < 0 ? errno : EFTYPE;
-        free(b);
-        mp->curcache--;
-        errno = err;
-        return nullptr;
-    }
-    hold(mp, b, pgno);
-    if (mp->pgin)
-        mp->pgin(mp->pgcookie, pgno, b->page);
-    return b->page;
+    return dbmp::getPage(mp, pgno, false);
 }
 
 int mpool_put(MPOOL *, void *page, unsigned int flags)
