@@ -384,9 +384,22 @@ pid_t start(const Request &req)
     papszEnv[iEnv++] = szLdPath;
     papszEnv[iEnv] = nullptr;
 
+    // The modules by full path spare the loader its probes of the module
+    // folders; the folders stay its path for what the program loads later.
     char szArgv0[] = "zarvo";
     char szOptArgv0[] = "--argv0";
-    char *apszArgs[] = {szArgv0, szOptArgv0, hdr.szExeName, szImage, nullptr};
+    char szOptPreload[] = "--preload";
+    char szModules[4096];
+    char *apszArgs[7] = {szArgv0};
+    unsigned iArg = 1;
+    if (moduleFiles(fdImage, req.pszModPath, szInterp, szModules, sizeof(szModules))) {
+        apszArgs[iArg++] = szOptPreload;
+        apszArgs[iArg++] = szModules;
+    }
+    apszArgs[iArg++] = szOptArgv0;
+    apszArgs[iArg++] = hdr.szExeName;
+    apszArgs[iArg++] = szImage;
+    apszArgs[iArg] = nullptr;
     const int afdKeep[2] = {fdRec, fdImage};
     pid_t pid = spawn(szInterp, apszArgs, papszEnv, afdKeep, 2, nullptr, req.fDetach, req.fNewSession);
     free(papszEnv);

@@ -58,6 +58,12 @@ Kind classify(int fd, long *poffImage);
 // (ENAMETOOLONG: it does not fit).
 bool fullPath(const char *pszPath, char *pszOut, size_t cbOut);
 
+// The modules the image in fdImage loads, as the host's loader would find
+// them in the folders of pszModPath (interpreter pszInterp), by full path in
+// its load order, separated by colons, into pszOut of cbOut bytes; false
+// where the loader's search cannot be told in advance here.
+bool moduleFiles(int fdImage, const char *pszModPath, const char *pszInterp, char *pszOut, size_t cbOut);
+
 struct Request {
     const char *pszExePath;     // host path of the executable
     const char *pszExeName;     // name as the parent gave it (argv[0] by default)
