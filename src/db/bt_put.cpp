@@ -228,7 +228,7 @@ int put(BTREE *t, const DBT *key, const DBT *data, unsigned flags)
         EPGNO where = {h->pgno, indx_t(idx)};
         if (room(h) < nbytes + sizeof(indx_t)) {
             bool fKept = false;
-            if (__bt_split(t, h, pkey, pdata, dflags, nbytes, idx, &fKept, &where) != 0) {
+            if (splitInsert(t, h, pkey, pdata, dflags, nbytes, idx, &fKept, &where) != 0) {
                 if (fKept) {
                     if (pbOld)
                         memcpy(openSlot(t, h, idx, cbOld), pbOld, cbOld);

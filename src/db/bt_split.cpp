@@ -297,10 +297,8 @@ void releasePinned(BTREE *t, PAGE *const *papg, int c)
 
 }  // namespace
 
-extern "C" {
-
-int __bt_split(BTREE *t, PAGE *sp, const DBT *key, const DBT *data, int flags, size_t ilen, uint32_t argskip,
-               bool *pfKept, EPGNO *pWhere)
+int dbbt::splitInsert(BTREE *t, PAGE *sp, const DBT *key, const DBT *data, int flags, size_t ilen, uint32_t argskip,
+                      bool *pfKept, EPGNO *pWhere)
 {
     PAGE *l = nullptr, *r = nullptr, *lchild = nullptr, *rchild = nullptr;
     indx_t skip = indx_t(argskip);
@@ -437,4 +435,15 @@ failed:
     return -1;
 }
 
-}  // extern "C"
+// The page is the callee's either way: released when split, and released
+// unchanged when the split could not start.
+extern "C" int __bt_split(BTREE *t, PAGE *sp, const DBT *key, const DBT *data, int flags, size_t ilen,
+                          uint32_t skip)
+{
+    bool fKept = false;
+    if (splitInsert(t, sp, key, data, flags, ilen, skip, &fKept, nullptr) == 0)
+        return 0;
+    if (fKept)
+        mpool_put(t->bt_mp, sp, 0);
+    return -1;
+}

@@ -204,6 +204,11 @@ int writeMeta(BTREE *t);
 int relinkAndFree(BTREE *t, PAGE *h);
 int pathToCursor(BTREE *t, PAGE **hp);
 int stackStep(BTREE *t, bool fLeft);
+// Splits a full page and inserts the item at skip.  *pfKept tells the
+// caller it still holds the page unchanged (nothing split); pWhere, when
+// given, receives where the item went.
+int splitInsert(BTREE *t, PAGE *sp, const DBT *key, const DBT *data, int flags, size_t ilen, uint32_t skip,
+                bool *pfKept, EPGNO *pWhere);
 
 }  // namespace dbbt
 
@@ -214,7 +219,7 @@ int __bt_cmp(dbbt::BTREE *t, const DBT *k1, dbbt::EPG *e);
 int __bt_ret(dbbt::BTREE *t, dbbt::EPG *e, DBT *key, DBT *rkey, DBT *data, DBT *rdata, int copy);
 int __bt_dleaf(dbbt::BTREE *t, const DBT *key, dbbt::PAGE *h, unsigned idx);
 int __bt_split(dbbt::BTREE *t, dbbt::PAGE *sp, const DBT *key, const DBT *data, int flags, size_t ilen,
-               uint32_t skip, bool *pfKept, dbbt::EPGNO *pWhere);
+               uint32_t skip);
 int __bt_pdelete(dbbt::BTREE *t, dbbt::PAGE *h);
 void __bt_setcur(dbbt::BTREE *t, pgno_t pgno, unsigned idx);
 dbbt::PAGE *__bt_new(dbbt::BTREE *t, pgno_t *npg);

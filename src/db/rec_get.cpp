@@ -76,6 +76,18 @@ int __rec_vpipe(BTREE *t, recno_t top)
     return readEnd(t, nrec, top);
 }
 
+// The readers of a mapped image: no text file is mapped here, so they
+// read the same records through the stream.
+int __rec_fmap(BTREE *t, recno_t top)
+{
+    return __rec_fpipe(t, top);
+}
+
+int __rec_vmap(BTREE *t, recno_t top)
+{
+    return __rec_vpipe(t, top);
+}
+
 int __rec_get(const DB *dbp, const DBT *key, DBT *data, unsigned flags)
 {
     BTREE *t = static_cast<BTREE *>(dbp->internal);

@@ -167,7 +167,7 @@ int __rec_iput(BTREE *t, recno_t nrec, const DBT *data, unsigned flags)
         uint32_t nbytes = NRLEAFDBT(uint32_t(data->size));
         if (room(h) < nbytes + sizeof(indx_t)) {
             bool fKept = false;
-            if (__bt_split(t, h, nullptr, data, dflags, nbytes, idx, &fKept, nullptr) != 0) {
+            if (splitInsert(t, h, nullptr, data, dflags, nbytes, idx, &fKept, nullptr) != 0) {
                 if (fKept) {
                     if (pbOld) {
                         memcpy(openSlot(t, h, idx, cbOld), pbOld, cbOld);

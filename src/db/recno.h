@@ -27,6 +27,8 @@ int __rec_dleaf(dbbt::BTREE *t, dbbt::PAGE *h, uint32_t idx);
 int __rec_ret(dbbt::BTREE *t, dbbt::EPG *e, recno_t nrec, DBT *key, DBT *data);
 int __rec_fpipe(dbbt::BTREE *t, recno_t top);
 int __rec_vpipe(dbbt::BTREE *t, recno_t top);
+int __rec_fmap(dbbt::BTREE *t, recno_t top);
+int __rec_vmap(dbbt::BTREE *t, recno_t top);
 
 int __rec_close(DB *dbp);
 int __rec_delete(const DB *dbp, const DBT *key, unsigned flags);

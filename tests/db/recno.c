@@ -88,6 +88,49 @@ static void reading(void)
     }
 }
 
+/* The library's record readers as programs call them, with the tree of a
+   handle: the readers of a mapped image read by the same rules as the
+   stream readers.  Each row: the file, the fixed length (0: lines), the
+   records asked for, the result (1: the file ended first). */
+int __rec_fmap(void *t, recno_t top);
+int __rec_vmap(void *t, recno_t top);
+
+static const struct {
+    const char *pszFile;
+    size_t reclen;
+    recno_t top;
+    int rc;
+    const char *pszRecords;
+} g_aMapReaders[] = {
+    {"a\nbb\nccc", 0, 2, 0, "a|bb|ccc|"},
+    {"a\nbb\nccc", 0, 3, 0, "a|bb|ccc|"},
+    {"a\nbb\nccc\n", 0, 9, 1, "a|bb|ccc|"},
+    {"0123456789abcdefghijKLMNO", 10, 3, 0, "0123456789|abcdefghij|KLMNO.....|"},
+    {"0123456789abcdefghijKLMNO", 10, 4, 1, "0123456789|abcdefghij|KLMNO.....|"},
+};
+
+static void mapReaders(void)
+{
+    unsigned i;
+    for (i = 0; i < sizeof(g_aMapReaders) / sizeof(g_aMapReaders[0]); i++) {
+        size_t cb = strlen(g_aMapReaders[i].pszFile), reclen = g_aMapReaders[i].reclen;
+        char sz[256];
+        DB *db;
+        writeFile(g_aMapReaders[i].pszFile, cb);
+        db = openText(O_RDONLY, reclen ? R_FIXEDLEN : 0, reclen, reclen ? '.' : '\n');
+        if (!CHECK(db != NULL))
+            continue;
+        CHECK_EQ(reclen ? __rec_fmap(db->internal, g_aMapReaders[i].top) : __rec_vmap(db->internal, g_aMapReaders[i].top),
+                 g_aMapReaders[i].rc);
+        if (g_aMapReaders[i].rc == 1)
+            CHECK_EQ(lseek(db->fd(db), 0, SEEK_CUR), (off_t)cb);
+        records(db, sz);
+        if (!CHECK_STR(sz, g_aMapReaders[i].pszRecords))
+            test_write("    in the mapped readers' row\n");
+        CHECK_EQ(db->close(db), 0);
+    }
+}
+
 /* Each row: put at a number with a flag into "a\nb\nc\n", the number the
    key gives back, the file after close. */
 static void putFlags(void)
@@ -445,6 +488,7 @@ int main(void)
     deletesAndCursor();
     lazy();
     fixedLength();
+    mapReaders();
     readOnlyAndPipes();
     nameless();
     treeFile();
