@@ -148,3 +148,31 @@ private:
 };
 
 }  // namespace dbhash
+
+// The methods' routines under the names the library exports.  A large
+// pair begins its page, so its index is 1.
+extern "C" {
+int __addel(dbhash::HTAB *h, dbhash::BUFHEAD *b, const DBT *key, const DBT *val);
+int __delpair(dbhash::HTAB *h, dbhash::BUFHEAD *b, int ndx);
+dbhash::BUFHEAD *__add_ovflpage(dbhash::HTAB *h, dbhash::BUFHEAD *b);
+void __free_ovflpage(dbhash::HTAB *h, dbhash::BUFHEAD *b);
+int __split_page(dbhash::HTAB *h, uint32_t oldBucket, uint32_t newBucket);
+int __expand_table(dbhash::HTAB *h);
+int __big_insert(dbhash::HTAB *h, dbhash::BUFHEAD *b, const DBT *key, const DBT *val);
+int __big_delete(dbhash::HTAB *h, dbhash::BUFHEAD *b);
+// 1 (the pair's index) when the pair at b has the key, -2 when not, -3
+// when a page of the pair cannot be read.
+int __find_bigpair(dbhash::HTAB *h, dbhash::BUFHEAD *b, const void *pvKey, size_t cbKey);
+// Moves *ppb to the last page of the pair there; gives the address of the
+// page after the pair, 0 when none follows, -1 on failure.
+int __find_last_page(dbhash::HTAB *h, dbhash::BUFHEAD **ppb);
+// The datum (in tmp_buf), or the key (in tmp_key) and the datum, of the
+// pair at b.
+int __big_return(dbhash::HTAB *h, dbhash::BUFHEAD *b, DBT *val);
+int __big_keydata(dbhash::HTAB *h, dbhash::BUFHEAD *b, DBT *key, DBT *val);
+// Links the whole pair at b behind the last page of the side its key
+// hashes to (*ppOld for oldBucket, else *ppNew), which then becomes the
+// pair's last page; *pNext is the page that followed the pair.
+int __big_split(dbhash::HTAB *h, dbhash::BUFHEAD *b, dbhash::BUFHEAD **ppOld, dbhash::BUFHEAD **ppNew,
+                uint32_t oldBucket, uint32_t *pNext);
+}

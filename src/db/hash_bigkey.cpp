@@ -276,3 +276,43 @@ int bigInsert(HTAB *h, BUFHEAD *b, const DBT *key, const DBT *val)
 }
 
 }  // namespace dbhash
+
+using namespace dbhash;
+
+extern "C" {
+
+int __big_insert(HTAB *h, BUFHEAD *b, const DBT *key, const DBT *val)
+{
+    return bigInsert(h, b, key, val);
+}
+
+int __big_delete(HTAB *h, BUFHEAD *b)
+{
+    return bigDelete(h, b);
+}
+
+int __find_bigpair(HTAB *h, BUFHEAD *b, const void *pvKey, size_t cbKey)
+{
+    int r = bigMatch(h, b, pvKey, cbKey);
+    return r < 0 ? -3 : r ? 1 : -2;
+}
+
+int __find_last_page(HTAB *h, BUFHEAD **ppb)
+{
+    uint32_t next;
+    return bigLast(h, *ppb, ppb, &next) != 0 ? -1 : int(next);
+}
+
+int __big_return(HTAB *h, BUFHEAD *b, DBT *val)
+{
+    uint32_t next;
+    return bigCollect(h, b, nullptr, val, &next);
+}
+
+int __big_keydata(HTAB *h, BUFHEAD *b, DBT *key, DBT *val)
+{
+    uint32_t next;
+    return bigCollect(h, b, key, val, &next);
+}
+
+}  // extern "C"

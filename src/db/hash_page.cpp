@@ -467,3 +467,48 @@ int expandTable(HTAB *h)
 }
 
 }  // namespace dbhash
+
+using namespace dbhash;
+
+extern "C" {
+
+int __addel(HTAB *h, BUFHEAD *b, const DBT *key, const DBT *val)
+{
+    return addel(h, b, key, val);
+}
+
+int __delpair(HTAB *h, BUFHEAD *b, int ndx)
+{
+    return delpair(h, b, ndx);
+}
+
+BUFHEAD *__add_ovflpage(HTAB *h, BUFHEAD *b)
+{
+    return addOvflPage(h, b);
+}
+
+void __free_ovflpage(HTAB *h, BUFHEAD *b)
+{
+    freeOvflPage(h, b);
+}
+
+int __split_page(HTAB *h, uint32_t oldBucket, uint32_t newBucket)
+{
+    return splitPage(h, oldBucket, newBucket);
+}
+
+int __expand_table(HTAB *h)
+{
+    return expandTable(h);
+}
+
+int __big_split(HTAB *h, BUFHEAD *b, BUFHEAD **ppOld, BUFHEAD **ppNew, uint32_t oldBucket, uint32_t *pNext)
+{
+    Tail tOld(h, *ppOld), tNew(h, *ppNew);
+    int rc = splitBig(h, b, oldBucket, tOld, tNew, pNext);
+    *ppOld = tOld.b;
+    *ppNew = tNew.b;
+    return rc;
+}
+
+}  // extern "C"
