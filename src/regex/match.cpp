@@ -19,12 +19,11 @@ inline bool isBegbufContext(unsigned context) { return (context & CONTEXT_BEGBUF
 inline bool atEnd(const re_string_t *pstr) { return pstr->stop <= pstr->cur_idx; }
 inline unsigned char fetchByte(re_string_t *pstr) { return pstr->mbs[pstr->cur_idx++]; }
 
-// The initial state for the context before window position idx.
-re_dfastate_t *acquireInitState(reg_errcode_t *err, const re_match_context_t *mctx, int idx)
+// The initial state for the context before window position idx, where
+// that context decides it.
+re_dfastate_t *acquireInitStateContext(reg_errcode_t *err, const re_match_context_t *mctx, int idx)
 {
     re_dfa_t *dfa = mctx->dfa;
-    if (!dfa->init_state->has_constraint)
-        return dfa->init_state;
     unsigned context = re_context_at(mctx, idx - 1);
     if (isWordContext(context))
         return dfa->init_state_word;
@@ -37,6 +36,15 @@ re_dfastate_t *acquireInitState(reg_errcode_t *err, const re_match_context_t *mc
     if (isBegbufContext(context))
         return re_acquire_state_context(err, dfa, dfa->init_state->entrance_nodes, context);
     return dfa->init_state;
+}
+
+// The initial state for the context before window position idx; most
+// patterns have one whatever the context.
+inline re_dfastate_t *acquireInitState(reg_errcode_t *err, const re_match_context_t *mctx, int idx)
+{
+    if (!mctx->dfa->init_state->has_constraint)
+        return mctx->dfa->init_state;
+    return acquireInitStateContext(err, mctx, idx);
 }
 
 // Groups the state's consuming nodes by the bytes they accept: the groups
@@ -403,6 +411,18 @@ inline bool needsMoreInput(const re_string_t *pstr, int idx)
     return idx >= pstr->bufs_len || (idx >= pstr->valid_len && pstr->valid_len < pstr->len);
 }
 
+// How far steps may read without growing the buffers: a step that reads
+// the byte at idx needs idx + 1 <= this.
+inline int fastLimit(const re_string_t *pstr)
+{
+    int lim = pstr->stop;
+    if (lim > pstr->bufs_len - 1)
+        lim = pstr->bufs_len - 1;
+    if (pstr->valid_len < pstr->len && lim > pstr->valid_len - 1)
+        lim = pstr->valid_len - 1;
+    return lim;
+}
+
 // Past the cache's budget, where no state but cur is held: flush and find
 // cur again from a copy of its nodes.
 re_dfastate_t *flushKeeping(reg_errcode_t *err, re_dfa_t *dfa, re_dfastate_t *cur, bool fContext)
@@ -477,8 +497,25 @@ int checkMatching(re_match_context_t *mctx, bool fl_longest_match, int *p_match_
     const bool fLog = mctx->state_log != nullptr;
     // Without a log most steps are one lookup in a built table, as long as
     // the buffers hold the next byte: up to fast_lim.
-    int fast_lim = -1;
+    int fast_lim = fastLimit(in);
     while (!atEnd(in)) {
+        if (!fLog && !at_init_state) {
+            // Steps that reach no match and leave no initial state need no
+            // bookkeeping: run them in the tables; the general step below
+            // takes the one that dies or matches.
+            const unsigned char *mbs = in->mbs;
+            int idx = in->cur_idx;
+            while (idx < fast_lim && cur_state->trtable != nullptr) {
+                re_dfastate_t *next = cur_state->trtable[mbs[idx]];
+                if (next == nullptr || next->halt)
+                    break;
+                cur_state = next;
+                ++idx;
+            }
+            in->cur_idx = idx;
+            if (atEnd(in))
+                break;
+        }
         re_dfastate_t *old_state = cur_state;
         int next_char_idx = in->cur_idx + 1;
         if (!fLog && cur_state->trtable != nullptr && next_char_idx <= fast_lim) {
@@ -488,11 +525,7 @@ int checkMatching(re_match_context_t *mctx, bool fl_longest_match, int *p_match_
         } else {
             if (needsMoreInput(in, next_char_idx) && extend_buffers(mctx, next_char_idx + 1) != REG_NOERROR)
                 return -2;
-            fast_lim = in->stop;
-            if (fast_lim > in->bufs_len - 1)
-                fast_lim = in->bufs_len - 1;
-            if (in->valid_len < in->len && fast_lim > in->valid_len - 1)
-                fast_lim = in->valid_len - 1;
+            fast_lim = fastLimit(in);
 
             cur_state = transitState(&err, mctx, cur_state);
             if (err != REG_NOERROR)
