@@ -90,9 +90,11 @@ int main(void)
         const char *pszCase;
         ULONG cMsMax;       /* it must end within this */
     } aCases[] = {
-        {"recursive", 2000},
-        {"owner-died", 3000 + 2000},    /* one slice of 3000 ms, then the owner check */
-        {"release-not-owner", 2000},
+        /* Far above what a loaded machine takes to start and end a child:
+           the cases catch a request that waits on instead of ending it. */
+        {"recursive", 15000},
+        {"owner-died", 3000 + 15000},   /* one slice of 3000 ms, then the owner check */
+        {"release-not-owner", 15000},
     };
     SHARED *p;
     ULONG cMs, ulResult;
@@ -127,7 +129,7 @@ int main(void)
     p->fSpinReturned = 0;
     run_case("spin-exiting", &cMs);
     CHECK(!p->fSpinReturned);
-    CHECK(cMs < 2000);
+    CHECK(cMs < 15000);
 
     /* While the process ends, a recursive request fails instead. */
     p->rcExiting = 0;
