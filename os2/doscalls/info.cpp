@@ -70,6 +70,14 @@ void gisFill(GINFOSEG *pGis)
     pGis->timezone = uint16_t(int16_t(-(sys() ? sys()->nsClockOffset : 0) / 60000000000ll));
 }
 
+// The writers of the clock take turns; a writer holds every signal off.
+void gisFillLocked(GINFOSEG *pGis)
+{
+    pthread_mutex_lock(&g_mtxGis);
+    gisFill(pGis);
+    pthread_mutex_unlock(&g_mtxGis);
+}
+
 }  // namespace
 
 // Signals are held off meanwhile, so that no thread suspended or poked while
@@ -79,9 +87,7 @@ void gisUpdate(GINFOSEG *pGis)
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &old);
-    pthread_mutex_lock(&g_mtxGis);
-    gisFill(pGis);
-    pthread_mutex_unlock(&g_mtxGis);
+    gisFillLocked(pGis);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
@@ -125,7 +131,7 @@ void *ticker(void *)
             ts.tv_sec++;
         }
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-        gisUpdate(pGis);
+        gisFillLocked(pGis);                // started with every signal blocked
     }
     return nullptr;
 }
