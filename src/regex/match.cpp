@@ -423,6 +423,25 @@ inline int fastLimit(const re_string_t *pstr)
     return lim;
 }
 
+// Steps that reach no match and leave no initial state need no
+// bookkeeping: runs them in the tables up to the one that dies or matches,
+// reading below fast_lim, and gives the state reached.  Out of line, so
+// that it costs the logged steps' loop nothing.
+[[gnu::noinline]] re_dfastate_t *runTables(re_string_t *in, re_dfastate_t *state, int fast_lim)
+{
+    const unsigned char *mbs = in->mbs;
+    int idx = in->cur_idx;
+    while (idx < fast_lim && state->trtable != nullptr) {
+        re_dfastate_t *next = state->trtable[mbs[idx]];
+        if (next == nullptr || next->halt)
+            break;
+        state = next;
+        ++idx;
+    }
+    in->cur_idx = idx;
+    return state;
+}
+
 // Past the cache's budget, where no state but cur is held: flush and find
 // cur again from a copy of its nodes.
 re_dfastate_t *flushKeeping(reg_errcode_t *err, re_dfa_t *dfa, re_dfastate_t *cur, bool fContext)
@@ -499,29 +518,14 @@ int checkMatching(re_match_context_t *mctx, bool fl_longest_match, int *p_match_
     // the buffers hold the next byte: up to fast_lim.
     int fast_lim = fastLimit(in);
     while (!atEnd(in)) {
-        if (!fLog && !at_init_state) {
-            // Steps that reach no match and leave no initial state need no
-            // bookkeeping: run them in the tables; the general step below
-            // takes the one that dies or matches.
-            const unsigned char *mbs = in->mbs;
-            int idx = in->cur_idx;
-            while (idx < fast_lim && cur_state->trtable != nullptr) {
-                re_dfastate_t *next = cur_state->trtable[mbs[idx]];
-                if (next == nullptr || next->halt)
-                    break;
-                cur_state = next;
-                ++idx;
-            }
-            in->cur_idx = idx;
-            if (atEnd(in))
-                break;
-        }
         re_dfastate_t *old_state = cur_state;
         int next_char_idx = in->cur_idx + 1;
         if (!fLog && cur_state->trtable != nullptr && next_char_idx <= fast_lim) {
             cur_state = cur_state->trtable[in->mbs[in->cur_idx++]];
             if (cur_state == nullptr)
                 break;
+            if (!at_init_state && !cur_state->halt)
+                cur_state = runTables(in, cur_state, fast_lim);
         } else {
             if (needsMoreInput(in, next_char_idx) && extend_buffers(mctx, next_char_idx + 1) != REG_NOERROR)
                 return -2;
