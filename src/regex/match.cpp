@@ -19,11 +19,12 @@ inline bool isBegbufContext(unsigned context) { return (context & CONTEXT_BEGBUF
 inline bool atEnd(const re_string_t *pstr) { return pstr->stop <= pstr->cur_idx; }
 inline unsigned char fetchByte(re_string_t *pstr) { return pstr->mbs[pstr->cur_idx++]; }
 
-// The initial state for the context before window position idx, where
-// that context decides it.
-re_dfastate_t *acquireInitStateContext(reg_errcode_t *err, const re_match_context_t *mctx, int idx)
+// The initial state for the context before window position idx.
+re_dfastate_t *acquireInitState(reg_errcode_t *err, const re_match_context_t *mctx, int idx)
 {
     re_dfa_t *dfa = mctx->dfa;
+    if (!dfa->init_state->has_constraint)
+        return dfa->init_state;
     unsigned context = re_context_at(mctx, idx - 1);
     if (isWordContext(context))
         return dfa->init_state_word;
@@ -36,15 +37,6 @@ re_dfastate_t *acquireInitStateContext(reg_errcode_t *err, const re_match_contex
     if (isBegbufContext(context))
         return re_acquire_state_context(err, dfa, dfa->init_state->entrance_nodes, context);
     return dfa->init_state;
-}
-
-// The initial state for the context before window position idx; most
-// patterns have one whatever the context.
-inline re_dfastate_t *acquireInitState(reg_errcode_t *err, const re_match_context_t *mctx, int idx)
-{
-    if (!mctx->dfa->init_state->has_constraint)
-        return mctx->dfa->init_state;
-    return acquireInitStateContext(err, mctx, idx);
 }
 
 // Groups the state's consuming nodes by the bytes they accept: the groups
@@ -425,9 +417,8 @@ inline int fastLimit(const re_string_t *pstr)
 
 // Steps that reach no match and leave no initial state need no
 // bookkeeping: runs them in the tables up to the one that dies or matches,
-// reading below fast_lim, and gives the state reached.  Out of line, so
-// that it costs the logged steps' loop nothing.
-[[gnu::noinline]] re_dfastate_t *runTables(re_string_t *in, re_dfastate_t *state, int fast_lim)
+// reading below fast_lim, and gives the state reached.
+re_dfastate_t *runTables(re_string_t *in, re_dfastate_t *state, int fast_lim)
 {
     const unsigned char *mbs = in->mbs;
     int idx = in->cur_idx;
@@ -480,6 +471,9 @@ void flushTables(re_dfa_t *dfa)
 // first, when longest is not wanted), -1 for none, -2 when memory ran out.
 // With p_match_first, a run that stays in its initial state moves the
 // candidate past the positions it covered.
+// Built once for a search with a state log and once without (fLog), so
+// that neither loop carries the other's steps.
+template <bool fLog>
 int checkMatching(re_match_context_t *mctx, bool fl_longest_match, int *p_match_first, int *p_steps)
 {
     re_dfa_t *dfa = mctx->dfa;
@@ -513,7 +507,6 @@ int checkMatching(re_match_context_t *mctx, bool fl_longest_match, int *p_match_
     }
 
     re_string_t *in = &mctx->input;
-    const bool fLog = mctx->state_log != nullptr;
     // Without a log most steps are one lookup in a built table, as long as
     // the buffers hold the next byte: up to fast_lim.
     int fast_lim = fastLimit(in);
@@ -1032,7 +1025,10 @@ reg_errcode_t re_search_internal(const regex_t *preg, const char *string, int le
             }
             mctx.state_log_top = mctx.nbkref_ents = mctx.max_mb_elem_len = 0;
             int steps = 0;
-            int match_last = checkMatching(&mctx, fl_longest_match, range >= 0 ? &match_first : nullptr, &steps);
+            int *p_match_first = range >= 0 ? &match_first : nullptr;
+            int match_last = mctx.state_log != nullptr
+                                 ? checkMatching<true>(&mctx, fl_longest_match, p_match_first, &steps)
+                                 : checkMatching<false>(&mctx, fl_longest_match, p_match_first, &steps);
             if (match_last == -2) {
                 err = REG_ESPACE;
                 goto free_return;
