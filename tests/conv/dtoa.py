@@ -99,7 +99,7 @@ def ld_of(v):
 def gen(rng):
     dt = []    # (se, m, ndigits, mode)
     gc = []    # (bits, ndigit)
-    # The Part's edges.
+    # The documented edges.
     for v, nd, mode in ((Fraction(1, 2), 0, 1), (Fraction(3, 2), 0, 1), (Fraction(5, 2), 0, 1),
                         (0.05, 0, 1), (0.07, 0, 1), (0.001, 0, 1), (0.95, 0, 1)):
         dt.append(ld_of(v) + (nd, mode))
@@ -163,7 +163,7 @@ def gen(rng):
         d = struct.unpack("<d", struct.pack("<Q", bits))[0]
         dt.append(ld_of(d) + (rng.choice([16, 17, 5, 0, 21]), rng.choice([0, 2])))
 
-    # gcvt: the Part's examples, specials, random doubles with 17 and 6 digits.
+    # gcvt: the documented examples, specials, random doubles with 17 and 6 digits.
     def dbits(v):
         return struct.unpack("<Q", struct.pack("<d", v))[0]
     for v, nd in ((1234.5, 6), (1234.5, 2), (100.0, 3), (0.5, 1), (0.001234, 3), (0.05, 1), (0.0, 3),

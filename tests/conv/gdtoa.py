@@ -304,7 +304,7 @@ def main():
         lines.append(line)
         wants.append(want)
 
-    # __dtoa: the Part's examples, powers of two and ten, extremes, random
+    # __dtoa: the documented examples, powers of two and ten, extremes, random
     # doubles in every mode and rounding.
     special = [split_d(v) for v in (0.1, 1e23, 2.5, 1.0, 0.5, 5e-324, 1.7976931348623157e308, 2.2250738585072014e-308,
                                     9007199254740992.0, 9007199254740993.0, 123456789.0, 1e22, 1e21, 0.3, 2.0 ** -1022,
@@ -378,7 +378,7 @@ def main():
         add("gdtoa %s %d %d %d %x %d %s" % (fmt, d, mode, nd, kind, be, words),
             want_gdtoa(fmt, d, mode, nd, kind, be, m))
 
-    # __hdtoa and __hldtoa: the Part's examples, subnormals, random, every
+    # __hdtoa and __hldtoa: the documented examples, subnormals, random, every
     # rounding; lower and upper case digit sets.
     hvals = [split_d(v) for v in (1.0, 1.5, 1.25, 1.53125, 1.531494140625, 2.0 ** -1074, 2.0 ** -1023, 0.1,
                                   1.9999999999999998, 2.0 ** -1022)]
@@ -398,7 +398,7 @@ def main():
             add("hldtoa %d %d %x %x" % (rc, nd, se, m),
                 want_hdtoa("hldtoa", rc, nd, neg, kind, ds, dp, "0123456789abcdef"))
 
-    # The writers: the Part's examples, specials against small buffers,
+    # The writers: the documented examples, specials against small buffers,
     # random values with the shortest and fixed counts near their limits.
     def gfmt(fmt, ndig, bufsize, neg, kind, m, e, words):
         add("gfmt %s %d %d %s" % (fmt, ndig, bufsize, " ".join("%x" % w for w in words)),

@@ -372,7 +372,7 @@ static const CRow s_aTrig[] = {
 #define ASINH1E10_L 0xbdc08214d3e152eap-59L
 
 static const CRow s_aInverse[] = {
-    /* The Part's and Annex G's special values. */
+    /* Annex G's special values, and those documented for this library. */
     C3(casinh, 0.0, 0.0, 0.0, 0.0, EX, MODES_ALL),
     C3(casinh, -0.0, -0.0, -0.0, -0.0, EX, MODES_ALL),
     C3(casinh, 1.0, INF, INF, PI2_L, 0, 0),

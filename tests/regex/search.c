@@ -217,7 +217,7 @@ static char *repeat(const char *unit, size_t times, const char *tail)
     return s;
 }
 
-/* Searches the Parts would run for minutes end with the same results
+/* Searches that would otherwise run for minutes end with the same results
    within bounds: a failing search without back-references is one pass, a
    runaway search with them runs out of its budget (REG_ESPACE, -2 from
    the GNU calls, never "no match"), and a pattern that needs more states
