@@ -118,10 +118,7 @@ extern "C" {
 
 int __bt_defcmp(const DBT *a, const DBT *b)
 {
-    size_t cb = a->size < b->size ? a->size : b->size;
-    if (int d = memcmp(a->data, b->data, cb))
-        return d;
-    return a->size < b->size ? -1 : a->size > b->size;
+    return compareBytes(a->data, a->size, b->data, b->size);
 }
 
 size_t __bt_defpfx(const DBT *a, const DBT *b)

@@ -89,6 +89,8 @@ int __bt_cmp(BTREE *t, const DBT *k1, EPG *e)
             return -1;
         k2.data = t->bt_rdata.data;
     }
+    if (t->bt_cmp == __bt_defcmp)
+        return compareBytes(k1->data, k1->size, k2.data, k2.size);
     return t->bt_cmp(k1, &k2);
 }
 

@@ -255,6 +255,57 @@ static void walkKeys(DB *db, char *psz, unsigned flags0, unsigned flags, int cMa
         strncat(psz, k.data, k.size);
 }
 
+/* The default order: bytes as unsigned, the first byte that differs
+   decides at every place in a word and past it, and a key that starts
+   another sorts before it (a NUL byte included). */
+static void defaultOrder(void)
+{
+    static const struct {
+        const char *pb;
+        unsigned cb;
+    } s_a[] = {
+        {"", 0}, {"\0", 1}, {"\0\0\0\0", 4}, {"\x01", 1},
+        {"a", 1}, {"a\0", 2}, {"ab", 2}, {"abcd", 4},
+        {"abcd\0", 5}, {"abcdefgh", 8}, {"abcdefgh\x01", 9}, {"abcdefgi", 8},
+        {"abcdefh", 7}, {"abcdxfgh", 8}, {"abc\x7f", 4}, {"abc\x80", 4},
+        {"abc\xff", 4}, {"abd", 3}, {"b\xff\xff", 3}, {"\x7f\xff\xff\xff", 4},
+        {"\x80", 1}, {"\xfe\xff\xff\xff\xff", 5}, {"\xff\xff\xff\xfe", 4}, {"\xff\xff\xff\xff", 4},
+    };
+    enum { N = sizeof(s_a) / sizeof(s_a[0]) };
+    DB *db = create(512, 0);
+    DBT k, d;
+    unsigned i;
+    int rc;
+    CHECK(db != NULL);
+    if (!db)
+        return;
+    /* 7 is prime to N, so every key is put once, out of order. */
+    for (i = 0; i < N; i++) {
+        unsigned j = (i * 7) % N;
+        k.data = (void *)s_a[j].pb;
+        k.size = s_a[j].cb;
+        d.data = &j;
+        d.size = sizeof(j);
+        CHECK_EQ(db->put(db, &k, &d, R_NOOVERWRITE), 0);
+    }
+    for (i = 0, rc = db->seq(db, &k, &d, R_FIRST); rc == 0 && i < N; rc = db->seq(db, &k, &d, R_NEXT), i++)
+        CHECK(k.size == s_a[i].cb && memcmp(k.data, s_a[i].pb, k.size) == 0);
+    CHECK_EQ(rc, 1);
+    CHECK_EQ(i, N);
+    for (i = 0; i < N; i++) {
+        unsigned j;
+        k.data = (void *)s_a[i].pb;
+        k.size = s_a[i].cb;
+        CHECK_EQ(db->get(db, &k, &d, 0), 0);
+        memcpy(&j, d.data, sizeof(j));
+        CHECK_EQ(j, i);
+    }
+    k.data = "abcdefg";
+    k.size = 7;
+    CHECK_EQ(db->get(db, &k, &d, 0), 1);
+    CHECK_EQ(db->close(db), 0);
+}
+
 /* With duplicates: del takes every copy, also those on other pages, and
    positioning lands on the first copy. */
 static void duplicates(void)
@@ -503,6 +554,7 @@ int main(int argc, char **argv)
     overflowPages();
     leafLimit();
     sortedFill();
+    defaultOrder();
     duplicates();
     cursor();
     failedReplace();
