@@ -22,22 +22,28 @@ namespace layer::fs {
 namespace {
 
 // Sets of eight records by device and inode; a new one takes the place
-// of the set's oldest.  Beside each set, the low halves of its records'
-// inode numbers: a lookup looks into no record but the one it finds.
+// of the set's oldest.  Beside each set's records, the low halves of their
+// inode numbers: a lookup looks into no record but the one it finds.  A
+// set is one cache line (a search looks up thousands of records, each in
+// another set).
 constexpr unsigned kMetaSets = 1u << 13, kMetaWays = 8;
 constexpr size_t kcbKeepValues = 2048;      // values kept when all of them are this small
 
+struct alignas(64) MetaSet {
+    uint32_t auInoLow[kMetaWays];
+    Meta    *apMeta[kMetaWays];
+};
+
 pthread_mutex_t g_mtx = PTHREAD_MUTEX_INITIALIZER;
-Meta *g_apMeta[kMetaSets][kMetaWays];
-uint32_t g_auInoLow[kMetaSets][kMetaWays];
+MetaSet g_aSets[kMetaSets];
 uint8_t g_abNext[kMetaSets];                // the way the next new record takes
 
-Meta **setOf(uint64_t dev, uint64_t ino)
+unsigned setOf(uint64_t dev, uint64_t ino)
 {
     uint64_t u = ino ^ (dev << 40);
     u = (u ^ (u >> 30)) * 0xbf58476d1ce4e5b9ull;
     u = (u ^ (u >> 27)) * 0x94d049bb133111ebull;
-    return g_apMeta[unsigned(u ^ (u >> 31)) & (kMetaSets - 1)];
+    return unsigned(u ^ (u >> 31)) & (kMetaSets - 1);
 }
 
 // Reads everything from the host into a new record, one block with its EAs
@@ -219,9 +225,10 @@ MetaLock::~MetaLock()
 const Meta *metaGetLocked(const Target &t, const struct statx &stx)
 {
     uint64_t dev = devOf(stx);
-    Meta **papSet = setOf(dev, stx.stx_ino);
-    unsigned iSet = unsigned((papSet - g_apMeta[0]) / kMetaWays), iWay = kMetaWays;
-    const uint32_t *pauInoLow = g_auInoLow[iSet];
+    unsigned iSet = setOf(dev, stx.stx_ino), iWay = kMetaWays;
+    MetaSet &set = g_aSets[iSet];
+    Meta **papSet = set.apMeta;
+    const uint32_t *pauInoLow = set.auInoLow;
     for (unsigned i = 0; i < kMetaWays; i++) {
         Meta *p = papSet[i];
         if (pauInoLow[i] == uint32_t(stx.stx_ino) && p && p->dev == dev && p->ino == stx.stx_ino) {
@@ -239,7 +246,7 @@ const Meta *metaGetLocked(const Target &t, const struct statx &stx)
     }
     metaFree(papSet[iWay]);
     papSet[iWay] = pMeta;
-    g_auInoLow[iSet][iWay] = uint32_t(stx.stx_ino);
+    set.auInoLow[iWay] = uint32_t(stx.stx_ino);
     return pMeta;
 }
 
@@ -247,7 +254,7 @@ void metaForget(const struct statx &stx)
 {
     uint64_t dev = devOf(stx);
     MutexGuard guard(&g_mtx);
-    Meta **papSet = setOf(dev, stx.stx_ino);
+    Meta **papSet = g_aSets[setOf(dev, stx.stx_ino)].apMeta;
     for (unsigned i = 0; i < kMetaWays; i++)
         if (papSet[i] && papSet[i]->dev == dev && papSet[i]->ino == stx.stx_ino) {
             metaFree(papSet[i]);
