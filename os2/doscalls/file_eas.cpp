@@ -180,7 +180,8 @@ APIRET eaAnswerLocked(const Target &t, const Meta *pMeta, const GEA2LIST *pReq, 
         MetaEa ea = {};
         bool fFound = false;
         const uint8_t *pbRec = pbFrom;
-        for (uint32_t cLeft = pMeta ? pMeta->cEAs : 0; cLeft; cLeft--) {
+        uint32_t cLeft = pMeta && (pMeta->fNameBits & metaNameBit(pszName, cchName)) ? pMeta->cEAs : 0;
+        for (; cLeft; cLeft--) {
             if (pbRec >= pbEnd)
                 pbRec = pMeta->pbData;
             pbRec = metaNext(*pMeta, pbRec, ea);

@@ -118,6 +118,7 @@ Meta *metaRead(const Target &t, const struct statx &stx)
         cbData += cbRec;
         cbValues += cbValue;
         meta.cEAs++;
+        meta.fNameBits |= metaNameBit(pszName, cchName);
         meta.cbList += ULONG((cchName + cbValue + 12) & ~size_t(3));
     }
     if (pachList != achSmall)

@@ -28,6 +28,7 @@ struct Meta {
     FDATE    dateCreation;
     FTIME    timeCreation;
     uint32_t cEAs;
+    uint32_t fNameBits;             // metaNameBit of every EA held
     ULONG    cbList;                // size of the FEA2 list of all EAs
     bool     fValues;
     uint32_t cbData;
@@ -54,6 +55,14 @@ public:
 // The file's record (read from the host when the cached one is out of
 // date), valid while the lock is held; NULL when memory runs out.
 const Meta *metaGetLocked(const Target &t, const struct statx &stx);
+// One of 32 bits by an EA name (as stored): a request for a name whose bit
+// the record lacks is answered without looking through its EAs.
+inline uint32_t metaNameBit(const char *pszName, size_t cchName)
+{
+    unsigned u = cchName ? unsigned(cchName * 7 + (unsigned char)pszName[0] + (unsigned char)pszName[cchName - 1]) : 0;
+    return 1u << (u & 31);
+}
+
 // Steps through the record's EAs: pbRec NULL for the first; NULL at the end.
 inline const uint8_t *metaNext(const Meta &meta, const uint8_t *pbRec, MetaEa &ea)
 {
