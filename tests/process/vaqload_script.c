@@ -309,6 +309,9 @@ static void test_broken(void)
         DosSleep(20);
     CHECK(i < 50);
     CHECK_EQ(_vaqload_do_disconnect(1), -1);
+    /* The client waits a second for a busy pipe; a loaded machine may take
+       longer to bring the script back to listening. */
+    CHECK_EQ(DosWaitNPipe(VAQLOAD_PIPE, 30000), NO_ERROR);
     CHECK_EQ(_vaqload_connect(), 0);
     CHECK_EQ(_vaqload_do_request(VAQLOAD_LOAD, "/x", 5), 0);
     CHECK_EQ(_vaqload_disconnect(), 0);
