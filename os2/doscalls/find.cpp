@@ -30,6 +30,8 @@ struct Search {
     char     szHostDir[kCbHost];    // with its trailing '/'
     size_t   cchHostDir;
     char    *pachNames;             // the names to hand out, each with its NUL
+    uint32_t *paiNames;             // their places in the directory's kept names (kNotKept: none)
+    DirRef   ref;                   // those names
     unsigned cNames, iNext;
     unsigned offNext;
     bool     fStx;                  // stx describes the first name (found by name)
@@ -39,6 +41,7 @@ struct Search {
 };
 
 constexpr unsigned kMaxSearches = 4096;
+constexpr uint32_t kNotKept = ~uint32_t(0);
 pthread_mutex_t g_mtx = PTHREAD_MUTEX_INITIALIZER;
 Search *g_apSearch[kMaxSearches];          // index = handle; 1 is HDIR_SYSTEM
 
@@ -52,6 +55,7 @@ void searchFree(Search *ps)
     if (!ps)
         return;
     free(ps->pachNames);
+    free(ps->paiNames);
     if (!g_pSpare)
         g_pSpare = ps;
     else
@@ -91,11 +95,12 @@ bool readNames(Search &s, const char *pszPattern, bool fRoot, const struct statx
         const Search &s;
         const char   *pszPattern;
         char         *pach = nullptr;
+        uint32_t     *pai = nullptr;
         size_t        cbNames = 0, cbAlloc = 0;
-        unsigned      cNames = 0;
+        unsigned      cNames = 0, cAlloc = 0;
         bool          fOk = true;
 
-        bool add(const char *psz)
+        bool add(const char *psz, uint32_t iName)
         {
             size_t cch = strlen(psz) + 1;
             if (cbNames + cch > cbAlloc) {
@@ -108,31 +113,41 @@ bool readNames(Search &s, const char *pszPattern, bool fRoot, const struct statx
                 pach = pchNew;
                 cbAlloc = cbNew;
             }
+            if (cNames == cAlloc) {
+                unsigned cNew = cAlloc ? cAlloc * 2 : 256;
+                uint32_t *paiNew = static_cast<uint32_t *>(realloc(pai, cNew * sizeof(uint32_t)));
+                if (!paiNew)
+                    return fOk = false;
+                pai = paiNew;
+                cAlloc = cNew;
+            }
             memcpy(pach + cbNames, psz, cch);
             cbNames += cch;
-            cNames++;
+            pai[cNames++] = iName;
             return true;
         }
-        static bool take(void *pv, const char *psz)
+        static bool take(void *pv, const char *psz, unsigned iName)
         {
             Names &n = *static_cast<Names *>(pv);
             if (n.s.drv.fShortNames && checkShortName(psz, strlen(psz)) != NO_ERROR)
                 return true;                // no name a FAT drive can hold
-            return !wildMatch(n.pszPattern, psz) || n.add(psz);
+            return !wildMatch(n.pszPattern, psz) || n.add(psz, iName);
         }
     } names{s, pszPattern};
     if (!fRoot && wildMatch(pszPattern, "."))
-        names.add(".");
+        names.add(".", kNotKept);
     if (names.fOk && !fRoot && wildMatch(pszPattern, ".."))
-        names.add("..");
+        names.add("..", kNotKept);
     // (a directory gone meanwhile has nothing that matches)
     if (names.fOk)
-        dirNamesEach(s.szHostDir, stxDir, Names::take, &names);
+        dirNamesEach(s.szHostDir, stxDir, Names::take, &names, &s.ref);
     if (!names.fOk) {
         free(names.pach);
+        free(names.pai);
         return false;
     }
     s.pachNames = names.pach;
+    s.paiNames = names.pai;
     s.cNames = names.cNames;
     return true;
 }
@@ -245,14 +260,19 @@ APIRET fill(Search &s, PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames, bool fDr
             fTake = (stx = s.stx, true);
         else if (isDotName(pszName) || s.cchKeyDir + 1 + cchName >= sizeof(s.szKeyDir))
             fTake = hostStat(szHost, stx) == 0;
-        else {
+        else if (!s.paiNames || s.paiNames[s.iNext] == kNotKept || !dirStatusGet(s.ref, s.paiNames[s.iNext], stx)) {
             char szKey[kCchMaxPath];
             memcpy(szKey, s.szKeyDir, s.cchKeyDir);
             szKey[s.cchKeyDir] = '\\';
             for (size_t i = 0; i < cchName; i++)
                 szKey[s.cchKeyDir + 1 + i] = upper(pszName[i]);
-            fTake = statByKey(szKey, s.cchKeyDir + 1 + cchName, szHost, s.cchHostDir, s.drv.cchRoot, stx) == 0;
-        }
+            Stamp stamp;
+            fTake = statByKey(szKey, s.cchKeyDir + 1 + cchName, szHost, s.cchHostDir, s.drv.cchRoot, stx, &stamp)
+                    == 0;
+            if (fTake && s.paiNames && s.paiNames[s.iNext] != kNotKept)
+                dirStatusPut(s.ref, s.paiNames[s.iNext], stx, stamp);
+        } else
+            fTake = true;
         s.fStx = false;
         size_t cb = 0;
         if (fTake) {
@@ -320,6 +340,8 @@ APIRET APIENTRY DosFindFirst(PCSZ pszFileSpec, PHDIR phdir, ULONG flAttribute, P
     ps->szHostDir[0] = '\0';
     ps->cchHostDir = 0;
     ps->pachNames = nullptr;
+    ps->paiNames = nullptr;
+    ps->ref = DirRef{0, 0};
     ps->cNames = ps->iNext = ps->offNext = 0;
     ps->fStx = false;
     ps->cchKeyDir = n.offName - 1;

@@ -188,9 +188,10 @@ void lastNamePut(const char *pszName, size_t cchName, unsigned iDrive, const Nam
 int statWatched(const char *pszHost, size_t offName, size_t cchRoot, struct statx &stx, Stamp &stamp,
                 bool fDir = false);
 // The host's status of a path found by its key, from the cache when
-// nothing changed since it was seen: 0 or errno.
+// nothing changed since it was seen: 0 or errno (*pStamp: the stamp the
+// status may be kept under, wd -1 when none).
 int statByKey(const char *pszKey, size_t cchKey, const char *pszHost, size_t offName, size_t cchRoot,
-              struct statx &stx);
+              struct statx &stx, Stamp *pStamp = nullptr);
 
 // Looks the name up in the directory without regard to case: 1 with the
 // name as the directory holds it, 0 when it holds none, -1 when its names
@@ -201,9 +202,19 @@ int dirLookup(const char *pszHostDir, const struct statx &stxDir, const char *pc
 // the order of a case-insensitive comparison (names equal so: the smaller
 // first), until it returns false; from what is kept while the directory
 // did not change.  false when the names could not be had or pfnName
-// stopped.  (pfnName must not call into the name caches.)
-bool dirNamesEach(const char *pszHostDir, const struct statx &stxDir, bool (*pfnName)(void *pv, const char *psz),
-                  void *pv);
+// stopped.  (pfnName must not call into the name caches.)  iName: the
+// name's place, by which *pRef's statuses are kept while the names stay.
+struct DirRef {
+    unsigned iSlot;
+    uint32_t uGen;                  // 0: none
+};
+bool dirNamesEach(const char *pszHostDir, const struct statx &stxDir,
+                  bool (*pfnName)(void *pv, const char *psz, unsigned iName), void *pv, DirRef *pRef);
+// The status of the directory's file at place iName kept with its names
+// while nothing changed since (as statByKey would give it), and keeping
+// one with the stamp statByKey gave (none without a watch).
+bool dirStatusGet(const DirRef &ref, unsigned iName, struct statx &stx);
+void dirStatusPut(const DirRef &ref, unsigned iName, const struct statx &stx, const Stamp &stamp);
 // This process added or removed a name in a directory; pstxBefore: the
 // directory as it was just before, when known.
 void dirChanged(const char *pszHostDir, const struct statx *pstxBefore, const char *pszAdded,

@@ -116,6 +116,19 @@ void pathRemove(PathSlot *ps)
 // ---------------------------------------------------------------------------
 constexpr unsigned kDirSets = 256, kDirWays = 4;
 
+// A file's status kept beside its name in its directory's names, as a
+// search of the directory keeps it: what the layer reads of a status,
+// compact, so that a search going through a directory's files again reads
+// their statuses one after the other instead of a path-cache entry each.
+struct KeptStatus {
+    Stamp    stamp;                 // wd -1: none kept
+    uint16_t uMode;
+    uint32_t uMask;
+    uint32_t uDevMajor, uDevMinor;
+    uint64_t ino, cbSize, cBlocks;
+    struct statx_timestamp atime, btime, ctime, mtime;
+};
+
 struct DirNames {
     bool     fUsed;
     uint64_t dev, ino;
@@ -124,9 +137,12 @@ struct DirNames {
     uint64_t uLastUse;
     unsigned cNames, cAlloc;
     char   **papsz;                 // sorted folded; among equal ones the smallest first
+    uint32_t uGen;                  // these names: new ones (read or changed) get a new number
+    KeptStatus *paStatus;           // by name while the names stay; NULL: none kept yet
 };
 DirNames g_aDirs[kDirSets][kDirWays];
 uint64_t g_uUse;
+uint32_t g_uDirGen;
 
 DirNames *dirSet(uint64_t dev, uint64_t ino)
 {
@@ -139,7 +155,18 @@ void dirFree(DirNames &d)
     for (unsigned i = 0; i < d.cNames; i++)
         free(d.papsz[i]);
     free(d.papsz);
+    free(d.paStatus);
     memset(&d, 0, sizeof(d));
+}
+
+// The names changed: the statuses kept by their places go.
+void dirRenumber(DirNames &d)
+{
+    free(d.paStatus);
+    d.paStatus = nullptr;
+    if (!++g_uDirGen)
+        g_uDirGen = 1;                  // (0 names no directory's names)
+    d.uGen = g_uDirGen;
 }
 
 DirNames *dirFind(uint64_t dev, uint64_t ino)
@@ -226,6 +253,7 @@ DirNames *dirRead(const char *pszHostDir, const struct statx &stxDir)
         return nullptr;
     }
     qsort(pd->papsz, pd->cNames, sizeof(char *), nameOrder);
+    dirRenumber(*pd);
     pd->fUsed = true;
     pd->dev = devOf(stxDir);
     pd->ino = stxDir.stx_ino;
@@ -382,15 +410,17 @@ void pathCacheDrop(const char *pszKey, size_t cchKey)
 }
 
 int statByKey(const char *pszKey, size_t cchKey, const char *pszHost, size_t offName, size_t cchRoot,
-              struct statx &stx)
+              struct statx &stx, Stamp *pStamp)
 {
     char szStored[kCbHost];
     bool fCurrent, fWasDir;
     const char *pszRel = pszHost + cchRoot;
-    if (pathCacheGet(pszKey, cchKey, szStored, sizeof(szStored), &stx, &fCurrent, &fWasDir) && fCurrent
+    Stamp stampOwn;
+    Stamp &stamp = pStamp ? *pStamp : stampOwn;
+    stamp.wd = -1;
+    if (pathCacheGet(pszKey, cchKey, szStored, sizeof(szStored), &stx, &fCurrent, &fWasDir, &stamp) && fCurrent
         && !strcmp(szStored, pszRel))
         return 0;
-    Stamp stamp;
     int err = statWatched(pszHost, offName, cchRoot, stx, stamp, fWasDir);
     if (!err)
         pathCachePut(pszKey, cchKey, pszRel, &stx, &stamp);
@@ -434,17 +464,87 @@ DirNames *dirCurrent(const char *pszHostDir, const struct statx &stxDir, bool fR
 
 }  // namespace
 
-bool dirNamesEach(const char *pszHostDir, const struct statx &stxDir, bool (*pfnName)(void *pv, const char *psz),
-                  void *pv)
+bool dirNamesEach(const char *pszHostDir, const struct statx &stxDir,
+                  bool (*pfnName)(void *pv, const char *psz, unsigned iName), void *pv, DirRef *pRef)
 {
+    *pRef = DirRef{0, 0};
     MutexGuard guard(&g_mtxNames);
     DirNames *pd = dirCurrent(pszHostDir, stxDir, true);
     if (!pd)
         return false;
+    *pRef = DirRef{unsigned(pd - &g_aDirs[0][0]), pd->uGen};
     for (unsigned i = 0; i < pd->cNames; i++)
-        if (!pfnName(pv, pd->papsz[i]))
+        if (!pfnName(pv, pd->papsz[i], i))
             return false;
     return true;
+}
+
+namespace {
+
+// The names the reference was made to, while they stay as they were.
+// With g_mtxNames held.
+DirNames *dirOfRef(const DirRef &ref, unsigned iName)
+{
+    if (!ref.uGen || ref.iSlot >= kDirSets * kDirWays)
+        return nullptr;
+    DirNames *pd = &g_aDirs[0][0] + ref.iSlot;
+    return pd->fUsed && pd->uGen == ref.uGen && iName < pd->cNames ? pd : nullptr;
+}
+
+}  // namespace
+
+bool dirStatusGet(const DirRef &ref, unsigned iName, struct statx &stx)
+{
+    MutexGuard guard(&g_mtxNames);
+    DirNames *pd = dirOfRef(ref, iName);
+    if (!pd || !pd->paStatus)
+        return false;
+    const KeptStatus &k = pd->paStatus[iName];
+    if (k.stamp.wd < 0 || !notifyCurrentLocked(k.stamp))
+        return false;
+    memset(&stx, 0, sizeof(stx));
+    stx.stx_mask = k.uMask;
+    stx.stx_mode = k.uMode;
+    stx.stx_dev_major = k.uDevMajor;
+    stx.stx_dev_minor = k.uDevMinor;
+    stx.stx_ino = k.ino;
+    stx.stx_size = k.cbSize;
+    stx.stx_blocks = k.cBlocks;
+    stx.stx_atime = k.atime;
+    stx.stx_btime = k.btime;
+    stx.stx_ctime = k.ctime;
+    stx.stx_mtime = k.mtime;
+    return true;
+}
+
+void dirStatusPut(const DirRef &ref, unsigned iName, const struct statx &stx, const Stamp &stamp)
+{
+    if (stamp.wd < 0)
+        return;
+    MutexGuard guard(&g_mtxNames);
+    DirNames *pd = dirOfRef(ref, iName);
+    if (!pd)
+        return;
+    if (!pd->paStatus) {
+        pd->paStatus = static_cast<KeptStatus *>(malloc(pd->cNames * sizeof(KeptStatus)));
+        if (!pd->paStatus)
+            return;
+        for (unsigned i = 0; i < pd->cNames; i++)
+            pd->paStatus[i].stamp.wd = -1;
+    }
+    KeptStatus &k = pd->paStatus[iName];
+    k.stamp = stamp;
+    k.uMask = stx.stx_mask;
+    k.uMode = stx.stx_mode;
+    k.uDevMajor = stx.stx_dev_major;
+    k.uDevMinor = stx.stx_dev_minor;
+    k.ino = stx.stx_ino;
+    k.cbSize = stx.stx_size;
+    k.cBlocks = stx.stx_blocks;
+    k.atime = stx.stx_atime;
+    k.btime = stx.stx_btime;
+    k.ctime = stx.stx_ctime;
+    k.mtime = stx.stx_mtime;
 }
 
 int dirLookup(const char *pszHostDir, const struct statx &stxDir, const char *pchName, size_t cchName,
@@ -475,6 +575,7 @@ void dirChanged(const char *pszHostDir, const struct statx *pstxBefore, const ch
         dirFree(*pd);
         return;
     }
+    dirRenumber(*pd);
     bool fFound;
     if (pszRemoved) {
         size_t cch = strlen(pszRemoved);

@@ -221,6 +221,15 @@ int main(void)
                         NO_ERROR)
                & CHECK_MEM(&((PFILEFINDBUF3)s_abFind)->fdateCreation, &fs3, sizeof(fs3));
         DosFindClose(hdir);
+        /* So does a pattern's search of the directory that handed it out
+           before the child changed it. */
+        hdir = HDIR_CREATE;
+        c = 1;
+        fOk &= CHECK_EQ(DosFindFirst(fs_cat(s_szDir, pszName, "*", 0), &hdir, FILE_DIRECTORY, s_abFind,
+                                     sizeof(s_abFind), &c, FIL_STANDARD),
+                        NO_ERROR)
+               & CHECK_MEM(&((PFILEFINDBUF3)s_abFind)->fdateCreation, &fs3, sizeof(fs3));
+        DosFindClose(hdir);
         if (!fOk)
             fs_case("after the child", pszName);
     }
