@@ -190,8 +190,13 @@ static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t 
     };
     if (!handleFits(fd))
         return fail(ERROR_TOO_MANY_OPEN_FILES);
-    struct statx stx;
-    if (hostStatFd(fd, stx) != 0)
+    // The share table needs the identity of the file opened.  The status
+    // resolve kept is that file's when no report of a change came in from
+    // before the status was taken until after the open: the name named
+    // that file all along.
+    struct statx stxFd;
+    const struct statx &stx = n.fExists && notifyCurrent(n.stamp) ? n.stx : stxFd;
+    if (&stx == &stxFd && hostStatFd(fd, stxFd) != 0)
         return fail(ERROR_GEN_FAILURE);
     if (APIRET rc = shareOpen(stx, fsOpenMode & 0x77, HFILE(fd), n.drv.iDrive))
         return fail(rc);

@@ -81,6 +81,15 @@ enum : unsigned {
     kResolveNoLookup = 2,           // only the name: nothing is looked up
 };
 
+// What a watched directory's report says of the files in it (path_notify.cpp).
+struct Stamp {
+    uint32_t uEpoch;
+    int      wd;                    // -1: not watched
+    uint32_t uGen;
+    uint8_t  iName;                 // the bucket of the name in its directory
+    uint16_t uNameGen;
+};
+
 struct Name {
     Drive    drv;
     char     szOs2[kCchMaxPath];    // "X:\DIR\NAME": the stored case of what exists
@@ -93,6 +102,7 @@ struct Name {
     bool     fDirKnown;             // stxDir describes its directory
     struct statx stx;
     struct statx stxDir;
+    Stamp    stamp;                 // stx is kept current under it (wd -1: stx was not watched)
 };
 
 // NO_ERROR also when only the last component is missing (fExists false,
@@ -141,14 +151,6 @@ APIRET checkShortName(const char *pch, size_t cch);
 // is checked against the host before it is used: a cached path by its
 // existence, a directory's names by the directory's modification time.
 // ---------------------------------------------------------------------------
-// What a watched directory's report says of the files in it (path_notify.cpp).
-struct Stamp {
-    uint32_t uEpoch;
-    int      wd;                    // -1: not watched
-    uint32_t uGen;
-    uint8_t  iName;                 // the bucket of the name in its directory
-    uint16_t uNameGen;
-};
 // Takes in the host's reports: before anything kept is trusted.
 void notifyDrain();
 void notifyDrainLocked();           // (with g_mtxNames held)
@@ -159,6 +161,9 @@ void notifyDrainLocked();           // (with g_mtxNames held)
 Stamp notifyStamp(const char *pszHost, size_t offName, size_t cchRoot);
 // Has nothing changed since the stamp was taken?  (With g_mtxNames held.)
 bool notifyCurrentLocked(const Stamp &stamp);
+// The same after the host's reports are taken in: a status kept under the
+// stamp is still the file's that its path names now.
+bool notifyCurrent(const Stamp &stamp);
 // Guards the name caches and the watches.
 extern pthread_mutex_t g_mtxNames;
 
@@ -180,7 +185,7 @@ void pathCacheDrop(const char *pszKey, size_t cchKey);
 // name is an absolute one as given (cchName bytes) on drive iDrive; the get
 // takes in the host's reports first (*pfDrained).
 bool lastNameGet(const char *pszName, size_t cchName, unsigned iDrive, Name &n, bool *pfDrained);
-void lastNamePut(const char *pszName, size_t cchName, unsigned iDrive, const Name &n, const Stamp &stamp);
+void lastNamePut(const char *pszName, size_t cchName, unsigned iDrive, const Name &n);
 // The host's status of a path now, with the stamp under which it may be
 // kept (offName: where its last component starts; a directory's: none):
 // 0 or errno.  fDir: the path is expected to be a directory's, which

@@ -348,6 +348,7 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
     unsigned cLook = n.fWild ? cComp - 1 : cComp;
     n.fExists = false;
     n.fDirKnown = false;
+    n.stamp.wd = -1;
     if (fFlags & kResolveNoLookup)
         return NO_ERROR;
     if (n.fRoot) {
@@ -382,8 +383,7 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
     szCur[cchCur] = '\0';
     unsigned cKnown = 0;
     struct statx stxCur;
-    Stamp stampFile;                        // the file's, when its status is kept current
-    stampFile.wd = -1;
+    Stamp &stampFile = n.stamp;             // the file's, when its status is kept current
     if (!fDrained)
         notifyDrain();
     if (cLook == cComp) {
@@ -417,7 +417,7 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
                 n.fExists = true;
                 pathCachePut(szKey, cchKey, n.szHost + cchRoot, &n.stx, &stampFile);
                 if (fKeep)
-                    lastNamePut(pszName, cchIn, iDrive, n, stampFile);
+                    lastNamePut(pszName, cchIn, iDrive, n);
                 return NO_ERROR;
             }
             stampFile.wd = -1;
@@ -527,7 +527,7 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
     if (n.fExists) {
         n.stx = stxCur;
         if (fKeep && cKnown == cComp)
-            lastNamePut(pszName, cchIn, iDrive, n, stampFile);
+            lastNamePut(pszName, cchIn, iDrive, n);
     }
     return NO_ERROR;
 }

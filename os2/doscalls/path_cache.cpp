@@ -300,7 +300,6 @@ struct LastName {
     size_t   cchName;               // 0: none kept
     unsigned iDrive;
     uint32_t uDriveGen;
-    Stamp    stamp;
     char     szName[kCchMaxPath];
     Name     n;
 };
@@ -320,6 +319,7 @@ void copyName(Name &to, const Name &from)
     to.fExists = true;
     to.fDirKnown = false;
     to.stx = from.stx;
+    to.stamp = from.stamp;
 }
 
 }  // namespace
@@ -332,7 +332,7 @@ bool lastNameGet(const char *pszName, size_t cchName, unsigned iDrive, Name &n, 
         return false;
     notifyDrainLocked();
     *pfDrained = true;
-    if (!notifyCurrentLocked(g_last.stamp)) {
+    if (!notifyCurrentLocked(g_last.n.stamp)) {
         g_last.cchName = 0;
         return false;
     }
@@ -340,16 +340,15 @@ bool lastNameGet(const char *pszName, size_t cchName, unsigned iDrive, Name &n, 
     return true;
 }
 
-void lastNamePut(const char *pszName, size_t cchName, unsigned iDrive, const Name &n, const Stamp &stamp)
+void lastNamePut(const char *pszName, size_t cchName, unsigned iDrive, const Name &n)
 {
-    if (stamp.wd < 0 || !n.fExists || n.fWild || n.fRoot || cchName >= sizeof(g_last.szName))
+    if (n.stamp.wd < 0 || !n.fExists || n.fWild || n.fRoot || cchName >= sizeof(g_last.szName))
         return;
     MutexGuard guard(&g_mtxNames);
     memcpy(g_last.szName, pszName, cchName);
     g_last.cchName = cchName;
     g_last.iDrive = iDrive;
     g_last.uDriveGen = knobs().uDriveGen;
-    g_last.stamp = stamp;
     copyName(g_last.n, n);
 }
 

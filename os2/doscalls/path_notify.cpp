@@ -368,6 +368,15 @@ Stamp notifyStamp(const char *pszHost, size_t offName, size_t cchRoot)
     return stamp;
 }
 
+bool notifyCurrent(const Stamp &stamp)
+{
+    if (stamp.wd < 0)
+        return false;
+    MutexGuard guard(&g_mtxNames);
+    notifyDrainLocked();
+    return notifyCurrentLocked(stamp);
+}
+
 bool notifyCurrentLocked(const Stamp &stamp)
 {
     if (stamp.wd < 0 || g_fd < 0 || stamp.uEpoch != g_uEpoch)

@@ -1,7 +1,7 @@
 /* Share modes between handles and processes: conflicting opens, open
    files that are not deleted or moved, by-path EA access while write is
-   denied, duplicated and inherited handles, and opens that end with
-   their process. */
+   denied, duplicated and inherited handles, opens that end with their
+   process, and a known name whose file another process replaced. */
 #include "fs_util.h"
 
 #define RO OPEN_ACCESS_READONLY
@@ -50,12 +50,15 @@ static int pathCalls(const char *pszName, APIRET rcEas, APIRET rcMove)
     return fOk;
 }
 
-static int childHold(void)
+/* fSwap: the file is moved aside and a new one made under its name first. */
+static int childHold(int fSwap)
 {
     HEV hevReady = 0, hevDone = 0;
     HFILE hf;
     if (DosOpenEventSem("\\SEM32\\FSTEST_READY", &hevReady) || DosOpenEventSem("\\SEM32\\FSTEST_DONE", &hevDone))
         return 2;
+    if (fSwap && (DosMove("J:\\held", "J:\\held.old") || fs_make("J:\\held", "new")))
+        return 4;
     if (openAs("J:\\held", RW | DRW, &hf))
         return 3;
     DosPostEventSem(hevReady);
@@ -84,8 +87,8 @@ static int childInherit(const char *pszHandle)
 int main(void)
 {
     const char *pszArg = fs_arg();
-    if (pszArg && fs_streq(pszArg, "hold"))
-        return childHold();
+    if (pszArg && (fs_streq(pszArg, "hold") || fs_streq(pszArg, "swap")))
+        return childHold(pszArg[0] == 's');
     if (pszArg && pszArg[0] == 'i')
         return childInherit(pszArg + 8);
 
@@ -140,11 +143,14 @@ int main(void)
     if (!pathCalls("J:\\pair", NO_ERROR, NO_ERROR))
         fs_case("closed", 0);
 
-    /* Another process's open; it ends without closing, or is killed. */
+    /* Another process's open; it ends without closing, or is killed, or
+       it first replaced the file this process just asked about: then the
+       name's opens meet the new file's, the old file is free. */
     HEV hevReady, hevDone;
     CHECK_EQ(DosCreateEventSem("\\SEM32\\FSTEST_READY", &hevReady, 0, FALSE), NO_ERROR);
     CHECK_EQ(DosCreateEventSem("\\SEM32\\FSTEST_DONE", &hevDone, 0, FALSE), NO_ERROR);
-    for (int fKill = 0; fKill < 2; fKill++) {
+    for (int iCase = 0; iCase < 3; iCase++) {
+        int fKill = iCase == 1, fSwap = iCase == 2;
         PTIB ptib;
         PPIB ppib;
         char szExe[CCHMAXPATH], achArgs[CCHMAXPATH + 8], szFail[64];
@@ -153,8 +159,10 @@ int main(void)
         DosGetInfoBlocks(&ptib, &ppib);
         DosQueryModuleName(ppib->pib_hmte, sizeof(szExe), szExe);
         fs_cat(achArgs, szExe, 0, 0);
-        fs_memcpy(achArgs + fs_strlen(szExe) + 1, "hold\0", 6);
+        fs_memcpy(achArgs + fs_strlen(szExe) + 1, fSwap ? "swap\0" : "hold\0", 6);
         CHECK_EQ(fs_make("J:\\held", 0), NO_ERROR);
+        FILESTATUS3 fs3;
+        CHECK_EQ(DosQueryPathInfo("J:\\held", FIL_STANDARD, &fs3, sizeof(fs3)), NO_ERROR);
         DosResetEventSem(hevReady, &ulPosts);
         DosResetEventSem(hevDone, &ulPosts);
         if (!CHECK_EQ(DosExecPgm(szFail, sizeof(szFail), EXEC_ASYNCRESULT, achArgs, 0, &res, szExe), NO_ERROR))
@@ -163,6 +171,11 @@ int main(void)
         CHECK_EQ(DosWaitEventSem(hevReady, 20000), NO_ERROR);
         int fOk = CHECK_EQ(openAs("J:\\held", RO | DN, &hf), ERROR_SHARING_VIOLATION)
                   & pathCalls("J:\\held", ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION);
+        if (fSwap) {
+            fOk &= CHECK_EQ(openAs("J:\\held.old", RW | DRW, &hf), NO_ERROR);
+            DosClose(hf);
+            fOk &= CHECK_EQ(DosDelete("J:\\held.old"), NO_ERROR);
+        }
         if (fKill)
             CHECK_EQ(DosKillProcess(DKP_PROCESS, pidChild), NO_ERROR);
         else
@@ -172,7 +185,7 @@ int main(void)
         DosClose(hf);
         fOk &= CHECK_EQ(DosDelete("J:\\held"), NO_ERROR);
         if (!fOk)
-            fs_case(fKill ? "a killed holder" : "a holder that ends", 0);
+            fs_case(fSwap ? "a holder that replaced the file" : fKill ? "a killed holder" : "a holder that ends", 0);
     }
 
     /* An inherited handle is the child's open too; one not inherited is not. */
