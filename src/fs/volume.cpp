@@ -82,14 +82,20 @@ __LIBC_PFILESYSTEMINFO __libc_back_fsInfoObjByDev(unsigned Dev)
         return nullptr;
     unsigned iDrive = Dev - 0x5600 - 'A';
     __LIBC_FILESYSTEMINFO *p = &g_aFSInfoVolumes[iDrive];
+    // A record someone holds is built: one more reference needs no mutex
+    // (a call holds the record across its resolution, stat and open).
+    int cRefs = __atomic_load_n(&p->cRefs, __ATOMIC_ACQUIRE);
+    while (cRefs > 0)
+        if (__atomic_compare_exchange_n(&p->cRefs, &cRefs, cRefs + 1, true, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+            return p;
+    // The first reference builds it from the kernel's answer before it is
+    // counted, so that the loop above never hands out one half built.
     _fmutex_request(&g_mtxFSInfoVolumes, _FMR_IGNINT);
-    int cRefs = __atomic_add_fetch(&p->cRefs, 1, __ATOMIC_SEQ_CST);
-    if (cRefs <= 0) {
-        __atomic_store_n(&p->cRefs, 1, __ATOMIC_SEQ_CST);
-        cRefs = 1;
-    }
-    if (cRefs == 1)
+    if (__atomic_load_n(&p->cRefs, __ATOMIC_ACQUIRE) <= 0) {
         fsInfoObjUpdate(p, iDrive);
+        __atomic_store_n(&p->cRefs, 1, __ATOMIC_RELEASE);
+    } else
+        __atomic_add_fetch(&p->cRefs, 1, __ATOMIC_SEQ_CST);
     _fmutex_release(&g_mtxFSInfoVolumes);
     return p;
 }
