@@ -233,7 +233,7 @@ const Meta *metaGetLocked(const Target &t, const struct statx &stx)
     for (unsigned i = 0; i < kMetaWays; i++) {
         Meta *p = papSet[i];
         if (pauInoLow[i] == uint32_t(stx.stx_ino) && p && p->dev == dev && p->ino == stx.stx_ino) {
-            if (p->fTrusted && p->nsCtime == nsOf(stx.stx_ctime))
+            if (metaCurrent(*p, stx))
                 return p;
             iWay = i;                       // out of date: read again in its place
         }
@@ -249,6 +249,24 @@ const Meta *metaGetLocked(const Target &t, const struct statx &stx)
     papSet[iWay] = pMeta;
     set.auInoLow[iWay] = uint32_t(stx.stx_ino);
     return pMeta;
+}
+
+Meta *metaCopyLocked(const Meta &meta)
+{
+    Meta *pCopy = static_cast<Meta *>(malloc(sizeof(Meta) + meta.cbData));
+    if (!pCopy)
+        return nullptr;
+    *pCopy = meta;
+    if (meta.cbData) {
+        pCopy->pbData = reinterpret_cast<uint8_t *>(pCopy + 1);
+        memcpy(pCopy->pbData, meta.pbData, meta.cbData);
+    }
+    return pCopy;
+}
+
+void metaCopyFree(Meta *pMeta)
+{
+    metaFree(pMeta);
 }
 
 void metaForget(const struct statx &stx)

@@ -254,41 +254,60 @@ APIRET fill(Search &s, PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames, bool fDr
         memcpy(szHost, s.szHostDir, s.cchHostDir);
         memcpy(szHost + s.cchHostDir, pszName, cchName + 1);
         struct statx stx;
-        Info info;
-        bool fTake;
-        if (s.fStx)
-            fTake = (stx = s.stx, true);
-        else if (isDotName(pszName) || s.cchKeyDir + 1 + cchName >= sizeof(s.szKeyDir))
-            fTake = hostStat(szHost, stx) == 0;
-        else if (!s.paiNames || s.paiNames[s.iNext] == kNotKept || !dirStatusGet(s.ref, s.paiNames[s.iNext], stx)) {
-            char szKey[kCchMaxPath];
-            memcpy(szKey, s.szKeyDir, s.cchKeyDir);
-            szKey[s.cchKeyDir] = '\\';
-            for (size_t i = 0; i < cchName; i++)
-                szKey[s.cchKeyDir + 1 + i] = upper(pszName[i]);
-            Stamp stamp;
-            fTake = statByKey(szKey, s.cchKeyDir + 1 + cchName, szHost, s.cchHostDir, s.drv.cchRoot, stx, &stamp)
-                    == 0;
-            if (fTake && s.paiNames && s.paiNames[s.iNext] != kNotKept)
-                dirStatusPut(s.ref, s.paiNames[s.iNext], stx, stamp);
-        } else
-            fTake = true;
-        s.fStx = false;
+        bool fTake = false, fKept = false;
         size_t cb = 0;
-        if (fTake) {
-            // (one look at the file's record for its information and its EAs)
-            MetaLock lock;
-            const Meta *pMeta = metaGetLocked(Target{-1, szHost}, stx);
-            fTake = pMeta != nullptr;
-            if (fTake) {
-                infoOf(*pMeta, stx, s.drv, info);
-                ULONG fMay = s.flAttr & 0xff, fMust = (s.flAttr >> 8) & 0xff;
-                ULONG fHidden = info.attrFile & (FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY);
-                fTake = !(fHidden & ~fMay) && (info.attrFile & fMust) == fMust;
+        // The entry from the file's record, unless the search's attributes
+        // leave it out (false).
+        auto put = [&](const Meta &meta) {
+            Info info;
+            infoOf(meta, stx, s.drv, info);
+            ULONG fMay = s.flAttr & 0xff, fMust = (s.flAttr >> 8) & 0xff;
+            ULONG fHidden = info.attrFile & (FILE_HIDDEN | FILE_SYSTEM | FILE_DIRECTORY);
+            if ((fHidden & ~fMay) || (info.attrFile & fMust) != fMust)
+                return false;
+            cb = putEntry(s, l, pszName, info, meta, szHost, pReq, pb + off, cbBuf - off, &rc);
+            return true;
+        };
+        const uint32_t iKept = s.fStx || !s.paiNames ? kNotKept : s.paiNames[s.iNext];
+        if (iKept != kNotKept) {
+            // What a search of the unchanged directory kept of the file.
+            MutexGuard guard(&g_mtxNames);
+            const Meta *pMeta;
+            if (dirStatusGetLocked(s.ref, iKept, stx, &pMeta) && metaCurrent(*pMeta, stx)) {
+                fKept = true;
+                fTake = put(*pMeta);
             }
-            if (fTake)
-                cb = putEntry(s, l, pszName, info, *pMeta, szHost, pReq, pb + off, cbBuf - off, &rc);
         }
+        if (!fKept) {
+            Stamp stamp;
+            stamp.wd = -1;
+            if (s.fStx)
+                fTake = (stx = s.stx, true);
+            else if (isDotName(pszName) || s.cchKeyDir + 1 + cchName >= sizeof(s.szKeyDir))
+                fTake = hostStat(szHost, stx) == 0;
+            else {
+                char szKey[kCchMaxPath];
+                memcpy(szKey, s.szKeyDir, s.cchKeyDir);
+                szKey[s.cchKeyDir] = '\\';
+                for (size_t i = 0; i < cchName; i++)
+                    szKey[s.cchKeyDir + 1 + i] = upper(pszName[i]);
+                fTake = statByKey(szKey, s.cchKeyDir + 1 + cchName, szHost, s.cchHostDir, s.drv.cchRoot, stx,
+                                  &stamp)
+                        == 0;
+            }
+            Meta *pCopy = nullptr;
+            if (fTake) {
+                // (one look at the file's record for its information and its EAs)
+                MetaLock lock;
+                const Meta *pMeta = metaGetLocked(Target{-1, szHost}, stx);
+                fTake = pMeta && put(*pMeta);
+                if (pMeta && iKept != kNotKept && stamp.wd >= 0)
+                    pCopy = metaCopyLocked(*pMeta);
+            }
+            if (pCopy)
+                dirStatusPut(s.ref, iKept, stx, stamp, pCopy);
+        }
+        s.fStx = false;
         if (fTake) {
             if (!cb) {
                 if (!rc && !cDone)

@@ -55,6 +55,17 @@ public:
 // The file's record (read from the host when the cached one is out of
 // date), valid while the lock is held; NULL when memory runs out.
 const Meta *metaGetLocked(const Target &t, const struct statx &stx);
+// Is the record still the file's of that status?  (It was read well after
+// the file's last change, and the file has not changed since.)
+inline bool metaCurrent(const Meta &meta, const struct statx &stx)
+{
+    return meta.ino == stx.stx_ino && meta.dev == devOf(stx) && meta.fTrusted && meta.nsCtime == nsOf(stx.stx_ctime);
+}
+// A copy of a record of the cache that its taker keeps (and frees with
+// metaCopyFree), answering as the record would while metaCurrent; NULL
+// when memory runs out.  (With the lock held.)
+Meta *metaCopyLocked(const Meta &meta);
+void metaCopyFree(Meta *pMeta);
 // One of 32 bits by an EA name (as stored): a request for a name whose bit
 // the record lacks is answered without looking through its EAs.
 inline uint32_t metaNameBit(const char *pszName, size_t cchName)

@@ -10,7 +10,7 @@
 // at.  Names read within a moment of the directory's last change are used
 // once and read again next time: a change in the same clock tick would not
 // have moved the time.  This process's own changes are entered at once.
-#include "fs.h"
+#include "fs_meta.h"
 #include "../common/mutex_guard.h"
 
 #include <dirent.h>
@@ -118,10 +118,12 @@ constexpr unsigned kDirSets = 256, kDirWays = 4;
 
 // A file's status kept beside its name in its directory's names, as a
 // search of the directory keeps it: what the layer reads of a status,
-// compact, so that a search going through a directory's files again reads
-// their statuses one after the other instead of a path-cache entry each.
+// compact, and a copy of the file's record, so that a search going
+// through a directory's files again reads them one after the other
+// instead of a path-cache entry and a record set each.
 struct KeptStatus {
     Stamp    stamp;                 // wd -1: none kept
+    Meta    *pMeta;                 // NULL: none
     uint16_t uMode;
     uint32_t uMask;
     uint32_t uDevMajor, uDevMinor;
@@ -150,20 +152,27 @@ DirNames *dirSet(uint64_t dev, uint64_t ino)
     return g_aDirs[unsigned(u >> 56) & (kDirSets - 1)];
 }
 
+void dirStatusFree(DirNames &d)
+{
+    for (unsigned i = 0; d.paStatus && i < d.cNames; i++)
+        metaCopyFree(d.paStatus[i].pMeta);
+    free(d.paStatus);
+    d.paStatus = nullptr;
+}
+
 void dirFree(DirNames &d)
 {
+    dirStatusFree(d);
     for (unsigned i = 0; i < d.cNames; i++)
         free(d.papsz[i]);
     free(d.papsz);
-    free(d.paStatus);
     memset(&d, 0, sizeof(d));
 }
 
 // The names changed: the statuses kept by their places go.
 void dirRenumber(DirNames &d)
 {
-    free(d.paStatus);
-    d.paStatus = nullptr;
+    dirStatusFree(d);
     if (!++g_uDirGen)
         g_uDirGen = 1;                  // (0 names no directory's names)
     d.uGen = g_uDirGen;
@@ -492,15 +501,15 @@ DirNames *dirOfRef(const DirRef &ref, unsigned iName)
 
 }  // namespace
 
-bool dirStatusGet(const DirRef &ref, unsigned iName, struct statx &stx)
+bool dirStatusGetLocked(const DirRef &ref, unsigned iName, struct statx &stx, const Meta **ppMeta)
 {
-    MutexGuard guard(&g_mtxNames);
     DirNames *pd = dirOfRef(ref, iName);
     if (!pd || !pd->paStatus)
         return false;
     const KeptStatus &k = pd->paStatus[iName];
-    if (k.stamp.wd < 0 || !notifyCurrentLocked(k.stamp))
+    if (k.stamp.wd < 0 || !k.pMeta || !notifyCurrentLocked(k.stamp))
         return false;
+    *ppMeta = k.pMeta;
     memset(&stx, 0, sizeof(stx));
     stx.stx_mask = k.uMask;
     stx.stx_mode = k.uMode;
@@ -516,22 +525,24 @@ bool dirStatusGet(const DirRef &ref, unsigned iName, struct statx &stx)
     return true;
 }
 
-void dirStatusPut(const DirRef &ref, unsigned iName, const struct statx &stx, const Stamp &stamp)
+void dirStatusPut(const DirRef &ref, unsigned iName, const struct statx &stx, const Stamp &stamp, Meta *pMeta)
 {
-    if (stamp.wd < 0)
-        return;
     MutexGuard guard(&g_mtxNames);
-    DirNames *pd = dirOfRef(ref, iName);
-    if (!pd)
-        return;
-    if (!pd->paStatus) {
+    DirNames *pd = stamp.wd >= 0 ? dirOfRef(ref, iName) : nullptr;
+    if (pd && !pd->paStatus) {
         pd->paStatus = static_cast<KeptStatus *>(malloc(pd->cNames * sizeof(KeptStatus)));
-        if (!pd->paStatus)
-            return;
-        for (unsigned i = 0; i < pd->cNames; i++)
+        for (unsigned i = 0; pd->paStatus && i < pd->cNames; i++) {
             pd->paStatus[i].stamp.wd = -1;
+            pd->paStatus[i].pMeta = nullptr;
+        }
+    }
+    if (!pd || !pd->paStatus) {
+        metaCopyFree(pMeta);
+        return;
     }
     KeptStatus &k = pd->paStatus[iName];
+    metaCopyFree(k.pMeta);
+    k.pMeta = pMeta;
     k.stamp = stamp;
     k.uMask = stx.stx_mask;
     k.uMode = stx.stx_mode;

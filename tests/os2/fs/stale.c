@@ -76,6 +76,11 @@ static int child(void)
     fs3.ftimeLastWrite = mkTime(10, 20, 30);
     if (DosSetPathInfo("J:\\Stale\\Stamp\\x", FIL_STANDARD, &fs3, sizeof(fs3), 0))
         return 6;
+    if (DosQueryPathInfo("J:\\Stale\\Attr\\x", FIL_STANDARD, &fs3, sizeof(fs3)))
+        return 8;
+    fs3.attrFile |= FILE_ARCHIVED;
+    if (DosSetPathInfo("J:\\Stale\\Attr\\x", FIL_STANDARD, &fs3, sizeof(fs3), 0))
+        return 9;
     if (fs_make("J:\\Stale\\Dir\\x\\New", 0) || DosDelete("J:\\Stale\\Dir\\x\\Old"))
         return 7;
     return 0;
@@ -160,12 +165,14 @@ int main(void)
         ULONG cbAfter;
         int fDir;
         unsigned uWriteYear;        /* 0: from now */
+        ULONG attrAfter;            /* of FILE_ARCHIVED */
     } s_aCases[] = {
-        {"J:\\Stale\\Append\\x", 8, 0, 0},
-        {"J:\\Stale\\Read\\x", 3, 0, 1990},
-        {"J:\\Stale\\Grow\\x", 100, 0, 0},
-        {"J:\\Stale\\Stamp\\x", 3, 0, 2000},
-        {"J:\\Stale\\Dir\\x", 0, 1, 0},
+        {"J:\\Stale\\Append\\x", 8, 0, 0, 0},
+        {"J:\\Stale\\Read\\x", 3, 0, 1990, 0},
+        {"J:\\Stale\\Grow\\x", 100, 0, 0, 0},
+        {"J:\\Stale\\Stamp\\x", 3, 0, 2000, 0},
+        {"J:\\Stale\\Attr\\x", 3, 0, 1990, FILE_ARCHIVED},
+        {"J:\\Stale\\Dir\\x", 0, 1, 0, 0},
     };
     unsigned cCases = sizeof(s_aCases) / sizeof(s_aCases[0]);
     /* Each in a directory of its own, which sees no other change. */
@@ -195,6 +202,10 @@ int main(void)
     static unsigned char s_abFind[4096];
     HDIR hdir;
     ULONG c;
+    /* (what is read of a file within a moment of its last change is not
+       kept: these searches keep theirs, as a program searching the same
+       directories again would find them) */
+    DosSleep(50);
     for (unsigned i = 0; i < cCases; i++) {
         fs_cat(s_szDir, s_aCases[i].pszName, 0, 0)[fs_strlen(s_aCases[i].pszName) - 1] = '*';
         hdir = HDIR_CREATE;
@@ -207,7 +218,8 @@ int main(void)
     for (unsigned i = 0; i < cCases; i++) {
         const char *pszName = s_aCases[i].pszName;
         int fOk = CHECK_EQ(DosQueryPathInfo(pszName, FIL_STANDARD, &fs3, sizeof(fs3)), NO_ERROR)
-                  & CHECK_EQ(fs3.cbFile, s_aCases[i].cbAfter);
+                  & CHECK_EQ(fs3.cbFile, s_aCases[i].cbAfter)
+                  & CHECK_EQ(fs3.attrFile & FILE_ARCHIVED, s_aCases[i].attrAfter);
         if (s_aCases[i].uWriteYear)
             fOk &= CHECK_EQ(fs3.fdateLastWrite.year + 1980, s_aCases[i].uWriteYear);
         else
@@ -222,14 +234,16 @@ int main(void)
                & CHECK_MEM(&((PFILEFINDBUF3)s_abFind)->fdateCreation, &fs3, sizeof(fs3));
         DosFindClose(hdir);
         /* So does a pattern's search of the directory that handed it out
-           before the child changed it. */
-        hdir = HDIR_CREATE;
-        c = 1;
-        fOk &= CHECK_EQ(DosFindFirst(fs_cat(s_szDir, pszName, "*", 0), &hdir, FILE_DIRECTORY, s_abFind,
-                                     sizeof(s_abFind), &c, FIL_STANDARD),
-                        NO_ERROR)
-               & CHECK_MEM(&((PFILEFINDBUF3)s_abFind)->fdateCreation, &fs3, sizeof(fs3));
-        DosFindClose(hdir);
+           before the child changed it, and the next one again. */
+        for (int iAgain = 0; iAgain < 2; iAgain++) {
+            hdir = HDIR_CREATE;
+            c = 1;
+            fOk &= CHECK_EQ(DosFindFirst(fs_cat(s_szDir, pszName, "*", 0), &hdir, FILE_DIRECTORY, s_abFind,
+                                         sizeof(s_abFind), &c, FIL_STANDARD),
+                            NO_ERROR)
+                   & CHECK_MEM(&((PFILEFINDBUF3)s_abFind)->fdateCreation, &fs3, sizeof(fs3));
+            DosFindClose(hdir);
+        }
         if (!fOk)
             fs_case("after the child", pszName);
     }
