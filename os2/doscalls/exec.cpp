@@ -22,6 +22,7 @@
 // are installed); in each place as given, then with ".EXE".
 #include "proc.h"
 #include "fs.h"
+#include "file_pos.h"
 #include "../common/launch.h"
 
 #include <dlfcn.h>
@@ -467,6 +468,8 @@ APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag, PCSZ 
         fs::shareInheritLocked(pidChild);
     }
 
+    // The child may share every open file it inherits.
+    PositionsShared positionsShared;
     pid_t pidHost;
     bool fDetach = !fResultKept, fNewSession = execFlag == EXEC_BACKGROUND;
     if (fHost)

@@ -1,4 +1,5 @@
 // Reading and writing OS/2 handles.
+#include "file_pos.h"
 #include "handle.h"
 #include "strict.h"
 #include "system.h"
@@ -114,8 +115,9 @@ APIRET APIENTRY DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbAc
         return npipeWrite(hFile, pBuffer, cbWrite, pcbActual);
     // A poke (DosKillThread) ends a blocking transfer with ERROR_INTERRUPT;
     // a host signal of anything else just restarts it.
+    FilePos pos(hFile);
     for (;;) {
-        ssize_t cb = write(int(hFile), pBuffer, cbWrite);
+        ssize_t cb = pos.write(pBuffer, cbWrite);
         if (cb >= 0) {
             *pcbActual = ULONG(cb);
             traceWrite(hFile, ULONG(cb));
@@ -144,11 +146,13 @@ APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActu
         return ERROR_INTERRUPT;
     if (handleKind(hFile) >= kHandlePipeClient)
         return npipeRead(hFile, pBuffer, cbRead, pcbActual);
+    // (a kept position is a regular file's: neither a socket nor a device)
+    FilePos pos(hFile);
     for (;;) {
-        ssize_t cb = read(int(hFile), pBuffer, cbRead);
-        if (cb == 0 && cbRead && brokenPipeEnd(hFile))
+        ssize_t cb = pos.read(pBuffer, cbRead);
+        if (cb == 0 && cbRead && !pos.kept() && brokenPipeEnd(hFile))
             return ERROR_PIPE_NOT_CONNECTED;
-        if (cb > 0 && ULONG(cb) < cbRead && isRandomDevice(hFile))
+        if (cb > 0 && ULONG(cb) < cbRead && !pos.kept() && isRandomDevice(hFile))
             return readAll(hFile, pBuffer, cbRead, ULONG(cb), pcbActual);
         if (cb >= 0) {
             *pcbActual = ULONG(cb);

@@ -8,6 +8,7 @@
 // the owner's write permission is OS/2's read-only file: the layer refuses
 // to open it for writing.  EAs passed with a creation are written before
 // the call returns, or the file is not created.
+#include "file_pos.h"
 #include "fs.h"
 #include "handle.h"
 #include "strict.h"
@@ -172,6 +173,7 @@ static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t 
         }
 
     int fd;
+    unsigned uPosGeneration = posGeneration();
     do
         fd = open(n.szHost, fHostFlags, 0666);
     while (fd < 0 && errno == EINTR);
@@ -242,6 +244,8 @@ static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t 
     g_afsState[fd] = uint16_t(fsOpenMode & ~OPEN_FLAGS_NOINHERIT);
     g_abDrive[fd] = uint8_t(n.drv.iDrive + 1);
     g_afRegular[fd] = S_ISREG(stx.stx_mode);
+    if (g_afRegular[fd])
+        posOpened(HFILE(fd), uPosGeneration);
     *phf = HFILE(fd);
     *pulAction = ulAction;
     return NO_ERROR;
@@ -283,27 +287,28 @@ APIRET APIENTRY DosSetFilePtr(HFILE hFile, LONG ib, ULONG method, PULONG ibActua
         return ERROR_INVALID_ADDRESS;
     if (!ibActual || method > FILE_END)
         return ERROR_INVALID_PARAMETER;
-    if (!validHandle(hFile))
+    FilePos pos(hFile);
+    if (!pos.kept() && !validHandle(hFile))
         return ERROR_INVALID_HANDLE;
     // The new position is worked out in 64 bits: a 32-bit sum of the base
     // and the offset could wrap near 2 GB and pass the range check.
-    off64_t offCur = lseek64(int(hFile), 0, SEEK_CUR);
+    off64_t offCur = pos.current();
     if (offCur < 0)
         return errno == ESPIPE ? ERROR_SEEK_ON_DEVICE : ERROR_INVALID_HANDLE;
     if (hasNoPosition(hFile))
         return ERROR_SEEK_ON_DEVICE;
-    off64_t offBase = method == FILE_BEGIN ? 0 : method == FILE_CURRENT ? offCur : lseek64(int(hFile), 0, SEEK_END);
+    off64_t offBase = method == FILE_BEGIN ? 0 : method == FILE_CURRENT ? offCur : pos.end();
     int64_t offNew = int64_t(offBase) + ib;
     if (offNew < 0) {
-        lseek64(int(hFile), offCur, SEEK_SET);
+        pos.putBack(offCur);
         return ERROR_NEGATIVE_SEEK;
     }
     if (offNew > 0x7fffffffLL) {
-        lseek64(int(hFile), offCur, SEEK_SET);
+        pos.putBack(offCur);
         return ERROR_INVALID_PARAMETER;
     }
-    if (lseek64(int(hFile), offNew, SEEK_SET) < 0) {
-        lseek64(int(hFile), offCur, SEEK_SET);
+    if (!pos.moveTo(offNew)) {
+        pos.putBack(offCur);
         return ERROR_NEGATIVE_SEEK;
     }
     *ibActual = ULONG(offNew);

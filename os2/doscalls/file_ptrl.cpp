@@ -1,4 +1,5 @@
 // 64-bit file positions.
+#include "file_pos.h"
 #include "fs.h"
 #include "handle.h"
 #include "strict.h"
@@ -41,27 +42,27 @@ extern "C" APIRET APIENTRY DosSetFilePtrL(HFILE hFile, LONGLONG ib, ULONG method
     int fd = int(hFile);
     if (fd < 0 || fd >= kLayerFdBase)
         return ERROR_INVALID_HANDLE;
+    FilePos pos(hFile);
     // A file's move from its start needs neither its old position nor its
-    // end: one host call (a failing one leaves the position alone).
+    // end: at most one host call (a failing one leaves the position alone).
     if (method == FILE_BEGIN && ib >= 0 && openedFile(hFile)) {
-        off64_t off = lseek64(fd, ib, SEEK_SET);
-        if (off < 0)
+        if (!pos.moveTo(ib))
             return errno == EBADF ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER;
-        *ibActual = off;
+        *ibActual = ib;
         return NO_ERROR;
     }
     // Asking the position also tells a handle that is not open and a pipe.
-    off64_t offCur = lseek64(fd, 0, SEEK_CUR);
+    off64_t offCur = pos.current();
     if (offCur < 0)
         return errno == ESPIPE ? ERROR_SEEK_ON_DEVICE : ERROR_INVALID_HANDLE;
     if (hasNoPosition(hFile))
         return ERROR_SEEK_ON_DEVICE;
-    off64_t offBase = method == FILE_BEGIN ? 0 : method == FILE_CURRENT ? offCur : lseek64(fd, 0, SEEK_END);
+    off64_t offBase = method == FILE_BEGIN ? 0 : method == FILE_CURRENT ? offCur : pos.end();
     // Finding the end moved the handle; a refused move puts it back.
     off64_t offAt = method == FILE_END ? offBase : offCur;
     auto refuse = [&](APIRET rc) {
         if (offAt != offCur)
-            lseek64(fd, offCur, SEEK_SET);
+            pos.putBack(offCur);
         return rc;
     };
     // The sum in unsigned arithmetic: a position near the top must not wrap into a small one.
@@ -70,7 +71,7 @@ extern "C" APIRET APIENTRY DosSetFilePtrL(HFILE hFile, LONGLONG ib, ULONG method
     if (ib > 0 && offBase > INT64_MAX - ib)
         return refuse(ERROR_INVALID_PARAMETER);
     off64_t offNew = offBase + ib;
-    if (offNew != offAt && lseek64(fd, offNew, SEEK_SET) < 0)
+    if (offNew != offAt && !pos.moveTo(offNew))
         return refuse(errno == EINVAL ? ERROR_INVALID_PARAMETER : ERROR_NEGATIVE_SEEK);
     *ibActual = offNew;
     return NO_ERROR;

@@ -6,6 +6,7 @@
 // ERROR_TOO_MANY_OPEN_FILES.  The limit starts at 20, or above the highest
 // handle the process was started with.
 #include "handle.h"
+#include "file_pos.h"
 #include "system.h"
 
 #include <fcntl.h>
@@ -88,6 +89,7 @@ void handleClosing(HFILE hFile)
     if (hFile >= HFILE(kLayerFdBase))
         return;
     locksClosing(hFile);
+    posClosing(hFile);
     if (g_abKind[hFile] == kHandlePipeServer || g_abKind[hFile] == kHandlePipeClient)
         npipeClosing(hFile);
     g_abKind[hFile] = kHandlePlain;
@@ -101,6 +103,7 @@ void handleDuplicated(HFILE hOld, HFILE hNew)
     g_abKind[hNew] = g_abKind[hOld];
     if (g_abKind[hNew] == kHandlePipeServer || g_abKind[hNew] == kHandlePipeClient)
         npipeDuplicated(hOld, hNew);
+    posDuplicated(hOld, hNew);
 }
 
 bool takePoke()

@@ -1,11 +1,15 @@
 /* Descriptors across DosExecPgm: the bundles a spawning parent packs, read by a decoder written
    from their record tables, and a child rebuilding its table from them (the package put where the
-   child's process record finds it, as spawn does). */
+   child's process record finds it, as spawn does); the one position that duplicates, a fork child
+   and a shell of popen share with the parent. */
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
-#include <sys/stat.h>
+#include <sys/uio.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include "io_test.h"
 
 #define T_FILE 0xf4
@@ -295,6 +299,89 @@ static void exec_end_to_end(void)
     close(fhDir);
 }
 
+/* The steps act on four descriptors of one file; all of them report the position after each. */
+static void shared_positions(void)
+{
+    int fd = open("J:/inherit-pos", O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0644);
+    int afd[4] = {fd, dup(fd), dup2(fd, 20), fcntl(fd, F_DUPFD, 30)}, pid, iStatus = -1;
+    char ab[16], szCmd[80], *psz;
+    struct iovec aVecs[2] = {{ab, 2}, {ab + 2, 1}};
+    static const struct { int iFd; char chOp; int n; const char *psz; int offAt; } s_aSteps[] = {
+        {0, 's', 2, 0, 2},
+        {1, 'r', 3, "234", 5},
+        {2, 'w', 2, "ab", 7},
+        {3, 'c', -1, 0, 6},
+        {0, 'v', 3, "b78", 9},          /* readv, two vectors */
+        {1, 'p', 2, "01", 9},           /* pread and pwrite leave it */
+        {2, 'P', 1, "z", 9},
+        {3, 'V', 2, "cd", 11},          /* writev */
+        {0, 'e', -2, 0, 14},
+        {1, 'r', 9, "EF", 16},
+    };
+    CHECK_EQ(write(fd, "0123456789ABCDEF", 16), 16);
+    CHECK(afd[2] == 20 && afd[3] >= 30);
+    for (unsigned i = 0; i < sizeof(s_aSteps) / sizeof(s_aSteps[0]); i++) {
+        int fdStep = afd[s_aSteps[i].iFd], n = s_aSteps[i].n, fOk = 1;
+        struct iovec aOut[2] = {{(void *)s_aSteps[i].psz, 1}, {(void *)(s_aSteps[i].psz + 1), 1}};
+        switch (s_aSteps[i].chOp) {
+        case 's': fOk = CHECK_EQ(lseek(fdStep, n, SEEK_SET), n); break;
+        case 'c': fOk = CHECK_EQ(lseek(fdStep, n, SEEK_CUR), s_aSteps[i].offAt); break;
+        case 'e': fOk = CHECK_EQ(lseek(fdStep, n, SEEK_END), s_aSteps[i].offAt); break;
+        case 'r': fOk = CHECK_EQ(read(fdStep, ab, n), strlen(s_aSteps[i].psz)); break;
+        case 'v': fOk = CHECK_EQ(readv(fdStep, aVecs, 2), 3); break;
+        case 'p': fOk = CHECK_EQ(pread(fdStep, ab, n, 0), n); break;
+        case 'w': fOk = CHECK_EQ(write(fdStep, s_aSteps[i].psz, n), n); break;
+        case 'P': fOk = CHECK_EQ(pwrite(fdStep, s_aSteps[i].psz, n, 1), n); break;
+        case 'V': fOk = CHECK_EQ(writev(fdStep, aOut, 2), 2); break;
+        }
+        if (strchr("rvp", s_aSteps[i].chOp))
+            fOk &= CHECK_MEM(ab, s_aSteps[i].psz, strlen(s_aSteps[i].psz));
+        for (unsigned j = 0; j < 4; j++)
+            fOk &= CHECK_EQ(lseek(afd[j], 0, SEEK_CUR), s_aSteps[i].offAt);
+        if (!fOk) {
+            test_write("    in step ");
+            test_write_num(i, 0, 10);
+            test_write("\n");
+        }
+    }
+    CHECK_EQ(pread(fd, ab, 16, 0), 16);
+    CHECK_MEM(ab, "0z234ab78cdBCDEF", 16);
+
+    /* A fork child reads on where the parent left it, and the parent goes on where the child did. */
+    CHECK_EQ(lseek(fd, 3, SEEK_SET), 3);
+    CHECK_EQ(read(afd[1], ab, 2), 2);
+    pid = fork();
+    if (pid == 0) {
+        int fBad = read(afd[2], ab, 3) != 3 || memcmp(ab, "ab7", 3) != 0;
+        fBad |= lseek(afd[3], 2, SEEK_CUR) != 10;
+        _exit(fBad);
+    }
+    CHECK_EQ(waitpid(pid, &iStatus, 0), pid);
+    CHECK_EQ(iStatus, 0);
+    CHECK_EQ(lseek(fd, 0, SEEK_CUR), 10);
+    CHECK_EQ(read(afd[1], ab, 2), 2);
+    CHECK_MEM(ab, "dB", 2);
+    close(afd[1]);
+    close(afd[2]);
+    close(afd[3]);
+
+    /* A new file, and a host program run by popen's shell on it. */
+    close(fd);
+    fd = open("J:/inherit-pos", O_RDWR | O_BINARY);
+    CHECK_EQ(read(fd, ab, 4), 4);
+    strcpy(szCmd, "exec dd bs=1 count=3 status=none <&");
+    psz = num_text(szCmd + strlen(szCmd), fd);
+    *psz = '\0';
+    FILE *pf = popen(szCmd, "r");
+    if (CHECK(pf != 0)) {
+        CHECK_EQ(fread(ab, 1, sizeof(ab), pf), 3);
+        CHECK_MEM(ab, "4ab", 3);
+        CHECK_EQ(pclose(pf), 0);
+    }
+    CHECK_EQ(lseek(fd, 0, SEEK_CUR), 7);
+    close(fd);
+}
+
 int main(void)
 {
     if (self_arg_is("unknown"))
@@ -304,5 +391,6 @@ int main(void)
     packing();
     unknown_type();
     exec_end_to_end();
+    shared_positions();
     return test_done();
 }

@@ -1,0 +1,60 @@
+// File positions: the kernel's, or one the layer keeps for a file no other
+// process can share (see file_pos.cpp).
+#pragma once
+#include "layer.h"
+
+namespace layer {
+
+// The position the moves and transfers of one call act on.  A kept
+// position is locked for the object's life, as the kernel serialises the
+// users of one open file; a handle without one costs nothing here.
+class FilePos {
+public:
+    explicit FilePos(HFILE hFile);
+    ~FilePos();
+    FilePos(const FilePos &) = delete;
+    FilePos &operator=(const FilePos &) = delete;
+
+    bool kept() const { return m_iKept != 0; }
+    // The position, or -1 with errno set.
+    off64_t current();
+    // The file's end as the host has it now (another process may have grown
+    // it); the kernel's position moves there.
+    off64_t end();
+    // Moves to off; false with errno set when the host refuses it.
+    bool moveTo(off64_t off);
+    // After a refused move: the kernel's position as it was before end().
+    void putBack(off64_t off);
+    // One host transfer at the position, which advances by what was moved.
+    ssize_t read(void *pv, size_t cb);
+    ssize_t write(const void *pv, size_t cb);
+
+private:
+    template <typename At, typename Plain>
+    ssize_t transfer(At fnAt, Plain fnPlain);
+    void giveBack();
+
+    HFILE m_hFile;
+    unsigned m_iKept;       // the kept position's slot + 1, 0: the kernel's
+};
+
+// DosOpen made hFile on a regular file: its position may be kept here.
+// uGeneration: posGeneration() before the host opened it.
+unsigned posGeneration();
+void posOpened(HFILE hFile, unsigned uGeneration);
+// The handle is closed, or a new handle shares its open file (DosDupHandle).
+void posClosing(HFILE hFile);
+void posDuplicated(HFILE hOld, HFILE hNew);
+
+// Another process may share every open file from now on (a child is
+// started): each kept position goes back to the kernel for good, and none
+// is kept while the object lives.
+class PositionsShared {
+public:
+    PositionsShared();
+    ~PositionsShared();
+    PositionsShared(const PositionsShared &) = delete;
+    PositionsShared &operator=(const PositionsShared &) = delete;
+};
+
+}  // namespace layer
