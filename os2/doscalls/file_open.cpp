@@ -106,40 +106,38 @@ ULONG handleAccess(HFILE hFile)
 
 }  // namespace layer::fs
 
-extern "C" {
+namespace {
 
-// DosOpen and DosOpenL; fLarge: the handle may reach beyond 2 GB.
-static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t cbFile, bool fLarge,
-                       ULONG ulAttribute, ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2)
+// An open's first part: the name resolved, the open checked against what
+// exists, the host file opened.
+struct Opening {
+    Name            n;
+    ULONG           ulAction;
+    const FEA2LIST *pEAs;
+    int             fd = -1;
+    unsigned        uPosGeneration;     // posGeneration() before the host opened it
+};
+
+APIRET openHost(PCSZ pszFileName, unsigned fResolve, bool fLarge, ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2,
+                Opening &o)
 {
-    if (strictHigh(pszFileName, phf, pulAction, peaop2))
-        return ERROR_INVALID_ADDRESS;
-    if (!phf || !pulAction)
-        return ERROR_INVALID_PARAMETER;
-    if (APIRET rc; openByName(pszFileName, phf, pulAction, fsOpenFlags, fsOpenMode, &rc))
-        return rc;
-    ULONG fExists = fsOpenFlags & 0x0f, fNew = fsOpenFlags & 0xf0;
-    ULONG fAccess = fsOpenMode & 0x07, fShare = fsOpenMode & 0x70;
-    if ((fsOpenFlags & ~0xffUL) || fExists > OPEN_ACTION_REPLACE_IF_EXISTS
-        || (fNew != 0 && fNew != OPEN_ACTION_CREATE_IF_NEW) || (!fExists && !fNew)
-        || fAccess > OPEN_ACCESS_READWRITE || fShare < OPEN_SHARE_DENYREADWRITE
-        || fShare > OPEN_SHARE_DENYNONE || (fsOpenMode & ~kfModeKnown)
-        || (fsOpenMode & OPEN_FLAGS_DASD) || (ulAttribute & ~0x37UL) || (ulAttribute & FILE_DIRECTORY))
-        return ERROR_INVALID_PARAMETER;
-    Name n;
-    if (APIRET rc = resolve(pszFileName, n))
+    Name &n = o.n;
+    o.fd = -1;
+    if (APIRET rc = resolve(pszFileName, n, fResolve))
         return rc;
     if (n.fRoot)
         return ERROR_ACCESS_DENIED;
 
-    const FEA2LIST *pEAs = eaListOf(peaop2);
+    ULONG fExists = fsOpenFlags & 0x0f, fNew = fsOpenFlags & 0xf0;
+    ULONG fAccess = fsOpenMode & 0x07;
+    o.pEAs = eaListOf(peaop2);
     int fHostFlags = fAccess == OPEN_ACCESS_READONLY ? O_RDONLY
                    : fAccess == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
     if (fsOpenMode & OPEN_FLAGS_NOINHERIT)
         fHostFlags |= O_CLOEXEC;
     if (fLarge)
         fHostFlags |= O_LARGEFILE;
-    ULONG ulAction;
+    ULONG &ulAction = o.ulAction;
     if (n.fExists) {
         if (isDir(n.stx))
             return ERROR_ACCESS_DENIED;
@@ -161,24 +159,70 @@ static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t 
         ulAction = FILE_CREATED;
     }
     // EAs go with a creation or a replacement only, and only where kept.
-    ULONG oError;
     if (ulAction == FILE_EXISTED)
-        pEAs = nullptr;
-    if (pEAs && !n.drv.fEAs)
+        o.pEAs = nullptr;
+    if (o.pEAs && !n.drv.fEAs)
         return ERROR_EAS_NOT_SUPPORTED;
-    if (pEAs)
-        if (APIRET rc = eaCheckList(pEAs, &oError)) {
+    if (o.pEAs)
+        if (ULONG oError; APIRET rc = eaCheckList(o.pEAs, &oError)) {
             const_cast<EAOP2 *>(static_cast<const EAOP2 *>(peaop2))->oError = oError;
             return rc;
         }
 
     int fd;
-    unsigned uPosGeneration = posGeneration();
+    o.uPosGeneration = posGeneration();
     do
         fd = open(n.szHost, fHostFlags, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return errno == EEXIST ? ERROR_OPEN_FAILED : hostError(errno);
+    o.fd = fd;
+    return NO_ERROR;
+}
+
+}  // namespace
+
+extern "C" {
+
+// DosOpen and DosOpenL; fLarge: the handle may reach beyond 2 GB.
+static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t cbFile, bool fLarge,
+                       ULONG ulAttribute, ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2)
+{
+    if (strictHigh(pszFileName, phf, pulAction, peaop2))
+        return ERROR_INVALID_ADDRESS;
+    if (!phf || !pulAction)
+        return ERROR_INVALID_PARAMETER;
+    if (APIRET rc; openByName(pszFileName, phf, pulAction, fsOpenFlags, fsOpenMode, &rc))
+        return rc;
+    ULONG fExists = fsOpenFlags & 0x0f, fNew = fsOpenFlags & 0xf0;
+    ULONG fAccess = fsOpenMode & 0x07, fShare = fsOpenMode & 0x70;
+    if ((fsOpenFlags & ~0xffUL) || fExists > OPEN_ACTION_REPLACE_IF_EXISTS
+        || (fNew != 0 && fNew != OPEN_ACTION_CREATE_IF_NEW) || (!fExists && !fNew)
+        || fAccess > OPEN_ACCESS_READWRITE || fShare < OPEN_SHARE_DENYREADWRITE
+        || fShare > OPEN_SHARE_DENYNONE || (fsOpenMode & ~kfModeKnown)
+        || (fsOpenMode & OPEN_FLAGS_DASD) || (ulAttribute & ~0x37UL) || (ulAttribute & FILE_DIRECTORY))
+        return ERROR_INVALID_PARAMETER;
+    // The name's kept answer is taken without a look at the host's reports
+    // first: the one look after the open tells whether it held all along,
+    // for the open and for its refusals alike; if not, all is done afresh.
+    Opening o;
+    APIRET rcOpen = openHost(pszFileName, kResolveUnchecked, fLarge, fsOpenFlags, fsOpenMode, peaop2, o);
+    bool fKnown = false;                        // o.n.stx is the opened file's status
+    if (o.n.fUnchecked) {
+        fKnown = notifyCurrent(o.n.stamp);
+        if (!fKnown) {
+            if (o.fd >= 0)
+                close(o.fd);
+            rcOpen = openHost(pszFileName, 0, fLarge, fsOpenFlags, fsOpenMode, peaop2, o);
+        }
+    }
+    if (rcOpen)
+        return rcOpen;
+    Name &n = o.n;
+    int fd = o.fd;
+    ULONG ulAction = o.ulAction;
+    const FEA2LIST *pEAs = o.pEAs;
+    ULONG oError;
     auto fail = [&](APIRET rc) {
         shareOpenFailed(HFILE(fd));
         close(fd);
@@ -197,7 +241,7 @@ static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t 
     // before the status was taken until after the open: the name named
     // that file all along.
     struct statx stxFd;
-    const struct statx &stx = n.fExists && notifyCurrent(n.stamp) ? n.stx : stxFd;
+    const struct statx &stx = fKnown || (n.fExists && notifyCurrent(n.stamp)) ? n.stx : stxFd;
     if (&stx == &stxFd && hostStatFd(fd, stxFd) != 0)
         return fail(ERROR_GEN_FAILURE);
     if (APIRET rc = shareOpen(stx, fsOpenMode & 0x77, HFILE(fd), n.drv.iDrive))
@@ -245,7 +289,7 @@ static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t 
     g_abDrive[fd] = uint8_t(n.drv.iDrive + 1);
     g_afRegular[fd] = S_ISREG(stx.stx_mode);
     if (g_afRegular[fd])
-        posOpened(HFILE(fd), uPosGeneration);
+        posOpened(HFILE(fd), o.uPosGeneration);
     *phf = HFILE(fd);
     *pulAction = ulAction;
     return NO_ERROR;

@@ -79,6 +79,7 @@ void curDirInheritLocked(ULONG pidChild);
 enum : unsigned {
     kResolveWild = 1,               // the last component may hold '*' and '?'
     kResolveNoLookup = 2,           // only the name: nothing is looked up
+    kResolveUnchecked = 4,          // a kept answer may come before the host's reports are taken in
 };
 
 // What a watched directory's report says of the files in it (path_notify.cpp).
@@ -103,6 +104,7 @@ struct Name {
     struct statx stx;
     struct statx stxDir;
     Stamp    stamp;                 // stx is kept current under it (wd -1: stx was not watched)
+    bool     fUnchecked;            // (kResolveUnchecked) a kept answer: notifyCurrent(stamp) decides
 };
 
 // NO_ERROR also when only the last component is missing (fExists false,
@@ -183,8 +185,8 @@ void pathCacheDrop(const char *pszKey, size_t cchKey);
 // lookup, its stored names, the open), and while no report ages the stamp
 // of the file's status the caches would give the same answer again.  The
 // name is an absolute one as given (cchName bytes) on drive iDrive; the get
-// takes in the host's reports first (*pfDrained).
-bool lastNameGet(const char *pszName, size_t cchName, unsigned iDrive, Name &n, bool *pfDrained);
+// takes in the host's reports first (*pfDrained) unless fDrain is false.
+bool lastNameGet(const char *pszName, size_t cchName, unsigned iDrive, Name &n, bool fDrain, bool *pfDrained);
 void lastNamePut(const char *pszName, size_t cchName, unsigned iDrive, const Name &n);
 // The host's status of a path now, with the stamp under which it may be
 // kept (offName: where its last component starts; a directory's: none):

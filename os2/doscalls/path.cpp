@@ -226,6 +226,7 @@ void hostDir(const Name &n, char *pszDir, size_t cbDir)
 
 APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
 {
+    n.fUnchecked = false;
     if (!pszName)
         return ERROR_INVALID_PARAMETER;
     size_t cchIn = strnlen(pszName, kCchMaxPath);
@@ -256,8 +257,10 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
     // (a relative name depends on the current directory besides)
     const bool fKeep = fAbsolute && !(fFlags & kResolveNoLookup);
     bool fDrained = false;
-    if (fKeep && lastNameGet(pszName, cchIn, iDrive, n, &fDrained))
+    if (fKeep && lastNameGet(pszName, cchIn, iDrive, n, !(fFlags & kResolveUnchecked), &fDrained)) {
+        n.fUnchecked = !fDrained;
         return NO_ERROR;
+    }
     if (!driveGet(iDrive, n.drv))
         return ERROR_INVALID_DRIVE;
     const Drive &drv = n.drv;

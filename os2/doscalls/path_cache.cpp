@@ -333,14 +333,16 @@ void copyName(Name &to, const Name &from)
 
 }  // namespace
 
-bool lastNameGet(const char *pszName, size_t cchName, unsigned iDrive, Name &n, bool *pfDrained)
+bool lastNameGet(const char *pszName, size_t cchName, unsigned iDrive, Name &n, bool fDrain, bool *pfDrained)
 {
     MutexGuard guard(&g_mtxNames);
     if (g_last.cchName != cchName || g_last.iDrive != iDrive || g_last.uDriveGen != knobs().uDriveGen
         || memcmp(g_last.szName, pszName, cchName) != 0)
         return false;
-    notifyDrainLocked();
-    *pfDrained = true;
+    if (fDrain) {
+        notifyDrainLocked();
+        *pfDrained = true;
+    }
     if (!notifyCurrentLocked(g_last.n.stamp)) {
         g_last.cchName = 0;
         return false;
