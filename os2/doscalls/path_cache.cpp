@@ -121,15 +121,27 @@ constexpr unsigned kDirSets = 256, kDirWays = 4;
 // compact, and a copy of the file's record, so that a search going
 // through a directory's files again reads them one after the other
 // instead of a path-cache entry and a record set each.
+// A record with the few EAs a file of this library has fits in the entry
+// itself: the search reads one entry after the other.
+constexpr size_t kcbKeptMeta = 192;
+
 struct KeptStatus {
     Stamp    stamp;                 // wd -1: none kept
-    Meta    *pMeta;                 // NULL: none
+    Meta    *pMeta;                 // NULL: none; abMeta, or a block of its own when larger
     uint16_t uMode;
     uint32_t uMask;
     uint32_t uDevMajor, uDevMinor;
     uint64_t ino, cbSize, cBlocks;
     struct statx_timestamp atime, btime, ctime, mtime;
+    alignas(Meta) uint8_t abMeta[kcbKeptMeta];
 };
+
+void keptMetaFree(KeptStatus &k)
+{
+    if (k.pMeta != reinterpret_cast<Meta *>(k.abMeta))
+        metaCopyFree(k.pMeta);
+    k.pMeta = nullptr;
+}
 
 struct DirNames {
     bool     fUsed;
@@ -155,7 +167,7 @@ DirNames *dirSet(uint64_t dev, uint64_t ino)
 void dirStatusFree(DirNames &d)
 {
     for (unsigned i = 0; d.paStatus && i < d.cNames; i++)
-        metaCopyFree(d.paStatus[i].pMeta);
+        keptMetaFree(d.paStatus[i]);
     free(d.paStatus);
     d.paStatus = nullptr;
 }
@@ -543,8 +555,17 @@ void dirStatusPut(const DirRef &ref, unsigned iName, const struct statx &stx, co
         return;
     }
     KeptStatus &k = pd->paStatus[iName];
-    metaCopyFree(k.pMeta);
+    keptMetaFree(k);
     k.pMeta = pMeta;
+    if (pMeta && sizeof(Meta) + pMeta->cbData <= sizeof(k.abMeta)) {
+        k.pMeta = reinterpret_cast<Meta *>(k.abMeta);
+        *k.pMeta = *pMeta;
+        if (pMeta->cbData) {
+            k.pMeta->pbData = k.abMeta + sizeof(Meta);
+            memcpy(k.pMeta->pbData, pMeta->pbData, pMeta->cbData);
+        }
+        metaCopyFree(pMeta);
+    }
     k.stamp = stamp;
     k.uMask = stx.stx_mask;
     k.uMode = stx.stx_mode;

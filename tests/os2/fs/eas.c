@@ -323,6 +323,48 @@ int main(void)
             test_write_num(s_aFindLevel[i].ulLevel, 0, 10), test_write(" (search with EAs case)\n");
     }
 
+    /* A search of a directory searched a moment before answers from what
+       that one kept of each file: the same EAs, few small ones and more
+       than the few a file of the library has alike. */
+    static char s_achLong[300];
+    for (unsigned i = 0; i < sizeof(s_achLong); i++)
+        s_achLong[i] = (char)(i * 13 + 1);
+    static const struct Ea s_aLarge[] = {{"ALPHA", 0, s_achLong, sizeof(s_achLong)},
+                                         {"BETA", FEA_NEEDEA, s_achBin, sizeof(s_achBin)}};
+    static const struct Ea s_aSmall[] = {{"ALPHA", 0, s_achText, sizeof(s_achText)}, {"BETA", 0, 0, 0}};
+    static const struct {
+        const char *pszName;
+        const struct Ea *paEa;
+        unsigned cSet;
+    } s_aAgain[] = {{"J:\\Again\\large", s_aLarge, 2}, {"J:\\Again\\small", s_aSmall, 1}};
+    CHECK_EQ(DosCreateDir("J:\\Again", 0), NO_ERROR);
+    for (unsigned i = 0; i < 2; i++) {
+        CHECK_EQ(fs_make(s_aAgain[i].pszName, 0), NO_ERROR);
+        CHECK_EQ(setEas(s_aAgain[i].pszName, s_aAgain[i].paEa, s_aAgain[i].cSet), NO_ERROR);
+    }
+    DosSleep(50);                   /* (what is read within a moment of a change is not kept) */
+    for (unsigned iAgain = 0; iAgain < 2; iAgain++) {
+        EAOP2 *pop = (EAOP2 *)g_abOut;
+        static const char *const s_apszAsk[] = {"alpha", "beta"};
+        pop->fpGEA2List = geaList(s_apszAsk, 2, g_abReq);
+        pop->fpFEA2List = 0;
+        HDIR hdir = HDIR_CREATE;
+        c = 5;
+        int fOk = CHECK_EQ(DosFindFirst("J:\\Again\\*", &hdir, 0, g_abOut, sizeof(g_abOut), &c, FIL_QUERYEASFROMLIST),
+                           NO_ERROR)
+                  & CHECK_EQ(c, 2);
+        const unsigned char *pe = g_abOut + sizeof(EAOP2);
+        for (unsigned i = 0; i < c && i < 2; i++) {
+            ULONG oNext;
+            fOk &= listIs(pe + 28, s_aAgain[i].paEa, 2);
+            fs_memcpy(&oNext, pe, 4);
+            pe += oNext;
+        }
+        DosFindClose(hdir);
+        if (!fOk)
+            test_write(iAgain ? "(search with EAs again)\n" : "(search with EAs before again)\n");
+    }
+
     /* EAs planted on the host (eas_host.sh): the flag byte comes first; the
        layer's own names and other users' names are no EAs. */
     static const char s_achPlanted[] = {(char)0xfd, (char)0xff, 3, 0, 'a', 'b', 'c'};
