@@ -20,6 +20,11 @@ constexpr auto makeCrcTable()
 }
 constexpr auto kCrcTable = makeCrcTable();
 
+inline uint32_t crcStep(uint32_t u, unsigned char ch)
+{
+    return kCrcTable.au[(u ^ ch) & 0xff] ^ (u >> 8);
+}
+
 // The seed of the random half of a new file's inode number.
 constinit unsigned short s_Seed[3];
 constinit bool s_fSeeded;
@@ -46,16 +51,8 @@ uint32_t crc32str(const char *psz)
 {
     uint32_t u = 0xffffffffu;
     for (; *psz; psz++)
-        u = kCrcTable.au[(u ^ (unsigned char)*psz) & 0xff] ^ (u >> 8);
+        u = crcStep(u, (unsigned char)*psz);
     return ~u;
-}
-
-uint32_t sdbm(const char *psz)
-{
-    uint32_t u = 0;
-    for (; *psz; psz++)
-        u = (unsigned char)*psz + u * 65599u;
-    return u;
 }
 
 unsigned pathDev(const char *pszNativePath)
@@ -71,8 +68,13 @@ extern "C" {
 
 unsigned __libc_back_fsPathCalcInodeAndDev(const char *pszNativePath, unsigned long long *pInode)
 {
-    const char *psz = withoutDrive(pszNativePath);
-    *pInode = (unsigned long long)crc32str(psz) << 32 | sdbm(psz);
+    // The CRC-32 of the path above, its sdbm hash below, in one pass.
+    uint32_t uCrc = 0xffffffffu, uSdbm = 0;
+    for (const char *psz = withoutDrive(pszNativePath); *psz; psz++) {
+        uCrc = crcStep(uCrc, (unsigned char)*psz);
+        uSdbm = (unsigned char)*psz + uSdbm * 65599u;
+    }
+    *pInode = (unsigned long long)~uCrc << 32 | uSdbm;
     return pathDev(pszNativePath);
 }
 

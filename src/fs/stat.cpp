@@ -92,12 +92,15 @@ void fillFromInfo(const FileInfo &fi, struct stat *pStat)
         memcpy(&usT, &t, 2);
         return !usD && !usT;
     };
-    pStat->st_birthtim.tv_sec = isZero(fi.fdateCreation, fi.ftimeCreation)
-                                    ? tWrite
-                                    : _sys_p2t(fi.ftimeCreation, fi.fdateCreation);
-    pStat->st_atim.tv_sec = isZero(fi.fdateLastAccess, fi.ftimeLastAccess)
-                                ? tWrite
-                                : _sys_p2t(fi.ftimeLastAccess, fi.fdateLastAccess);
+    // (the times of a file are often the same to the two seconds: those
+    // are not converted again)
+    auto timeOf = [&](FDATE d, FTIME t) {
+        return isZero(d, t) || (!memcmp(&d, &fi.fdateLastWrite, 2) && !memcmp(&t, &fi.ftimeLastWrite, 2))
+                   ? tWrite
+                   : _sys_p2t(t, d);
+    };
+    pStat->st_birthtim.tv_sec = timeOf(fi.fdateCreation, fi.ftimeCreation);
+    pStat->st_atim.tv_sec = timeOf(fi.fdateLastAccess, fi.ftimeLastAccess);
     pStat->st_attr = fi.attrFile;
     pStat->st_size = fi.cbFile;
     pStat->st_blocks = fi.cbFileAlloc / 512;

@@ -143,8 +143,7 @@ bool unixAttribsLink(const unsigned char *pbList, unsigned cbRoom);
 // The device number of a native path, as __libc_back_fsPathCalcInodeAndDev
 // gives it beside the path's inode number.
 unsigned pathDev(const char *pszNativePath);
-// The standard CRC-32 and the sdbm hash of a text up to its NUL.
+// The standard CRC-32 of a text up to its NUL.
 uint32_t crc32str(const char *psz);
-uint32_t sdbm(const char *psz);
 
 }  // namespace fs
