@@ -71,12 +71,40 @@ uint64_t selfStartTime()
     return ull;
 }
 
+// The start time of this host process's parent (pid ppid, getppid()'s
+// answer), read once for each parent, or 0 when it is not known.  While
+// getppid() names it, it has neither ended nor become a zombie: a process
+// hands its children on before it ends.  A child checks its parent's
+// entry at its start, its end and in between, and so does a sweep.  The
+// pid and the time share one word, so that no thread pairs one parent's
+// pid with another's time.
+uint64_t parentStartTime(pid_t ppid)
+{
+    constexpr unsigned kPidBits = 22;       // the host's pids stay below 2^22
+    constexpr uint64_t kPidMask = (uint64_t(1) << kPidBits) - 1;
+    static uint64_t s_uKnown;               // start time << kPidBits | pid, 0: none
+    uint64_t u = __atomic_load_n(&s_uKnown, __ATOMIC_ACQUIRE);
+    if (u && (u & kPidMask) == uint64_t(ppid))
+        return u >> kPidBits;
+    char chState;
+    uint64_t ull;
+    // Still the parent after the read: the record read was its own.
+    if (ppid <= 0 || uint64_t(ppid) > kPidMask || !hostStat(ppid, &chState, &ull) || chState == 'Z'
+        || chState == 'X' || getppid() != ppid || !ull || ull >> (64 - kPidBits))
+        return 0;
+    __atomic_store_n(&s_uKnown, ull << kPidBits | uint64_t(ppid), __ATOMIC_RELEASE);
+    return ull;
+}
+
 }  // namespace
 
 uint64_t hostStartTime(pid_t pid)
 {
     if (pid == getpid())
         return selfStartTime();
+    if (pid == getppid())
+        if (uint64_t ull = parentStartTime(pid))
+            return ull;
     char chState;
     uint64_t ull;
     return hostStat(pid, &chState, &ull) ? ull : 0;
@@ -88,6 +116,9 @@ bool hostAlive(const ProcEntry &e)
         return false;
     if (e.linuxPid == getpid())
         return e.ullLinuxStart == selfStartTime();      // running, so neither ended nor a zombie
+    if (e.linuxPid == getppid())
+        if (uint64_t ull = parentStartTime(e.linuxPid))
+            return e.ullLinuxStart == ull;
     char chState;
     uint64_t ullStart;
     if (!hostStat(e.linuxPid, &chState, &ullStart))

@@ -104,8 +104,35 @@ static ULONG verifyOthers(PID pidParent)
     return cFailed;
 }
 
-/* Starts a grandchild that sleeps, reports "T pid", then sleeps too. */
-static void startTree(void)
+/* "chTag rc" on a line. */
+static void putRc(char chTag, APIRET rc)
+{
+    char sz[32] = {chTag, ' '}, *psz = util_ultoa(rc, sz + 2);
+    *psz++ = '\n';
+    util_put(sz, (unsigned long)(psz - sz));
+}
+
+/* Reports what DosVerifyPidTid says of the parent ("W rc"), then waits
+   until it no longer knows it and reports that answer ("G rc"); gives up
+   after some 20 s. */
+static void watchParent(void)
+{
+    PTIB ptib;
+    PPIB ppib;
+    DosGetInfoBlocks(&ptib, &ppib);
+    PID pidParent = ppib->pib_ulppid;
+    APIRET rc = DosVerifyPidTid(pidParent, 1);
+    putRc('W', rc);
+    for (unsigned c = 0; rc == NO_ERROR && c < 2000; c++) {
+        DosSleep(10);
+        rc = DosVerifyPidTid(pidParent, 1);
+    }
+    putRc('G', rc);
+    DosExit(EXIT_PROCESS, 0);
+}
+
+/* Starts a grandchild in the mode given, reports "T pid", then sleeps. */
+static void startTree(const char *pszGrandchild)
 {
     PTIB ptib;
     PPIB ppib;
@@ -114,7 +141,9 @@ static void startTree(void)
     char achCmd[300];
     unsigned long cch = util_strlen(pszSelf) + 1;
     util_memcpy(achCmd, pszSelf, cch);
-    util_memcpy(achCmd + cch, "sleep\0", 7);
+    ULONG cchMode = util_strlen(pszGrandchild) + 1;
+    util_memcpy(achCmd + cch, pszGrandchild, cchMode);
+    achCmd[cch + cchMode] = '\0';
     RESULTCODES res;
     char szFail[64];
     if (DosExecPgm(szFail, sizeof(szFail), EXEC_ASYNCRESULT, achCmd, 0, &res, pszSelf) != NO_ERROR)
@@ -191,7 +220,11 @@ int main(void)
         DosExit(EXIT_PROCESS, 60 + rc);
     }
     if (util_streq(pszMode, "tree"))
-        startTree();
+        startTree("sleep");
+    if (util_streq(pszMode, "orphan"))
+        startTree("watchparent");
+    if (util_streq(pszMode, "watchparent"))
+        watchParent();
     if (util_streq(pszMode, "exitlist"))
         exitLists(util_arg(1) != 0);
     return 70;
