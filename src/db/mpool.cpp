@@ -2,11 +2,18 @@
 // pinned by one holder at a time, kept in LRU order and written back when
 // they are evicted or synced.  When every cached page is pinned the cache
 // grows rather than failing.
+//
+// The record's 128 hash chains are kept as its layout promises, but a page
+// is found through the pool's own index: walking a chain reads one header
+// per cached page on it, each in a block of its own, and with a cache of
+// 1024 pages a page not cached cost eight of those reads before the file
+// was even asked.
 #include "libc.h"
 #include "mpool_held.h"
 #include "page_io.h"
 #include <errno.h>
 #include <mpool.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,6 +21,92 @@
 #include <unistd.h>
 
 namespace {
+
+// An index entry: a cached page's number and bucket (null: a free slot).
+struct Slot {
+    pgno_t pgno;
+    BKT *b;
+};
+
+// The pool behind an MPOOL: the index is an open-addressed table of twice
+// as many slots as there are cached pages, or more.
+struct Pool {
+    MPOOL mp;
+    Slot *paSlots;
+    uint32_t cSlots;                           // 0 or a power of two
+};
+
+Pool *poolOf(MPOOL *mp)
+{
+    return reinterpret_cast<Pool *>(mp);
+}
+
+uint32_t homeSlot(const Pool *p, pgno_t pgno)
+{
+    // Multiplying spreads page numbers that share their low bits.
+    return (pgno * 0x9e3779b1u) >> (32 - __builtin_ctz(p->cSlots));
+}
+
+BKT *indexFind(Pool *p, pgno_t pgno)
+{
+    if (!p->cSlots)
+        return nullptr;
+    for (uint32_t i = homeSlot(p, pgno);; i = (i + 1) & (p->cSlots - 1)) {
+        Slot &s = p->paSlots[i];
+        if (!s.b || s.pgno == pgno)
+            return s.b;
+    }
+}
+
+void indexInsert(Pool *p, pgno_t pgno, BKT *b)
+{
+    uint32_t i = homeSlot(p, pgno);
+    while (p->paSlots[i].b)
+        i = (i + 1) & (p->cSlots - 1);
+    p->paSlots[i] = {pgno, b};
+}
+
+// Takes a page out and moves later entries of its run back, so that no
+// lookup stops at the hole before reaching them.
+void indexErase(Pool *p, pgno_t pgno)
+{
+    uint32_t mask = p->cSlots - 1, i = homeSlot(p, pgno);
+    while (!p->paSlots[i].b || p->paSlots[i].pgno != pgno)
+        i = (i + 1) & mask;
+    for (uint32_t j = i;;) {
+        j = (j + 1) & mask;
+        Slot &s = p->paSlots[j];
+        if (!s.b)
+            break;
+        // s may fill the hole at i unless its home lies after i, up to j.
+        if (((j - homeSlot(p, s.pgno)) & mask) >= ((j - i) & mask)) {
+            p->paSlots[i] = s;
+            i = j;
+        }
+    }
+    p->paSlots[i].b = nullptr;
+}
+
+// Room in the index for cPages cached pages; false when there is no
+// memory for it.
+bool indexReserve(Pool *p, uint32_t cPages)
+{
+    if (cPages <= p->cSlots / 2)
+        return true;
+    uint32_t cNew = p->cSlots ? p->cSlots * 2 : 64;
+    Slot *paNew = static_cast<Slot *>(calloc(cNew, sizeof(Slot)));
+    if (!paNew)
+        return false;
+    Slot *paOld = p->paSlots;
+    uint32_t cOld = p->cSlots;
+    p->paSlots = paNew;
+    p->cSlots = cNew;
+    for (uint32_t i = 0; i < cOld; i++)
+        if (paOld[i].b)
+            indexInsert(p, paOld[i].pgno, paOld[i].b);
+    free(paOld);
+    return true;
+}
 
 BKT *bktOfPage(void *pvPage)
 {
@@ -90,6 +183,8 @@ int writePage(MPOOL *mp, BKT *b)
 
 BKT *newBucket(MPOOL *mp)
 {
+    if (!indexReserve(poolOf(mp), mp->curcache + 1))
+        return nullptr;
     BKT *b = static_cast<BKT *>(malloc(sizeof(BKT) + mp->pagesize));
     if (!b)
         return nullptr;
@@ -109,6 +204,7 @@ BKT *findBucket(MPOOL *mp)
             return nullptr;
         hashUnlink(mp, b);
         lruUnlink(mp, b);
+        indexErase(poolOf(mp), b->pgno);
         return b;
     }
     return newBucket(mp);
@@ -120,6 +216,7 @@ void hold(MPOOL *mp, BKT *b, pgno_t pgno)
     b->flags = MPOOL_PINNED;
     hashInsertHead(mp, b);
     lruAppend(mp, b);
+    indexInsert(poolOf(mp), pgno, b);
 }
 
 }  // namespace
@@ -132,9 +229,7 @@ void *getPage(MPOOL *mp, pgno_t pgno, bool fRefusePinned)
         errno = EINVAL;
         return nullptr;
     }
-    for (BKT *b = mp->hqh[HASHKEY(pgno)].cqh_first; b; b = b->hq.cqe_next) {
-        if (b->pgno != pgno)
-            continue;
+    if (BKT *b = indexFind(poolOf(mp), pgno)) {
         if (b->flags & MPOOL_PINNED) {
             if (!fRefusePinned)
                 pinAbort("mpool_get: page %d already pinned\n", pgno);
@@ -178,9 +273,10 @@ MPOOL *mpool_open(void *, int fd, pgno_t pagesize, pgno_t maxcache)
         errno = ESPIPE;
         return nullptr;
     }
-    MPOOL *mp = static_cast<MPOOL *>(calloc(1, sizeof(MPOOL)));
-    if (!mp)
+    Pool *p = static_cast<Pool *>(calloc(1, sizeof(Pool)));
+    if (!p)
         return nullptr;
+    MPOOL *mp = &p->mp;
     mp->maxcache = maxcache;
     mp->pagesize = pagesize;
     mp->fd = fd;
@@ -242,7 +338,8 @@ int mpool_close(MPOOL *mp)
         lruUnlink(mp, b);
         free(b);
     }
-    free(mp);
+    free(poolOf(mp)->paSlots);
+    free(poolOf(mp));
     return 0;
 }
 

@@ -1,5 +1,6 @@
 /* The page cache: opening, page numbers, pinning and its aborts, growth when
-   every page is pinned, LRU reuse with write-back, and the filters. */
+   every page is pinned, LRU reuse with write-back, the filters, and many
+   pages through caches of several sizes against a model. */
 #include <errno.h>
 #include <fcntl.h>
 #include <mpool.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 #include "harness.h"
 #include "child.h"
+#include "seeded.h"
 
 #define PS 1024
 
@@ -133,6 +135,106 @@ static void filters(void)
     close(fd);
 }
 
+/* A page's stamp, at both ends so that a torn or misplaced page shows. */
+static unsigned stampOf(const char *p)
+{
+    unsigned u, uEnd;
+    memcpy(&u, p, 4);
+    memcpy(&uEnd, p + PS - 4, 4);
+    return u == uEnd ? u : ~0u;
+}
+
+static void stamp(char *p, unsigned u)
+{
+    memcpy(p, &u, 4);
+    memcpy(p + PS - 4, &u, 4);
+}
+
+/* Seeded gets, changes and new pages through caches smaller and larger
+   than the file: every get sees the page's last stamp, whether it was
+   still cached, evicted and written back, or never written; after a sync
+   the file holds them all. */
+static void manyPages(void)
+{
+    static const struct {
+        unsigned cMax, cPages, cOps;
+    } s_a[] = {
+        {1, 40, 3000},
+        {7, 300, 8000},
+        {100, 1000, 20000},
+        {500, 600, 20000},
+        {2000, 1500, 10000},
+    };
+    static unsigned s_auModel[2000];
+    unsigned i, j;
+    for (i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++) {
+        int fd = open("db_mpool.dat", O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0600), fOk = 1;
+        char ab[PS];
+        unsigned cPages = s_a[i].cPages;
+        for (j = 0; j < cPages; j++) {
+            s_auModel[j] = j;
+            memset(ab, 0, PS);
+            stamp(ab, j);
+            write(fd, ab, PS);
+        }
+        MPOOL *mp = mpool_open(NULL, fd, PS, s_a[i].cMax);
+        g_uRand = 0x2545f491u + i;
+        for (j = 0; j < s_a[i].cOps && fOk; j++) {
+            unsigned r = rnd();
+            if (r % 50 == 0 && cPages < sizeof(s_auModel) / sizeof(s_auModel[0])) {
+                pgno_t pg;
+                char *p = mpool_new(mp, &pg);
+                fOk = CHECK(p != NULL) && CHECK_EQ(pg, cPages);
+                if (fOk) {
+                    s_auModel[cPages++] = j << 12 | 0xabc;
+                    stamp(p, j << 12 | 0xabc);
+                    mpool_put(mp, p, MPOOL_DIRTY);
+                }
+                continue;
+            }
+            pgno_t pg = (r >> 8) % cPages;
+            char *p = mpool_get(mp, pg, 0);
+            fOk = CHECK(p != NULL) && CHECK_EQ(stampOf(p), s_auModel[pg]);
+            if (fOk && r & 0x10) {
+                s_auModel[pg] = j << 12 | pg;
+                stamp(p, s_auModel[pg]);
+            }
+            if (p)
+                mpool_put(mp, p, r & 0x10 ? MPOOL_DIRTY : 0);
+        }
+        if (!fOk)
+            test_write("    in the cache row\n");
+        CHECK_EQ(mpool_sync(mp), 0);
+        for (j = 0; j < cPages; j++)
+            if (!CHECK(pread(fd, ab, PS, (off_t)j * PS) == PS && stampOf(ab) == s_auModel[j]))
+                break;
+        mpool_close(mp);
+        close(fd);
+    }
+
+    /* With every page pinned the cache grows past its size; afterwards
+       each page is found where it is. */
+    {
+        static char *s_ap[300];
+        int fd = fileOf("db_mpool.dat", 300 * PS);
+        MPOOL *mp = mpool_open(NULL, fd, PS, 4);
+        for (j = 0; j < 300; j++)
+            s_ap[j] = mpool_get(mp, j, 0);
+        CHECK_EQ(mp->curcache, 300);
+        for (j = 0; j < 300; j++)
+            mpool_put(mp, s_ap[j], 0);
+        for (j = 0; j < 300; j++) {
+            char *p = mpool_get(mp, 299 - j, 0);
+            if (!CHECK(p == s_ap[299 - j]))
+                break;
+            mpool_put(mp, p, 0);
+        }
+        CHECK_EQ(mp->curcache, 300);
+        mpool_close(mp);
+        close(fd);
+    }
+}
+
 static void childGetTwice(void)
 {
     int fd = fileOf("db_mpool_child.dat", 4 * PS);
@@ -181,6 +283,7 @@ int main(int argc, char **argv)
     opening();
     growthAndReuse();
     filters();
+    manyPages();
     pinAborts(argv[0]);
     unlink("db_mpool.dat");
     return test_done();
