@@ -183,6 +183,15 @@ int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo
     return 0;
 }
 
+int fileStatNative(const char *pszPath, struct stat *pStat, char *pszNative)
+{
+    FileInfo fi;
+    UnixAnswer answer;
+    VolumeHold hold;
+    int rc = resolveWithInfo(pszPath, kfResolveFollow, pszNative, nullptr, &fi, &hold, &answer);
+    return rc ? rc : nativeFileStat(pszNative, pStat, &fi, &answer);
+}
+
 }  // namespace fs
 
 extern "C" {
@@ -195,11 +204,7 @@ int __libc_back_fsNativeFileStat(const char *pszNativePath, struct stat *pStat)
 int __libc_Back_fsFileStat(const char *pszPath, struct stat *pStat)
 {
     char szNative[260];
-    FileInfo fi;
-    UnixAnswer answer;
-    VolumeHold hold;
-    int rc = resolveWithInfo(pszPath, kfResolveFollow, szNative, nullptr, &fi, &hold, &answer);
-    return rc ? rc : nativeFileStat(szNative, pStat, &fi, &answer);
+    return fileStatNative(pszPath, pStat, szNative);
 }
 
 int __libc_Back_fsSymlinkStat(const char *pszPath, struct stat *pStat)

@@ -99,6 +99,9 @@ void statOfInfo(const char *pszNativePath, const FileInfo &fi, struct stat *pSta
 // numbers are the path's (__libc_back_fsPathCalcInodeAndDev of it).
 int nativeFileStat(const char *pszNativePath, struct stat *pStat, const FileInfo *pInfo,
                    const UnixAnswer *pUnix = nullptr, bool *pfPathNumbers = nullptr);
+// stat's back end (local times), with the native path the name resolved
+// to (260 bytes).
+int fileStatNative(const char *pszPath, struct stat *pStat, char *pszNative);
 
 }  // namespace fs
 

@@ -124,7 +124,7 @@ public:
 
     // The entries into the list; false when memory ran out (errno ENOMEM,
     // the list freed).  *pfNone: the search found nothing.
-    bool read(const char *pszPattern, struct _dircontents **ppHead, bool *pfNone);
+    bool read(const char *pszPattern, const char *pszNativeDir, struct _dircontents **ppHead, bool *pfNone);
 
 private:
     int readUnixFirst(struct _dircontents **ppHead, bool *pfNone);
@@ -354,11 +354,19 @@ int DirReader::readUnixFirst(struct _dircontents **ppHead, bool *pfNone)
     return rc;
 }
 
-bool DirReader::read(const char *pszPattern, struct _dircontents **ppHead, bool *pfNone)
+bool DirReader::read(const char *pszPattern, const char *pszNativeDir, struct _dircontents **ppHead, bool *pfNone)
 {
     *ppHead = nullptr;
     *pfNone = true;
-    if (__libc_back_fsResolve(pszPattern, 0, m_szNative, nullptr) != 0)
+    if (pszNativeDir) {
+        size_t cch = strlen(pszNativeDir);
+        if (cch + 5 > sizeof(m_szNative))
+            return true;
+        memcpy(m_szNative, pszNativeDir, cch);
+        if (cch && !fs::isSep(m_szNative[cch - 1]))
+            m_szNative[cch++] = '/';
+        memcpy(m_szNative + cch, "*.*", 4);
+    } else if (__libc_back_fsResolve(pszPattern, 0, m_szNative, nullptr) != 0)
         return true;
     m_cchDir = findDirLength(m_szNative);
     if (m_fStats) {
@@ -415,6 +423,20 @@ bool DirReader::read(const char *pszPattern, struct _dircontents **ppHead, bool 
     return true;
 }
 
+// Whether a rewrite rule ends in a component of the path.
+bool anyComponentRewritten(const char *pszPath)
+{
+    for (const char *psz = pszPath; *psz;) {
+        if (!fs::isSep(*psz) && fs::rewriteNamed(psz))
+            return true;
+        while (*psz && !fs::isSep(*psz))
+            psz++;
+        while (fs::isSep(*psz))
+            psz++;
+    }
+    return false;
+}
+
 DIR *openDir(const char *pszName, bool fStats)
 {
     KeepErrno errnoKept;
@@ -434,8 +456,15 @@ DIR *openDir(const char *pszName, bool fStats)
     if (fAddedDot)
         memcpy(szPath + cch, ".", 2);
     struct stat st;
-    if (stat(szPath, &st) != 0)
+    char szNative[260];
+    if (fs::frontEnd(fs::fileStatNative(szPath, &st, szNative)) != 0)
         return nullptr;
+    // The directory stat found is the one the pattern names, as resolving
+    // the pattern would make it (one resolution fewer), unless that may
+    // differ: the no-Unix mode's separators, a rewrite rule ending in one
+    // of the name's components, devices and pipes.
+    bool fNativeDir = !__libc_gfNoUnix && !fs::isDevicePath(szNative) && !fs::isPipePath(szNative)
+                      && !anyComponentRewritten(szPath);
     if (!S_ISDIR(st.st_mode)) {
         *_errno() = ENOTDIR;
         return nullptr;
@@ -452,7 +481,7 @@ DIR *openDir(const char *pszName, bool fStats)
     memcpy(szPath + cchBase, "*.*", 4);
 
     bool fNone;
-    if (!DirReader(pszName, fStats).read(szPath, &pDir->dd_contents, &fNone)) {
+    if (!DirReader(pszName, fStats).read(szPath, fNativeDir ? szNative : nullptr, &pDir->dd_contents, &fNone)) {
         _std_free(pDir);
         return nullptr;
     }

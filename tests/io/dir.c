@@ -417,6 +417,43 @@ static void stream_against_search(void)
     }
 }
 
+/* A directory whose name a rewrite rule takes elsewhere: its stream holds
+   what a search of its pattern finds, named as given or by its path. */
+static void stream_of_rewritten_name(void)
+{
+    static const char *const s_apszNames[] = {"J:/ruled/dir", "/ruled/dir"};
+    __LIBC_PATHREWRITE rule = {__LIBC_PRW_FILE | __LIBC_PRW_CASE_SENSITIVE, "/ruled/dir", 10, "J:/ruled/other", 14,
+                               0, 0, 0};
+    CHECK_EQ(mkdir("J:/ruled", 0777) | mkdir("J:/ruled/dir", 0777) | mkdir("J:/ruled/other", 0777), 0);
+    touch("J:/ruled/dir/mine");
+    touch("J:/ruled/other/theirs");
+    touch("J:/ruled/other/more");
+    CHECK_EQ(__libc_PathRewriteAdd(&rule, 1), 0);
+    for (unsigned i = 0; i < sizeof(s_apszNames) / sizeof(s_apszNames[0]); i++) {
+        char szPattern[64];
+        strcpy(szPattern, s_apszNames[i]);
+        strcat(szPattern, "/*.*");
+        struct _find find;
+        int rc = __findfirst(szPattern, 0x16, &find), fOk = 1;
+        DIR *pDir = opendir(s_apszNames[i]);
+        if (!CHECK(pDir != 0))
+            continue;
+        for (; rc == 0; rc = __findnext(&find)) {
+            struct dirent *pEnt = readdir(pDir);
+            if (!CHECK(pEnt != 0)) {
+                fOk = 0;
+                break;
+            }
+            fOk &= CHECK_STR(pEnt->d_name, find.szName);
+        }
+        fOk &= CHECK(readdir(pDir) == 0);
+        closedir(pDir);
+        if (!fOk)
+            test_write("    in the stream of "), test_write(s_apszNames[i]), test_write("\n");
+    }
+    CHECK_EQ(__libc_PathRewriteRemove(&rule, 1), 0);
+}
+
 /* fts takes its entries' stat records from the directory read: each must be, byte for byte, what
    lstat gives for the entry (stat in a logical walk, lstat for a dangling link), on every kind of
    drive (the directories above among them), from absolute, relative and wrong-case roots, changing
@@ -507,6 +544,7 @@ int main(void)
     scans();
     searches();
     stream_against_search();
+    stream_of_rewritten_name();
     walk_against_stat();
     return test_done();
 }
