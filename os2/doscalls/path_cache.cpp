@@ -319,12 +319,27 @@ namespace {
 
 struct LastName {
     size_t   cchName;               // 0: none kept
+    size_t   cchOs2;                // n.szOs2's length
     unsigned iDrive;
     uint32_t uDriveGen;
     char     szName[kCchMaxPath];
     Name     n;
 };
 LastName g_last;
+
+// The name in the stored case it resolved to, either separator: its caller
+// found the stored names with a query of them and opens by them now.
+bool isStoredName(const char *pszName, size_t cchName)
+{
+    if (g_last.cchOs2 != cchName)
+        return false;
+    for (size_t i = 0; i < cchName; i++) {
+        char ch = pszName[i], chStored = g_last.n.szOs2[i];
+        if (ch != chStored && !(chStored == '\\' && ch == '/'))
+            return false;
+    }
+    return true;
+}
 
 // What resolve makes of an existing file's name (no pattern, no directory
 // known beside it).
@@ -348,8 +363,9 @@ void copyName(Name &to, const Name &from)
 bool lastNameGet(const char *pszName, size_t cchName, unsigned iDrive, Name &n, bool fDrain, bool *pfDrained)
 {
     MutexGuard guard(&g_mtxNames);
-    if (g_last.cchName != cchName || g_last.iDrive != iDrive || g_last.uDriveGen != knobs().uDriveGen
-        || memcmp(g_last.szName, pszName, cchName) != 0)
+    if (!g_last.cchName || g_last.iDrive != iDrive || g_last.uDriveGen != knobs().uDriveGen
+        || ((g_last.cchName != cchName || memcmp(g_last.szName, pszName, cchName) != 0)
+            && !isStoredName(pszName, cchName)))
         return false;
     if (fDrain) {
         notifyDrainLocked();
@@ -373,6 +389,7 @@ void lastNamePut(const char *pszName, size_t cchName, unsigned iDrive, const Nam
     g_last.iDrive = iDrive;
     g_last.uDriveGen = knobs().uDriveGen;
     copyName(g_last.n, n);
+    g_last.cchOs2 = strlen(n.szOs2);
 }
 
 void pathCachePut(const char *pszKey, size_t cchKey, const char *pszStored, const struct statx *pstx,
