@@ -25,8 +25,10 @@ bool atEnd(int fh)
 
 // The look-ahead byte and then the handle's bytes: the count delivered, or
 // a negated errno.  A failure after the look-ahead byte was delivered
-// shows on the next call: that byte is already the caller's.
-int readWithLookAhead(__LIBC_PFILEHANDLE pFH, int fh, unsigned char *pb, __SIZE_TYPE__ cb)
+// shows on the next call: that byte is already the caller's.  Inlined, as
+// the seek is (seek.cpp): one call level less between a transfer and its
+// caller.
+[[gnu::always_inline]] inline int readWithLookAhead(__LIBC_PFILEHANDLE pFH, int fh, unsigned char *pb, __SIZE_TYPE__ cb)
 {
     int cbGot = 0;
     if (cb && pFH->iLookAhead != -1) {

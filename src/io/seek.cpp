@@ -20,18 +20,31 @@ bool viewLags(const __LIBC_FILEHANDLE *pFH)
     return pFH->iLookAhead != -1 || (pFH->fFlags & __LIBC_FH_CTRLZ);
 }
 
-long long seekHandle(int fh, long long off, int iMethod)
+// The new position comes back in a local of the stack, as the safe
+// wrappers would have it, so the service is called directly, and inlined:
+// the access methods seek before every page, and each call level costs,
+// the more so after a host call, which leaves the processor's return
+// predictions empty.
+[[gnu::always_inline]] inline long long seekHandle(int fh, long long off, int iMethod)
 {
     if (__libc_gfHaveLFS) {
         LONGLONG offNew = 0;
-        APIRET rc = SafeDosSetFilePtrL(HFILE(fh), off, ULONG(iMethod), &offNew);
+        APIRET rc = DosSetFilePtrL(HFILE(fh), off, ULONG(iMethod), &offNew);
         return rc ? -(long long)__libc_native2errno(rc) : offNew;
     }
     if (off < -0x80000000LL || off > 0x7fffffffLL)
         return -EOVERFLOW;
     ULONG offNew = 0;
-    APIRET rc = SafeDosSetFilePtr(HFILE(fh), LONG(off), ULONG(iMethod), &offNew);
+    APIRET rc = DosSetFilePtr(HFILE(fh), LONG(off), ULONG(iMethod), &offNew);
     return rc ? -(long long)__libc_native2errno(rc) : (long long)offNew;
+}
+
+// The seek of a record held; the caller has checked the method.
+[[gnu::always_inline]] inline long long seekRecord(const __LIBC_FILEHANDLE *pFH, int fh, long long off, int iMethod)
+{
+    if (pFH->pOps)
+        return -EOPNOTSUPP;
+    return seekHandle(fh, off, iMethod);
 }
 
 APIRET setSize(int fh, long long cb)
@@ -92,9 +105,7 @@ long long __libc_Back_ioSeek(int fh, long long off, int iMethod)
     __LIBC_PFILEHANDLE pFH;
     if (int rc = __libc_FHEx(fh, &pFH))
         return rc;
-    if (pFH->pOps)
-        return -EOPNOTSUPP;
-    return seekHandle(fh, off, iMethod);
+    return seekRecord(pFH, fh, off, iMethod);
 }
 
 int __libc_Back_ioFileSizeSet(int fh, long long cbFile, int fZero)
@@ -133,12 +144,16 @@ off_t _std_lseek(int fh, off_t off, int iMethod)
     Use use(fh);
     if (use.rc)
         return setErrno(-use.rc);
+    if (iMethod < 0 || iMethod > 2)
+        return setErrno(EINVAL);
     if (iMethod == SEEK_CUR && viewLags(use.pFH))
         off--;
-    long long offNew = __libc_Back_ioSeek(fh, off, iMethod);
+    long long offNew = seekRecord(use.pFH, fh, off, iMethod);
     if (offNew < 0)
         return setErrno(int(-offNew));
-    clearBits(use.pFH, __LIBC_FH_CTRLZ);
+    // The flag is seldom set: a plain look spares a locked operation.
+    if (use->fFlags & __LIBC_FH_CTRLZ)
+        clearBits(use.pFH, __LIBC_FH_CTRLZ);
     use->iLookAhead = -1;
     return offNew;
 }

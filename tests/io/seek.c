@@ -1,4 +1,4 @@
-/* Positions and sizes: chsize and ftruncate with zeros also where the volume leaves new space
+/* Positions and sizes: lseek's refusals and their order, chsize and ftruncate with zeros also where the volume leaves new space
    unzeroed, truncate in binary, eof and filelength, the 2 GB limit without the large-file calls;
    fstat and the descriptor forms of the file-system calls; access, eaccess and __chmod. */
 #include <fcntl.h>
@@ -44,6 +44,47 @@ static void sizes(const char *pszPath)
     CHECK_EQ(errno, EACCES);
     CHECK_EQ(chsize(fd, 3), 0);                 /* the size it has: nothing to do */
     close(fd);
+}
+
+/* lseek's refusals: the descriptor is checked first, then the method, then
+   the kind (a directory has no position, a pipe none the handle can move);
+   a refused seek leaves the position and a held-back byte as they were. */
+static void seekRefusals(void)
+{
+    char ab[4];
+    int afd[2], fdDir, fd = open("J:/seek-refused", O_RDWR | O_CREAT | O_TRUNC | O_TEXT, 0644);
+    if (!CHECK(fd >= 0))
+        return;
+    CHECK_EQ(write(fd, "ab\r", 3), 3);
+    CHECK_EQ(pipe(afd), 0);
+    CHECK_EQ(mkdir("J:/seek-dir", 0777), 0);
+    fdDir = open("J:/seek-dir", O_RDONLY);
+    static const struct {
+        int iFd;                                /* 0 file, 1 pipe, 2 directory, 3 no descriptor */
+        long long off;
+        int iMethod, iErrNo;
+    } s_a[] = {
+        {0, 0, -1, EINVAL}, {0, 0, 3, EINVAL}, {0, -1, SEEK_SET, EINVAL}, {0, -4, SEEK_CUR, EINVAL},
+        {1, 0, SEEK_SET, ESPIPE}, {1, 0, 3, EINVAL}, {2, 0, SEEK_SET, EOPNOTSUPP}, {2, 0, 3, EINVAL},
+        {3, 0, SEEK_SET, EBADF}, {3, 0, 3, EBADF},
+    };
+    unsigned i;
+    CHECK_EQ(lseek(fd, 0, SEEK_SET), 0);
+    CHECK_EQ(read(fd, ab, 3), 2);               /* the CR is held back */
+    for (i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++) {
+        int iFd = s_a[i].iFd == 0 ? fd : s_a[i].iFd == 1 ? afd[0] : s_a[i].iFd == 2 ? fdDir : 77;
+        errno = 0;
+        if (!CHECK_EQ(lseek(iFd, s_a[i].off, s_a[i].iMethod), -1) | !CHECK_EQ(errno, s_a[i].iErrNo))
+            test_write("    in the refusal row\n");
+    }
+    CHECK_EQ(tell(fd), 2);
+    CHECK_EQ(__libc_FH(fd)->iLookAhead, '\r');
+    close(fd);
+    close(fdDir);
+    close(afd[0]);
+    close(afd[1]);
+    rmdir("J:/seek-dir");
+    unlink("J:/seek-refused");
 }
 
 static void truncating(void)
@@ -201,6 +242,7 @@ int main(void)
     }
     sizes("J:/seek-jfs");
     sizes("R:/seek-ramfs");
+    seekRefusals();
     truncating();
     streams_and_sync();
     status();
