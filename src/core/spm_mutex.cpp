@@ -199,7 +199,11 @@ int init()
     __LIBC_PSPMPROCESS pSelf = registerSelf(int(pPib->pib_ulpid), int(pPib->pib_ulppid), int(pLis->sgCurrent));
     if (pSelf) {
         pSelf->cSPMOpens++;
-        postNotify();
+        // The one who waits for this is a parent that left a package
+        // (__libc_spmWaitForChildToBecomeAlive); while it is still here no
+        // such wait can end, and taking it (or ending) posts then.
+        if (!pSelf->pInherit && !pSelf->pInheritLocked)
+            postNotify();
     }
     DosExitList(EXLST_ADD | (0x98 << 8), exitList);
     return 0;
