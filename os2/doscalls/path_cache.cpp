@@ -511,7 +511,8 @@ bool dirNamesEach(const char *pszHostDir, const struct statx &stxDir,
     DirNames *pd = dirCurrent(pszHostDir, stxDir, true);
     if (!pd)
         return false;
-    *pRef = DirRef{unsigned(pd - &g_aDirs[0][0]), pd->uGen};
+    size_t offSlot = reinterpret_cast<uintptr_t>(pd) - reinterpret_cast<uintptr_t>(g_aDirs);
+    *pRef = DirRef{unsigned(offSlot / sizeof(DirNames)), pd->uGen};
     for (unsigned i = 0; i < pd->cNames; i++)
         if (!pfnName(pv, pd->papsz[i], i))
             return false;
@@ -526,7 +527,7 @@ DirNames *dirOfRef(const DirRef &ref, unsigned iName)
 {
     if (!ref.uGen || ref.iSlot >= kDirSets * kDirWays)
         return nullptr;
-    DirNames *pd = &g_aDirs[0][0] + ref.iSlot;
+    DirNames *pd = &g_aDirs[ref.iSlot / kDirWays][ref.iSlot % kDirWays];
     return pd->fUsed && pd->uGen == ref.uGen && iName < pd->cNames ? pd : nullptr;
 }
 
