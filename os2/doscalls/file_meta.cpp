@@ -305,7 +305,11 @@ void timeToOs2(int64_t sUtc, FDATE &date, FTIME &time)
         s = k1980;
     if (s >= k2108)
         s = k2108 - 2;
-    uint32_t uDay = uint32_t(uint64_t(s) / 86400), uSecond = uint32_t(uint64_t(s) - uint64_t(uDay) * 86400);
+    // (counted from 1980, a whole number of days, the seconds fit 32 bits: no
+    // 64-bit division for each of an entry's dates)
+    static_assert(k1980 % 86400 == 0 && k2108 - k1980 <= UINT32_MAX);
+    uint32_t uSince = uint32_t(s - k1980);
+    uint32_t uDay = uSince / 86400 + uint32_t(k1980 / 86400), uSecond = uSince % 86400;
     time.hours = USHORT(uSecond / 3600);
     time.minutes = USHORT(uSecond / 60 % 60);
     time.twosecs = USHORT(uSecond % 60 / 2);
