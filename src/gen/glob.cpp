@@ -279,7 +279,9 @@ int statOf(const Glob &g, const char *psz, struct stat *pst)
 // What a directory read already knows of the entry the path ends in.
 enum class Known { Nothing, Exists, Directory };
 
-int walk(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat, Known known = Known::Nothing);
+// pszText: the path's text when the caller has it at hand.
+int walk(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat, Known known = Known::Nothing,
+         const char *pszText = nullptr);
 
 // Reads the directory pPath names and goes on with every entry that the
 // component [pat, patEnd) matches.
@@ -301,6 +303,12 @@ int readDirectory(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat, const C
     // Names starting with a dot only for a component starting with one.
     const bool fDotOk = valueOf(*pat) == '.' && !(*pat & kMeta);
     const Char *pPathLimit = pPath + kMaxPath;
+    // The last component's paths as text: the directory's text and the
+    // name, when a byte is its character (what converting them back makes).
+    const bool fText = !*patEnd && bytesAreChars();
+    const size_t cchDir = strlen(achDir);
+    char achPath[kMaxText];
+    memcpy(achPath, achDir, cchDir);
     int rc = 0;
     while (struct dirent *pEnt = fAlt ? pglob->gl_readdir(pvDir) : readdir(static_cast<DIR *>(pvDir))) {
         if (pEnt->d_name[0] == '.' && !fDotOk)
@@ -319,7 +327,15 @@ int readDirectory(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat, const C
         if (!fAlt)
             known = pEnt->d_type == DT_DIR ? Known::Directory
                   : pEnt->d_type == DT_REG ? Known::Exists : Known::Nothing;
-        if ((rc = walk(g, pPath, pNameEnd, patEnd, known)) != 0)
+        const char *pszText = nullptr;
+        if (fText) {
+            size_t cchName = strlen(pEnt->d_name);
+            if (cchDir + cchName < sizeof(achPath)) {
+                memcpy(achPath + cchDir, pEnt->d_name, cchName + 1);
+                pszText = achPath;
+            }
+        }
+        if ((rc = walk(g, pPath, pNameEnd, patEnd, known, pszText)) != 0)
             break;
     }
     if (fAlt)
@@ -331,16 +347,17 @@ int readDirectory(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat, const C
 
 // Components without wildcards are copied; the first one with them is
 // read from its directory.  At the end of the pattern the path must exist.
-int walk(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat, Known known)
+int walk(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat, Known known, const char *pszText)
 {
     Char *const pPathLimit = pPath + kMaxPath - 1;
     for (;;) {
         if (!*pat) {
-            char ach[kMaxText];
+            char achOwn[kMaxText];
             struct stat st;
             *pPathEnd = 0;
-            if (!toText(pPath, ach, sizeof(ach)))
+            if (!pszText && !toText(pPath, achOwn, sizeof(achOwn)))
                 return GLOB_ABORTED;
+            const char *ach = pszText ? pszText : achOwn;
             const bool fMark = (g.pglob->gl_flags & GLOB_MARK) && pPathEnd > pPath && !plain(pPathEnd[-1], '/');
             bool fDir = known == Known::Directory;
             if (known == Known::Nothing) {
