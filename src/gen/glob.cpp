@@ -72,6 +72,16 @@ int toChars(const char *psz, size_t cbText, bool fEscape, bool fLenient, Char kM
 {
     mbstate_t st = {};
     const bool fBytes = bytesAreChars();
+    if (fBytes && !fEscape && fLenient) {
+        // (each byte is its character, a directory's names take this way)
+        if (size_t(pOutEnd - pOut) <= cbText)
+            return GLOB_ABORTED;
+        for (size_t i = 0; i < cbText; i++)
+            pOut[i] = Char(uint8_t(psz[i])) | kMark;
+        pOut[cbText] = 0;
+        *ppEnd = pOut + cbText;
+        return 0;
+    }
     const char *pchEnd = psz + cbText;
     while (psz < pchEnd) {
         Char mark = kMark;

@@ -1,8 +1,8 @@
 /* glob over a fixture tree against the host's C library: wildcards, sets, hidden names, GLOB_MARK (also through
    links), GLOB_NOCHECK, GLOB_NOMAGIC, GLOB_BRACE, GLOB_DOOFFS, GLOB_APPEND, GLOB_NOSORT (sorted here), GLOB_TILDE
-   with HOME, and the results of patterns that match nothing.  Left to the table test, where this library's rules
-   differ: GLOB_NOCHECK for each alternative of a brace, a '[' without ']' under GLOB_NOMAGIC, GLOB_MARK on a path
-   that ends in a slash. */
+   with HOME, a name with a byte above 127 (the C locale's character of it), and the results of patterns that
+   match nothing.  Left to the table test, where this library's rules differ: GLOB_NOCHECK for each alternative
+   of a brace, a '[' without ']' under GLOB_NOMAGIC, GLOB_MARK on a path that ends in a slash. */
 #include <glob.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,7 +14,7 @@
 static const char *const g_apszTree[] = {
     "a.c", "b.c", "ab.h", "abc", ".hidden", ".h.c", "sub/", "sub/x.c", "sub/y.h", "sub/.z", "sub/deep/", "sub/deep/q.c",
     "other/", "other/x.c", "other/abc/", "lnk>sub", "lnkf>a.c", "dangling>nothere", "[x]", "x", "x-y", "m1", "m2",
-    "m3", "n10", NULL,
+    "m3", "n10", "caf\xe9", NULL,
 };
 
 static int cmp(const void *pv1, const void *pv2)
@@ -59,6 +59,7 @@ int main(void)
         ROOT "/*/*.c", ROOT "/sub/*", ROOT "/*/deep/*", ROOT "/s*/d*/*", ROOT "/l*", ROOT "/x*", ROOT "/\\[x]",
         ROOT "/[[]x]", ROOT "/m[0-9]", ROOT "/*[0-9]*", ROOT "/nothing*", ROOT "/abc", ROOT "/nothing",
         ROOT "/*/", ROOT "/sub/deep", ROOT "//sub///x.c", ROOT "/*/*/*", ROOT "/**/q.c", ROOT "/a*c",
+        ROOT "/caf?", ROOT "/*\xe9", ROOT "/[a-z]a[!x]\xe9",
     };
     static const int s_afFlags[] = {0, GLOB_MARK, GLOB_NOCHECK, GLOB_NOMAGIC, GLOB_NOSORT, GLOB_DOOFFS, GLOB_NOESCAPE};
     unsigned i, k;
