@@ -69,14 +69,12 @@ static int visit(const char *pszPath, const struct stat *pst, int fFlag, struct 
     return 0;
 }
 
-/* The tree: d00 to d99, each with file00.txt to file99.txt. */
+/* The tree below the (empty) root: d00 to d99, each with file00.txt to
+   file99.txt. */
 static int makeTree(const char *pszRoot)
 {
     char ach[300];
     int i, k;
-    tree_remove(pszRoot);
-    if (mkdir(pszRoot, 0777) != 0)
-        return -1;
     for (i = 0; i < 100; i++) {
         size_t cch;
         strcpy(ach, pszRoot);
@@ -100,17 +98,16 @@ static int makeTree(const char *pszRoot)
 
 int main(void)
 {
-    char achRoot[64] = "/tmp/timebench_", achStart[260];
-    unsigned u = (unsigned)getpid();
+    /* A name of its own: two runs at once (of this library and the host's,
+       or of two builds) must not share a tree. */
+    char achRoot[64] = "/tmp/timebench_XXXXXX", achStart[260];
     glob_t g;
     double t0;
     int rc = 0;
     benchStrftime("strftime_ctime", "%a %b %e %H:%M:%S %Y");
     benchStrftime("strftime_date", "%Y-%m-%d");
     benchFnmatch();
-    for (size_t cch = strlen(achRoot); u; u /= 10)
-        achRoot[cch++] = (char)('0' + u % 10);
-    if (!getcwd(achStart, sizeof(achStart)) || makeTree(achRoot) != 0 || chdir(achRoot) != 0)
+    if (!getcwd(achStart, sizeof(achStart)) || !mkdtemp(achRoot) || makeTree(achRoot) != 0 || chdir(achRoot) != 0)
         return 1;
     /* The second of two runs: the first one meets the tree the way a fresh
        process does, the second the way a program walking it again does. */
