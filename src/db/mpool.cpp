@@ -236,10 +236,18 @@ void *getPage(MPOOL *mp, pgno_t pgno, bool fRefusePinned)
             errno = EFTYPE;
             return nullptr;
         }
-        hashUnlink(mp, b);
-        lruUnlink(mp, b);
-        hashInsertHead(mp, b);
-        lruAppend(mp, b);
+        // A page already in front stays: taking it out and putting it
+        // back would write its neighbours' headers, each in a block of its
+        // own, for the same order (the root is at its chain's head on every
+        // lookup).
+        if (mp->hqh[HASHKEY(pgno)].cqh_first != b) {
+            hashUnlink(mp, b);
+            hashInsertHead(mp, b);
+        }
+        if (mp->lqh.cqh_last != b) {
+            lruUnlink(mp, b);
+            lruAppend(mp, b);
+        }
         b->flags |= MPOOL_PINNED;
         return b->page;
     }

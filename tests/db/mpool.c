@@ -1,6 +1,7 @@
 /* The page cache: opening, page numbers, pinning and its aborts, growth when
-   every page is pinned, LRU reuse with write-back, the filters, and many
-   pages through caches of several sizes against a model. */
+   every page is pinned, LRU reuse with write-back, the filters, many pages
+   through caches of several sizes against a model, and the order a hit
+   leaves the record's lists in. */
 #include <errno.h>
 #include <fcntl.h>
 #include <mpool.h>
@@ -235,6 +236,47 @@ static void manyPages(void)
     }
 }
 
+/* The record's lists as a hit leaves them: the page at the head of its hash
+   chain and at the recent end of the LRU queue, the links both ways intact.
+   Pages 1, 129 and 257 share chain 0. */
+static int listsAre(MPOOL *mp, const pgno_t *pgChain, const pgno_t *pgLru)
+{
+    BKT *b, *bPrev = NULL;
+    int i = 0, fOk = 1;
+    for (b = mp->hqh[0].cqh_first; b; bPrev = b, b = b->hq.cqe_next, i++)
+        fOk &= i < 3 && b->pgno == pgChain[i] && b->hq.cqe_prev == bPrev;
+    fOk &= i == 3 && mp->hqh[0].cqh_last == bPrev;
+    for (i = 0, bPrev = NULL, b = mp->lqh.cqh_first; b; bPrev = b, b = b->q.cqe_next, i++)
+        fOk &= i < 3 && b->pgno == pgLru[i] && b->q.cqe_prev == bPrev;
+    return fOk && i == 3 && mp->lqh.cqh_last == bPrev;
+}
+
+static void hitOrder(void)
+{
+    static const struct {
+        pgno_t pgHit, apgChain[3], apgLru[3];
+    } s_a[] = {
+        {257, {257, 129, 1}, {1, 129, 257}},    /* at both fronts already */
+        {1, {1, 257, 129}, {129, 257, 1}},
+        {1, {1, 257, 129}, {129, 257, 1}},
+        {129, {129, 1, 257}, {257, 1, 129}},
+        {257, {257, 129, 1}, {1, 129, 257}},
+    };
+    static const pgno_t s_apgFirst[] = {1, 129, 257};
+    int fd = fileOf("db_mpool.dat", 300 * PS);
+    MPOOL *mp = mpool_open(NULL, fd, PS, 8);
+    unsigned i;
+    for (i = 0; i < 3; i++)
+        mpool_put(mp, mpool_get(mp, s_apgFirst[i], 0), 0);
+    for (i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++) {
+        mpool_put(mp, mpool_get(mp, s_a[i].pgHit, 0), 0);
+        if (!CHECK(listsAre(mp, s_a[i].apgChain, s_a[i].apgLru)))
+            test_write("    in the hit row\n");
+    }
+    mpool_close(mp);
+    close(fd);
+}
+
 static void childGetTwice(void)
 {
     int fd = fileOf("db_mpool_child.dat", 4 * PS);
@@ -284,6 +326,7 @@ int main(int argc, char **argv)
     growthAndReuse();
     filters();
     manyPages();
+    hitOrder();
     pinAborts(argv[0]);
     unlink("db_mpool.dat");
     return test_done();
