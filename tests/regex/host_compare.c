@@ -40,12 +40,15 @@ static void out_regs(const regmatch_t *m, int n)
     }
 }
 
-static const struct {
+/* A pattern with its flags, and a subject searched with its own. */
+struct posix_row {
     int cflags;
     const char *pattern;
     const char *subject;
     int eflags;
-} posix_rows[] = {
+};
+
+static const struct posix_row posix_rows[] = {
     /* leftmost, then longest; alternatives and repetitions */
     {E, "a*", "baaa", 0},
     {E, "(a|ab)(c|bcd)(d*)", "abcd", 0},
@@ -317,12 +320,7 @@ static void gnu_calls(void)
    with, and to line starts for patterns anchored there. */
 static void every_match_rows(void)
 {
-    static const struct {
-        int cflags;
-        const char *pattern;
-        const char *subject;
-        int eflags;
-    } rows[] = {
+    static const struct posix_row rows[] = {
         {E | N, "^[A-Z][a-z]+:", "Ab: x\nCd: Ef: \nxGh:\n\nIj:", 0},
         {E | N, "^[A-Z][a-z]+:", "Ab: x\nCd: Ef: \nxGh:\n\nIj:", REG_NOTBOL},
         {E | N, "^a", "a\nba\n\na\naa", 0},
