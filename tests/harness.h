@@ -25,6 +25,20 @@ static void test_write(const char *psz)
     DosWrite(2, (PVOID)psz, cch, &cb);
 }
 
+/* The decimal digits of u at psz, with a terminating NUL: its place. */
+static char *test_num_text(char *psz, unsigned long u)
+{
+    char sz[12];
+    int i = 0;
+    do
+        sz[i++] = (char)('0' + u % 10);
+    while (u /= 10);
+    while (i)
+        *psz++ = sz[--i];
+    *psz = '\0';
+    return psz;
+}
+
 static void test_write_num(unsigned long long u, int fSigned, unsigned uBase)
 {
     char sz[32], *p = sz + sizeof(sz) - 1;

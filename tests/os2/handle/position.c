@@ -39,19 +39,6 @@ static int readIs(HFILE hf, ULONG cb, const char *psz)
     return CHECK_EQ(DosRead(hf, ab, cb, &cbRead), NO_ERROR) & CHECK_EQ(cbRead, cch) & CHECK_MEM(ab, psz, cch);
 }
 
-static char *numText(char *psz, ULONG ul)
-{
-    char sz[12];
-    int i = 0;
-    do
-        sz[i++] = (char)('0' + ul % 10);
-    while (ul /= 10);
-    while (i)
-        *psz++ = sz[--i];
-    *psz = '\0';
-    return psz;
-}
-
 static ULONG argNum(void)
 {
     const char *psz = self_arg();
@@ -138,7 +125,7 @@ static void runChild(const char *pszWhat, HFILE hf)
     while (*pszWhat)
         *psz++ = *pszWhat++;
     *psz++ = ' ';
-    numText(psz, hf);
+    test_num_text(psz, hf);
     if (CHECK_EQ(spawn_self(szArg, 0, 0, &res, 0), NO_ERROR))
         CHECK_EQ(res.codeResult, 0);
 }
@@ -153,7 +140,7 @@ static void runHost(HFILE hf, const char *pszExpect)
     ULONG ulAction;
     for (const char *pszFrom = s_szPre; *pszFrom;)
         *psz++ = *pszFrom++;
-    psz = numText(psz, hf);
+    psz = test_num_text(psz, hf);
     *psz++ = '"';
     *psz++ = '\0';
     *psz = '\0';
@@ -289,7 +276,7 @@ static void ends(void)
     CHECK_EQ(DosCreatePipe(&hfRead, &hfWrite, 0), NO_ERROR);
     for (const char *pszFrom = s_szPre; *pszFrom;)
         *psz++ = *pszFrom++;
-    psz = numText(psz, hfRead);
+    psz = test_num_text(psz, hfRead);
     for (const char *pszFrom = s_szPost; *pszFrom;)
         *psz++ = *pszFrom++;
     *psz++ = '\0';
