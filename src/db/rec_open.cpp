@@ -58,13 +58,19 @@ extern "C" {
 
 DB *__rec_open(const char *fname, int flags, int mode, const RECNOINFO *openinfo, int dflags)
 {
+    // What is refused is refused before the file is opened: an open with
+    // O_TRUNC would already have emptied it.
+    if ((openinfo && (openinfo->flags & ~(R_FIXEDLEN | R_NOKEY | R_SNAPSHOT) ||
+                      ((openinfo->flags & R_FIXEDLEN) && openinfo->reclen == 0))) ||
+        (fname && (flags & O_ACCMODE) != O_RDONLY && (flags & O_ACCMODE) != O_RDWR)) {
+        errno = EINVAL;
+        return nullptr;
+    }
     int rfd = -1;
     if (fname && (rfd = open(fname, flags | O_BINARY, mode)) < 0)
         return nullptr;
     DB *dbp;
     if (openinfo) {
-        if (openinfo->flags & ~(R_FIXEDLEN | R_NOKEY | R_SNAPSHOT))
-            return openFailed(nullptr, rfd, nullptr, EINVAL);
         BTREEINFO bi;
         memset(&bi, 0, sizeof(bi));
         bi.cachesize = openinfo->cachesize;
@@ -77,12 +83,14 @@ DB *__rec_open(const char *fname, int flags, int mode, const RECNOINFO *openinfo
         return openFailed(nullptr, rfd, nullptr, errno);
 
     BTREE *t = static_cast<BTREE *>(dbp->internal);
+    // A tree file that exists holds record numbers only if its header says
+    // so; one of keys would be read as records.
+    if (!isSet(t, B_METADIRTY) && !isSet(t, R_RECNO))
+        return openFailed(dbp, rfd, nullptr, EFTYPE);
     if (openinfo) {
         if (openinfo->flags & R_FIXEDLEN) {
             t->flags |= R_FIXLEN;
             t->bt_reclen = openinfo->reclen;
-            if (t->bt_reclen == 0)
-                return openFailed(dbp, rfd, nullptr, EINVAL);
         }
         t->bt_bval = openinfo->bval;
     } else
@@ -99,15 +107,8 @@ DB *__rec_open(const char *fname, int flags, int mode, const RECNOINFO *openinfo
                 return openFailed(dbp, rfd, nullptr, EINVAL);
             t->flags |= R_RDONLY;
         } else {
-            switch (flags & O_ACCMODE) {
-            case O_RDONLY:
+            if ((flags & O_ACCMODE) == O_RDONLY)
                 t->flags |= R_RDONLY;
-                break;
-            case O_RDWR:
-                break;
-            default:
-                return openFailed(dbp, rfd, nullptr, EINVAL);
-            }
             struct stat st;
             if (fstat(rfd, &st) != 0)
                 return openFailed(dbp, rfd, nullptr, errno);

@@ -276,12 +276,22 @@ static void fixedLength(void)
     cb = readFile(sz, sizeof(sz) - 1);
     sz[cb > 0 ? cb : 0] = '\0';
     CHECK_STR(sz, "AAAAxy--CC------zz--");
-    errno = 0;
-    CHECK(openText(O_RDWR, R_FIXEDLEN, 0, 0) == NULL);
-    CHECK_EQ(errno, EINVAL);
-    errno = 0;
-    CHECK(openText(O_RDWR, 0x08, 0, 0) == NULL);
-    CHECK_EQ(errno, EINVAL);
+    /* Refused before the file is opened: O_TRUNC leaves it whole. */
+    static const struct {
+        int fFlags;
+        unsigned long fInfo;
+        size_t reclen;
+    } s_aRefused[] = {
+        {O_RDWR | O_TRUNC, R_FIXEDLEN, 0},
+        {O_RDWR | O_TRUNC, 0x08, 0},
+        {O_WRONLY | O_TRUNC, 0, 0},
+    };
+    for (unsigned i = 0; i < sizeof(s_aRefused) / sizeof(s_aRefused[0]); i++) {
+        errno = 0;
+        CHECK(openText(s_aRefused[i].fFlags, s_aRefused[i].fInfo, s_aRefused[i].reclen, 0) == NULL);
+        CHECK_EQ(errno, EINVAL);
+        CHECK_EQ(readFile(sz, sizeof(sz) - 1), 20);
+    }
 }
 
 /* A read-only file and a pipe take changes that are never written back;
@@ -374,6 +384,18 @@ static void treeFile(void)
     CHECK(ab[0] == 0x62 && ab[1] == 0x31 && ab[2] == 0x05);
     CHECK_EQ(ab[16], 3);
     CHECK_EQ(ab[20] & 0x80, 0x80);
+
+    /* A tree of keys is no tree of records. */
+    db = dbopen(s_szTree, O_RDWR | O_CREAT | O_TRUNC, 0600, DB_BTREE, NULL);
+    if (CHECK(db != NULL)) {
+        k.data = "key";
+        k.size = 3;
+        CHECK_EQ(db->put(db, &k, &d, 0), 0);
+        CHECK_EQ(db->close(db), 0);
+        errno = 0;
+        CHECK(dbopen(FILE_TXT, O_RDWR, 0, DB_RECNO, &ri) == NULL);
+        CHECK_EQ(errno, EFTYPE);
+    }
     unlink(s_szTree);
 }
 
