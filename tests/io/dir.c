@@ -434,7 +434,7 @@ static void stream_of_rewritten_name(void)
         strcpy(szPattern, s_apszNames[i]);
         strcat(szPattern, "/*.*");
         struct _find find;
-        int rc = __findfirst(szPattern, 0x16, &find), fOk = 1;
+        int rc = __findfirst(szPattern, 0x16, &find), fOk = CHECK_EQ(rc, 0), cFiles = 0;
         DIR *pDir = opendir(s_apszNames[i]);
         if (!CHECK(pDir != 0))
             continue;
@@ -445,8 +445,10 @@ static void stream_of_rewritten_name(void)
                 break;
             }
             fOk &= CHECK_STR(pEnt->d_name, find.szName);
+            cFiles += find.szName[0] != '.';
         }
         fOk &= CHECK(readdir(pDir) == 0);
+        fOk &= CHECK(cFiles > 0);
         closedir(pDir);
         if (!fOk)
             test_write("    in the stream of "), test_write(s_apszNames[i]), test_write("\n");

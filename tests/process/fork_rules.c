@@ -754,8 +754,10 @@ static void checkFault(const char *pszSelf)
     }
     remove(szFile);
     CHECK(pidChild > 0);
+    /* The bound only keeps a child that is never killed from hanging the
+       test; a loaded machine may take seconds to end one. */
     unsigned cmsec = 0;
-    while (pidChild > 0 && DosVerifyPidTid((PID)pidChild, 1) == NO_ERROR && cmsec < 5000) {
+    while (pidChild > 0 && DosVerifyPidTid((PID)pidChild, 1) == NO_ERROR && cmsec < 30000) {
         DosSleep(10);
         cmsec += 10;
     }
