@@ -395,6 +395,7 @@ APIRET APIENTRY DosDupHandle(HFILE hFile, PHFILE phfNew)
             return ERROR_TOO_MANY_OPEN_FILES;
         if (*phfNew == hFile)
             return NO_ERROR;
+        posDuplicating(hFile, *phfNew);
         fdNew = dup2(int(hFile), int(*phfNew));
     }
     if (fdNew < 0)

@@ -205,19 +205,27 @@ void posClosing(HFILE hFile)
     }
 }
 
+void posDuplicating(HFILE hOld, HFILE hNew)
+{
+    if (hNew >= kFirstKept || hOld >= HFILE(kLayerFdBase) || !linkOf(hOld))
+        return;
+    MutexGuard guard(&g_mtxPos);
+    if (unsigned iKept = linkOf(hOld)) {
+        MutexGuard guardKept(&slot(iKept).mtx);
+        giveBackLocked(iKept, hOld);
+    }
+}
+
 void posDuplicated(HFILE hOld, HFILE hNew)
 {
-    if (hOld >= HFILE(kLayerFdBase) || hNew >= HFILE(kLayerFdBase) || !linkOf(hOld))
+    if (hOld >= HFILE(kLayerFdBase) || hNew >= HFILE(kLayerFdBase) || hNew < kFirstKept || !linkOf(hOld))
         return;
     MutexGuard guard(&g_mtxPos);
     unsigned iKept = linkOf(hOld);
     if (!iKept)
         return;
     MutexGuard guardKept(&slot(iKept).mtx);
-    if (hNew < kFirstKept)
-        giveBackLocked(iKept, hOld);
-    else
-        linkLocked(hNew, iKept);
+    linkLocked(hNew, iKept);
 }
 
 PositionsShared::PositionsShared()

@@ -45,6 +45,10 @@ void posOpened(HFILE hFile, unsigned uGeneration);
 // The handle is closed, or a new handle shares its open file (DosDupHandle).
 void posClosing(HFILE hFile);
 void posDuplicated(HFILE hOld, HFILE hNew);
+// Before hNew becomes a duplicate of hOld: a standard handle, which the
+// layer and the console modules write directly, must find the kernel's
+// position right from the moment it names the open file.
+void posDuplicating(HFILE hOld, HFILE hNew);
 
 // Another process may share every open file from now on (a child is
 // started): each kept position goes back to the kernel for good, and none

@@ -309,6 +309,27 @@ static void ends(void)
     DosClose(hf);
 }
 
+/* A duplicate made a standard handle uses the kernel's position, which
+   must be where the file's other handle left it. */
+static void ontoStandard(void)
+{
+    HFILE hf = create(NAME, "abcdef"), hfSaved = 0xffffffff, hfStd = 2;
+    ULONG ul = 0, cb = 0;
+    char ab[8] = {0};
+    CHECK_EQ(DosSetFilePtr(hf, 2, FILE_BEGIN, &ul), NO_ERROR);
+    CHECK_EQ(DosDupHandle(2, &hfSaved), NO_ERROR);
+    CHECK_EQ(DosDupHandle(hf, &hfStd), NO_ERROR);
+    CHECK_EQ(DosWrite(2, "X", 1, &cb), NO_ERROR);
+    CHECK_EQ(at(hf), 3);
+    hfStd = 2;
+    CHECK_EQ(DosDupHandle(hfSaved, &hfStd), NO_ERROR);
+    DosClose(hfSaved);
+    CHECK_EQ(DosSetFilePtr(hf, 0, FILE_BEGIN, &ul), NO_ERROR);
+    CHECK_EQ(DosRead(hf, ab, 6, &cb), NO_ERROR);
+    CHECK_MEM(ab, "abXdef", 6);
+    DosClose(hf);
+}
+
 int main(void)
 {
     if (self_arg_is("read5") || self_arg_is("read1"))
@@ -317,6 +338,7 @@ int main(void)
     inherit();
     threads();
     ends();
+    ontoStandard();
     DosDelete(NAME);
     return test_done();
 }
