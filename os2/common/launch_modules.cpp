@@ -202,11 +202,11 @@ const char *baseName(const char *pszPath)
 // loader's cache or standard folders, the child, which has the same and
 // does not find it in the module folders, finds the same file.  Not where
 // this process has search folders of its own (its LD_LIBRARY_PATH and its
-// program's paths), which the child does not share.
+// program's paths, or those of any object loaded before it, which may have
+// led the loader there), which the child does not share.
 struct HostLib {
     const char *pszName;
     const Dirs *pOwn;
-    bool        fFirst;
     const char *pszPath;
 };
 
@@ -226,13 +226,11 @@ bool hasPaths(const struct dl_phdr_info *pInfo)
 int findHostLib(struct dl_phdr_info *pInfo, size_t, void *pv)
 {
     HostLib &lib = *static_cast<HostLib *>(pv);
-    if (lib.fFirst) {
-        lib.fFirst = false;
-        return hasPaths(pInfo) ? 1 : 0;     // this process's program comes first
-    }
+    // Objects come in the order they were loaded, this process's program
+    // (with no name) first.
     const char *pszPath = pInfo->dlpi_name;
     if (!pszPath || *pszPath != '/' || strcmp(baseName(pszPath), lib.pszName))
-        return 0;
+        return hasPaths(pInfo) ? 1 : 0;
     if (!lib.pOwn->has(pszPath, size_t(baseName(pszPath) - pszPath) - 1))
         lib.pszPath = pszPath;
     return 1;
@@ -298,7 +296,7 @@ bool findHost(Work &w, const Dynamic &by, const char *pszName, Dynamic &dyn)
     const char *pszEnv = getenv("LD_LIBRARY_PATH");
     if (!splitDirs(pszEnv ? pszEnv : "", w.scratch))
         return false;
-    HostLib lib = {pszName, &w.scratch, true, nullptr};
+    HostLib lib = {pszName, &w.scratch, nullptr};
     dl_iterate_phdr(findHostLib, &lib);
     if (!lib.pszPath || strlen(lib.pszPath) >= PATH_MAX)
         return false;
