@@ -63,7 +63,8 @@ int __rec_vpipe(BTREE *t, recno_t top)
             ch = getc(t->bt_rfp);
             if (ch == EOF || ch == bval)
                 break;
-            if (cb == t->bt_rdata.size && growBuffer(&t->bt_rdata, cb + 256) != 0)
+            // Doubled, so that a long record is not copied over and over.
+            if (cb == t->bt_rdata.size && growBuffer(&t->bt_rdata, cb < 256 ? 256 : 2 * cb) != 0)
                 return -1;
             static_cast<unsigned char *>(t->bt_rdata.data)[cb++] = static_cast<unsigned char>(ch);
         }
