@@ -109,8 +109,10 @@ ULONG handleAccess(HFILE hFile)
 namespace {
 
 // An open's first part: the name resolved, the open checked against what
-// exists, the host file opened.
+// exists, the host file opened.  The caller has decoded and checked the
+// open flags and the access.
 struct Opening {
+    ULONG           fExists, fNew, fAccess;
     Name            n;
     ULONG           ulAction;
     const FEA2LIST *pEAs;
@@ -118,8 +120,7 @@ struct Opening {
     unsigned        uPosGeneration;     // posGeneration() before the host opened it
 };
 
-APIRET openHost(PCSZ pszFileName, unsigned fResolve, bool fLarge, ULONG fsOpenFlags, ULONG fsOpenMode, PVOID peaop2,
-                Opening &o)
+APIRET openHost(PCSZ pszFileName, unsigned fResolve, bool fLarge, ULONG fsOpenMode, PVOID peaop2, Opening &o)
 {
     Name &n = o.n;
     o.fd = -1;
@@ -128,8 +129,7 @@ APIRET openHost(PCSZ pszFileName, unsigned fResolve, bool fLarge, ULONG fsOpenFl
     if (n.fRoot)
         return ERROR_ACCESS_DENIED;
 
-    ULONG fExists = fsOpenFlags & 0x0f, fNew = fsOpenFlags & 0xf0;
-    ULONG fAccess = fsOpenMode & 0x07;
+    const ULONG fExists = o.fExists, fNew = o.fNew, fAccess = o.fAccess;
     o.pEAs = eaListOf(peaop2);
     int fHostFlags = fAccess == OPEN_ACCESS_READONLY ? O_RDONLY
                    : fAccess == OPEN_ACCESS_WRITEONLY ? O_WRONLY : O_RDWR;
@@ -206,14 +206,15 @@ static APIRET openFile(PCSZ pszFileName, PHFILE phf, PULONG pulAction, uint64_t 
     // first: the one look after the open tells whether it held all along,
     // for the open and for its refusals alike; if not, all is done afresh.
     Opening o;
-    APIRET rcOpen = openHost(pszFileName, kResolveUnchecked, fLarge, fsOpenFlags, fsOpenMode, peaop2, o);
+    o.fExists = fExists, o.fNew = fNew, o.fAccess = fAccess;
+    APIRET rcOpen = openHost(pszFileName, kResolveUnchecked, fLarge, fsOpenMode, peaop2, o);
     bool fKnown = false;                        // o.n.stx is the opened file's status
     if (o.n.fUnchecked) {
         fKnown = notifyCurrent(o.n.stamp);
         if (!fKnown) {
             if (o.fd >= 0)
                 close(o.fd);
-            rcOpen = openHost(pszFileName, 0, fLarge, fsOpenFlags, fsOpenMode, peaop2, o);
+            rcOpen = openHost(pszFileName, 0, fLarge, fsOpenMode, peaop2, o);
         }
     }
     if (rcOpen)

@@ -122,6 +122,7 @@ private:
     APIRET lookUp(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName, bool fLast,
                   bool fNameWanted = true);
     APIRET lookUpWithUnix(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName);
+    APIRET findOne(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName);
     bool prefetch(bool fLookUpLast, unsigned *poffComp, FileInfo &fi, char *pszName, unsigned &cchName);
     int walk();
     int followLink(unsigned offComp, unsigned offEnd, bool fLast, bool *pfRestart);
@@ -376,17 +377,26 @@ APIRET UnixResolver::lookUp(const char *pszPath, FileInfo &fi, char *pszName, un
         }
         // (a drive that refuses that level is asked the usual way)
     }
-    if (!fNameWanted) {
-        APIRET rc = queryInfo(HFILE(-1), pszPath, m_fUnixEAs, fi);
-        if (rc != NO_ERROR)
-            return rc;
-        if (!m_fUnixEAs)
-            fi.cbList = 0;
+    APIRET rc;
+    if (fNameWanted)
+        rc = findOne(pszPath, fi, pszName, cchName);
+    else {
+        rc = queryInfo(HFILE(-1), pszPath, m_fUnixEAs, fi);
         cchName = 0;
-        if (fUnixWanted && fi.cbList > 15)
-            g_fUnixWithLast = true;
-        return NO_ERROR;
     }
+    if (rc != NO_ERROR)
+        return rc;
+    if (!m_fUnixEAs)
+        fi.cbList = 0;                      // (a query's standard level says 16)
+    if (fUnixWanted && fi.cbList > 15)
+        g_fUnixWithLast = true;
+    return NO_ERROR;
+}
+
+// One search for the component: its stored name and its information, with
+// the attributes' size where the volume keeps them.
+APIRET UnixResolver::findOne(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName)
+{
     union {
         FILEFINDBUF3  fb3;
         FILEFINDBUF4  fb4;
@@ -421,8 +431,6 @@ APIRET UnixResolver::lookUp(const char *pszPath, FileInfo &fi, char *pszName, un
         break;
     }
     memcpy(pszName, pchName, cchName);
-    if (fUnixWanted && fi.cbList > 15)
-        g_fUnixWithLast = true;
     return NO_ERROR;
 }
 
