@@ -41,7 +41,7 @@ int __rec_delete(const DB *dbp, const DBT *key, unsigned flags)
             return -1;
         }
         // A record not read from the file yet is there all the same.
-        if (nrec > t->bt_nrecs && !isSet(t, R_EOF | R_INMEM) && t->bt_irec(t, nrec) == -1)
+        if (readUpTo(t, nrec) != 0)
             return -1;
         if (nrec > t->bt_nrecs)
             return 1;

@@ -25,6 +25,17 @@ int readEnd(BTREE *t, recno_t nrec, recno_t top)
 
 }  // namespace
 
+namespace dbrec {
+
+int readUpTo(BTREE *t, recno_t nrec)
+{
+    if (nrec <= t->bt_nrecs || isSet(t, R_EOF | R_INMEM))
+        return 0;
+    return t->bt_irec(t, nrec) == -1 ? -1 : 0;
+}
+
+}  // namespace dbrec
+
 extern "C" {
 
 // Fixed-length records: reclen bytes each, a short last one padded.
@@ -98,12 +109,10 @@ int __rec_get(const DB *dbp, const DBT *key, DBT *data, unsigned flags)
         errno = EINVAL;
         return -1;
     }
-    if (nrec > t->bt_nrecs) {
-        if (isSet(t, R_EOF | R_INMEM))
-            return 1;
-        if (int status = t->bt_irec(t, nrec))
-            return status;
-    }
+    if (readUpTo(t, nrec) != 0)
+        return -1;
+    if (nrec > t->bt_nrecs)
+        return 1;
     return fetchRecord(t, nrec, nullptr, data);
 }
 

@@ -144,8 +144,7 @@ DB *__rec_open(const char *fname, int flags, int mode, const RECNOINFO *openinfo
     } else
         mpool_put(t->bt_mp, h, 0);
 
-    if (openinfo && (openinfo->flags & R_SNAPSHOT) && !isSet(t, R_EOF | R_INMEM) &&
-        t->bt_irec(t, MAX_REC_NUMBER) == -1)
+    if (openinfo && (openinfo->flags & R_SNAPSHOT) && readUpTo(t, MAX_REC_NUMBER) != 0)
         return openFailed(dbp, rfd, t->bt_rfp, errno);
     return dbp;
 }
@@ -162,7 +161,7 @@ int __rec_sync(const DB *dbp, unsigned flags)
     }
     if (isSet(t, R_RDONLY | R_INMEM) || !isSet(t, R_MODIFIED))
         return 0;
-    if (!isSet(t, R_EOF) && t->bt_irec(t, MAX_REC_NUMBER) == -1)
+    if (readUpTo(t, MAX_REC_NUMBER) != 0)
         return -1;
     if (lseek(t->bt_rfd, 0, SEEK_SET) != 0)
         return -1;

@@ -55,25 +55,22 @@ int put(BTREE *t, DBT *key, const DBT *data, unsigned flags)
     // The records up to the one put are read from the file first; past
     // the end, empty ones are made up to it (with R_IAFTER, up to and
     // including the record it goes after).
-    if (nrec > t->bt_nrecs) {
-        recno_t want = flags == R_IAFTER ? nrec : nrec - 1;
-        if (!isSet(t, R_EOF | R_INMEM) && t->bt_irec(t, nrec) == -1)
-            goto done;
-        if (want > t->bt_nrecs) {
-            DBT tdata = {nullptr, 0};
-            if (isSet(t, R_FIXLEN)) {
-                if (!(tdata.data = malloc(t->bt_reclen)))
-                    goto done;
-                tdata.size = t->bt_reclen;
-                memset(tdata.data, t->bt_bval, tdata.size);
-            }
-            int rc = 0;
-            while (rc == 0 && want > t->bt_nrecs)
-                rc = __rec_iput(t, t->bt_nrecs, &tdata, 0);
-            free(tdata.data);
-            if (rc != 0)
+    if (readUpTo(t, nrec) != 0)
+        goto done;
+    if (recno_t want = flags == R_IAFTER ? nrec : nrec - 1; want > t->bt_nrecs) {
+        DBT tdata = {nullptr, 0};
+        if (isSet(t, R_FIXLEN)) {
+            if (!(tdata.data = malloc(t->bt_reclen)))
                 goto done;
+            tdata.size = t->bt_reclen;
+            memset(tdata.data, t->bt_bval, tdata.size);
         }
+        int rc = 0;
+        while (rc == 0 && want > t->bt_nrecs)
+            rc = __rec_iput(t, t->bt_nrecs, &tdata, 0);
+        free(tdata.data);
+        if (rc != 0)
+            goto done;
     }
     if (flags == R_NOOVERWRITE && nrec <= t->bt_nrecs) {
         status = 1;

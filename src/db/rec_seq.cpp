@@ -37,7 +37,7 @@ int __rec_seq(const DB *dbp, DBT *key, DBT *data, unsigned flags)
         }
         [[fallthrough]];
     case R_LAST:
-        if (!isSet(t, R_EOF | R_INMEM) && t->bt_irec(t, MAX_REC_NUMBER) == -1)
+        if (readUpTo(t, MAX_REC_NUMBER) != 0)
             return -1;
         nrec = t->bt_nrecs;
         break;
@@ -45,14 +45,10 @@ int __rec_seq(const DB *dbp, DBT *key, DBT *data, unsigned flags)
         errno = EINVAL;
         return -1;
     }
-    if (t->bt_nrecs == 0 || nrec > t->bt_nrecs) {
-        if (!isSet(t, R_EOF | R_INMEM)) {
-            if (int status = t->bt_irec(t, nrec))
-                return status;
-        }
-        if (t->bt_nrecs == 0 || nrec > t->bt_nrecs)
-            return 1;
-    }
+    if (readUpTo(t, nrec) != 0)
+        return -1;
+    if (t->bt_nrecs == 0 || nrec > t->bt_nrecs)
+        return 1;
     int status = fetchRecord(t, nrec, key, data);
     if (status == 0) {
         c->flags |= CURS_INIT;

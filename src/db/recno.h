@@ -17,6 +17,9 @@ void restoreCounts(dbbt::BTREE *t, SrchOp op);
 // Hands out record nrec (from 1) as get and seq do: the data in place in
 // its page, kept pinned, or copied with DB_LOCK.
 int fetchRecord(dbbt::BTREE *t, recno_t nrec, DBT *key, DBT *data);
+// Reads the text file on until nrec records are in the tree or it ends;
+// -1 on a read error, otherwise 0 (the caller compares nrec with bt_nrecs).
+int readUpTo(dbbt::BTREE *t, recno_t nrec);
 
 }  // namespace dbrec
 
