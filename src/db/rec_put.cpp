@@ -10,7 +10,8 @@ using namespace dbrec;
 
 namespace {
 
-int put(BTREE *t, DBT *key, const DBT *data, unsigned flags)
+// nrec is where the record goes, 0 for no record.
+int put(BTREE *t, DBT *key, const DBT *data, unsigned flags, recno_t nrec)
 {
     // Fixed-length records: longer data is refused, shorter padded.
     DBT fdata = *data;
@@ -26,27 +27,6 @@ int put(BTREE *t, DBT *key, const DBT *data, unsigned flags)
         fdata.size = t->bt_reclen;
     }
     int status = -1;
-    recno_t nrec = 0;
-    switch (flags) {
-    case R_CURSOR:
-        // The cursor must be on a record.
-        if ((t->bt_cursor.flags & CURS_INIT) && t->bt_cursor.rcursor != 0)
-            nrec = t->bt_cursor.rcursor;
-        break;
-    case R_IAFTER:
-        if (recnoOf(key, &nrec) && nrec == 0) {
-            nrec = 1;
-            flags = R_IBEFORE;
-        }
-        break;
-    case 0:
-    case R_IBEFORE:
-    case R_NOOVERWRITE:
-    case R_SETCURSOR:
-        if (!recnoOf(key, &nrec))
-            nrec = 0;
-        break;
-    }
     if (nrec == 0) {
         errno = EINVAL;
         goto done;
@@ -100,13 +80,26 @@ int __rec_put(const DB *dbp, DBT *key, const DBT *data, unsigned flags)
     BTREE *t = static_cast<BTREE *>(dbp->internal);
     const PAGE *hLast = t->bt_pinned;
     unpin(t);
+    // A flag not known here is refused before anything is copied.
+    recno_t nrec = 0;
     switch (flags) {
-    case 0:
     case R_CURSOR:
+        // The cursor must be on a record.
+        if ((t->bt_cursor.flags & CURS_INIT) && t->bt_cursor.rcursor != 0)
+            nrec = t->bt_cursor.rcursor;
+        break;
     case R_IAFTER:
+        if (recnoOf(key, &nrec) && nrec == 0) {
+            nrec = 1;
+            flags = R_IBEFORE;
+        }
+        break;
+    case 0:
     case R_IBEFORE:
     case R_NOOVERWRITE:
     case R_SETCURSOR:
+        if (!recnoOf(key, &nrec))
+            nrec = 0;
         break;
     default:
         errno = EINVAL;
@@ -114,7 +107,7 @@ int __rec_put(const DB *dbp, DBT *key, const DBT *data, unsigned flags)
     }
     DBT d;
     void *pvData = nullptr;
-    int rc = ownCopy(t, hLast, data, &d, &pvData) ? put(t, key, &d, flags) : -1;
+    int rc = ownCopy(t, hLast, data, &d, &pvData) ? put(t, key, &d, flags, nrec) : -1;
     free(pvData);
     return rc;
 }
