@@ -13,18 +13,16 @@ namespace {
 // nrec is where the record goes, 0 for no record.
 int put(BTREE *t, DBT *key, const DBT *data, unsigned flags, recno_t nrec)
 {
-    // Fixed-length records: longer data is refused, shorter padded.
-    DBT fdata = *data;
-    void *pvPad = nullptr;
-    if (isSet(t, R_FIXLEN) && data->size != t->bt_reclen) {
-        if (data->size > t->bt_reclen || !(pvPad = malloc(t->bt_reclen))) {
-            errno = pvPad || data->size > t->bt_reclen ? EINVAL : ENOMEM;
+    // Fixed-length records: longer data is refused, shorter padded.  One
+    // buffer of a record's length serves the padding and the blank records
+    // made past the end; it is filled just before each use.
+    size_t cbFix = isSet(t, R_FIXLEN) ? t->bt_reclen : 0;
+    char *pbFix = nullptr;
+    if (cbFix && data->size != cbFix) {
+        if (data->size > cbFix || !(pbFix = static_cast<char *>(malloc(cbFix)))) {
+            errno = data->size > cbFix ? EINVAL : ENOMEM;
             return -1;
         }
-        memcpy(pvPad, data->data, data->size);
-        memset(static_cast<char *>(pvPad) + data->size, t->bt_bval, t->bt_reclen - data->size);
-        fdata.data = pvPad;
-        fdata.size = t->bt_reclen;
     }
     int status = -1;
     if (nrec == 0) {
@@ -38,17 +36,16 @@ int put(BTREE *t, DBT *key, const DBT *data, unsigned flags, recno_t nrec)
     if (readUpTo(t, nrec) != 0)
         goto done;
     if (recno_t want = flags == R_IAFTER ? nrec : nrec - 1; want > t->bt_nrecs) {
-        DBT tdata = {nullptr, 0};
-        if (isSet(t, R_FIXLEN)) {
-            if (!(tdata.data = malloc(t->bt_reclen)))
+        DBT blank = {nullptr, 0};
+        if (cbFix) {
+            if (!pbFix && !(pbFix = static_cast<char *>(malloc(cbFix))))
                 goto done;
-            tdata.size = t->bt_reclen;
-            memset(tdata.data, t->bt_bval, tdata.size);
+            memset(pbFix, t->bt_bval, cbFix);
+            blank = {pbFix, cbFix};
         }
         int rc = 0;
         while (rc == 0 && want > t->bt_nrecs)
-            rc = __rec_iput(t, t->bt_nrecs, &tdata, 0);
-        free(tdata.data);
+            rc = __rec_iput(t, t->bt_nrecs, &blank, 0);
         if (rc != 0)
             goto done;
     }
@@ -56,8 +53,16 @@ int put(BTREE *t, DBT *key, const DBT *data, unsigned flags, recno_t nrec)
         status = 1;
         goto done;
     }
-    if (__rec_iput(t, nrec - 1, &fdata, flags) != 0)
-        goto done;
+    {
+        DBT fdata = *data;
+        if (cbFix && data->size != cbFix) {
+            memcpy(pbFix, data->data, data->size);
+            memset(pbFix + data->size, t->bt_bval, cbFix - data->size);
+            fdata = {pbFix, cbFix};
+        }
+        if (__rec_iput(t, nrec - 1, &fdata, flags) != 0)
+            goto done;
+    }
     if (flags == R_IAFTER)
         nrec++;
     else if (flags == R_SETCURSOR) {
@@ -67,7 +72,7 @@ int put(BTREE *t, DBT *key, const DBT *data, unsigned flags, recno_t nrec)
     t->flags |= R_MODIFIED;
     status = __rec_ret(t, nullptr, nrec, key, nullptr);
 done:
-    free(pvPad);
+    free(pbFix);
     return status;
 }
 
