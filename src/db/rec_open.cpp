@@ -26,30 +26,75 @@ DB *openFailed(DB *dbp, int rfd, FILE *pf, int err)
     return nullptr;
 }
 
-// Writes every record, each followed by the delimiter unless the records
-// have a fixed length.
-int writeRecords(const DB *dbp, BTREE *t)
+// Writes a record and, unless records have a fixed length, the delimiter.
+int writeRecord(BTREE *t, PAGE *h, uint32_t idx)
 {
-    recno_t trec;
-    DBT key = {&trec, sizeof(trec)}, data;
-    int status = dbp->seq(dbp, &key, &data, R_FIRST);
-    while (status == 0) {
-        ssize_t cbWant = ssize_t(data.size), cb;
-        if (isSet(t, R_FIXLEN))
-            cb = write(t->bt_rfd, data.data, data.size);
-        else {
-            struct iovec iov[2] = {{data.data, data.size}, {&t->bt_bval, 1}};
-            cb = writev(t->bt_rfd, iov, 2);
-            cbWant++;
-        }
-        if (cb != cbWant) {
-            if (cb >= 0)
-                errno = EIO;
-            return -1;
-        }
-        status = dbp->seq(dbp, &key, &data, R_NEXT);
+    RLEAF *rl = GETRLEAF(h, idx);
+    DBT data;
+    if (retValue(t, rl->flags & P_BIGDATA, rl->bytes, rl->dsize, 1, &data, &t->bt_rdata, false) != 0)
+        return -1;
+    ssize_t cbWant = ssize_t(data.size), cb;
+    if (isSet(t, R_FIXLEN))
+        cb = write(t->bt_rfd, data.data, data.size);
+    else {
+        struct iovec iov[2] = {{data.data, data.size}, {&t->bt_bval, 1}};
+        cb = writev(t->bt_rfd, iov, 2);
+        cbWant++;
     }
-    return status == 1 ? 0 : -1;
+    if (cb != cbWant) {
+        if (cb >= 0)
+            errno = EIO;
+        return -1;
+    }
+    return 0;
+}
+
+// Writes the records lo up to hi (numbered from 0) below page pg, whose
+// first record is numbered total.  Each is taken from where a search for
+// it finds it, so that counts that do not add up fail at the record whose
+// search fails, and one page is held at a time, as in a search.
+int writeRecords(BTREE *t, pgno_t pg, recno_t total, recno_t lo, recno_t hi, int depth)
+{
+    PAGE *h = fetch(t, pg);
+    if (!h)
+        return -1;
+    uint32_t top = NEXTINDEX(h);
+    if (h->flags & P_RLEAF) {
+        int status = 0;
+        for (recno_t n = lo; status == 0 && n < hi; ++n) {
+            if (n - total >= top) {
+                errno = EFTYPE;
+                status = -1;
+            } else
+                status = writeRecord(t, h, n - total);
+        }
+        mpool_put(t->bt_mp, h, 0);
+        return status;
+    }
+    if (!(h->flags & P_RINTERNAL) || top == 0 || depth == kStackDepth) {
+        mpool_put(t->bt_mp, h, 0);
+        errno = EFTYPE;
+        return -1;
+    }
+    // An entry takes the records below the end of its count that no entry
+    // before it took; the last one takes the rest.
+    for (uint32_t idx = 0;;) {
+        RINTERNAL *r = GETRINTERNAL(h, idx);
+        bool fLast = ++idx == top;
+        recno_t end = total + r->nrecs;
+        recno_t upTo = fLast || end > hi ? hi : end;
+        pgno_t child = r->pgno;
+        mpool_put(t->bt_mp, h, 0);
+        if (lo < upTo && writeRecords(t, child, total, lo, upTo, depth + 1) != 0)
+            return -1;
+        if (end > lo)
+            lo = end;
+        total = end;
+        if (fLast || lo >= hi)
+            return 0;
+        if (!(h = fetch(t, pg)))
+            return -1;
+    }
 }
 
 }  // namespace
@@ -165,13 +210,7 @@ int __rec_sync(const DB *dbp, unsigned flags)
         return -1;
     if (lseek(t->bt_rfd, 0, SEEK_SET) != 0)
         return -1;
-    // The walk moves the cursor; it is put back whatever happens.
-    CURSOR saved = t->bt_cursor;
-    int status = writeRecords(dbp, t);
-    unpin(t);
-    t->bt_cursor.rcursor = saved.rcursor;
-    t->bt_cursor.flags = saved.flags;
-    if (status != 0)
+    if (t->bt_nrecs && writeRecords(t, P_ROOT, 0, 0, t->bt_nrecs, 0) != 0)
         return -1;
     off_t off = lseek(t->bt_rfd, 0, SEEK_CUR);
     if (off == -1 || ftruncate(t->bt_rfd, off) != 0)

@@ -399,6 +399,85 @@ static void treeFile(void)
     unlink(s_szTree);
 }
 
+/* sync writes the records of a tree of several levels in order and
+   leaves the cursor where it was; a tree whose counts do not add up (its
+   root's first count moved by one) fails with EFTYPE. */
+static void syncWalk(void)
+{
+    static const char s_szTree[] = "db_recno.tree";
+    static const int s_aiDelta[] = {0, 1, -1};
+    unsigned i;
+    for (i = 0; i < sizeof(s_aiDelta) / sizeof(s_aiDelta[0]); i++) {
+        static char s_sz[2048];
+        char szWant[2048] = "";
+        recno_t n;
+        DBT k = {&n, sizeof(n)}, d;
+        RECNOINFO ri;
+        DB *db;
+        int fd, cb;
+        unsigned char ab[4];
+        unsigned short off;
+        fd = open(s_szTree, O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0600);
+        close(fd);
+        writeFile("", 0);
+        memset(&ri, 0, sizeof(ri));
+        ri.psize = 512;
+        ri.lorder = 1234;
+        ri.bval = '\n';
+        ri.bfname = (char *)s_szTree;
+        db = dbopen(FILE_TXT, O_RDWR, 0, DB_RECNO, &ri);
+        if (!CHECK(db != NULL))
+            return;
+        for (n = 1; n <= 60; n++) {
+            char szLine[32];
+            sprintf(szLine, "record %02u of the file", (unsigned)n);
+            k.data = &n; /* put gives its number back in a buffer of the handle */
+            d.data = szLine;
+            d.size = strlen(szLine);
+            CHECK_EQ(db->put(db, &k, &d, 0), 0);
+            strcat(szWant, szLine);
+            strcat(szWant, "\n");
+        }
+        CHECK_EQ(db->close(db), 0);
+        /* The root (page 1) must have become an internal page. */
+        fd = open(s_szTree, O_RDWR | O_BINARY);
+        CHECK_EQ(pread(fd, ab, 4, 512 + 12), 4);
+        CHECK_EQ(ab[0], 0x08);
+        CHECK_EQ(pread(fd, &off, 2, 512 + 20), 2);
+        CHECK_EQ(pread(fd, ab, 4, 512 + off), 4);
+        ab[0] = (unsigned char)(ab[0] + s_aiDelta[i]);
+        CHECK_EQ(pwrite(fd, ab, 4, 512 + off), 4);
+        close(fd);
+
+        /* The records are the tree's: an empty text file adds none. */
+        writeFile("", 0);
+        db = dbopen(FILE_TXT, O_RDWR, 0, DB_RECNO, &ri);
+        if (!CHECK(db != NULL))
+            return;
+        n = 1;
+        k.data = &n;
+        d.data = "record 01 of the file";
+        d.size = strlen(d.data);
+        CHECK_EQ(db->put(db, &k, &d, 0), 0);
+        CHECK_EQ(db->seq(db, &k, &d, R_FIRST), 0);
+        CHECK_EQ(db->seq(db, &k, &d, R_NEXT), 0);
+        errno = 0;
+        if (s_aiDelta[i] == 0) {
+            CHECK_EQ(db->sync(db, 0), 0);
+            cb = readFile(s_sz, sizeof(s_sz) - 1);
+            s_sz[cb > 0 ? cb : 0] = '\0';
+            CHECK_STR(s_sz, szWant);
+            CHECK_EQ(db->seq(db, &k, &d, R_NEXT), 0);
+            CHECK_EQ(*(recno_t *)k.data, 3);
+        } else {
+            CHECK_EQ(db->sync(db, 0), -1);
+            CHECK_EQ(errno, EFTYPE);
+        }
+        db->close(db);
+    }
+    unlink(s_szTree);
+}
+
 /* The model: the list of lines. */
 #define MAXLINES 3000
 static char *g_apszLines[MAXLINES];
@@ -514,6 +593,7 @@ int main(void)
     readOnlyAndPipes();
     nameless();
     treeFile();
+    syncWalk();
     model();
     unlink(FILE_TXT);
     return test_done();
