@@ -449,24 +449,6 @@ re_dfastate_t *flushKeeping(reg_errcode_t *err, re_dfa_t *dfa, re_dfastate_t *cu
     return state;
 }
 
-// Drops every state's tables, which only a step reads while it runs; the
-// states stay, since a state log may hold them.
-void flushTables(re_dfa_t *dfa)
-{
-    for (unsigned i = 0; i <= dfa->state_hash_mask; i++) {
-        const re_state_table_entry *entry = dfa->state_table + i;
-        for (int j = 0; j < entry->num; j++) {
-            re_dfastate_t *state = entry->array[j];
-            size_t cb = (state->trtable != nullptr ? 256 : 0) + (state->word_trtable != nullptr ? 512 : 0);
-            free(state->trtable);
-            free(state->word_trtable);
-            state->trtable = state->word_trtable = nullptr;
-            cb *= sizeof(re_dfastate_t *);
-            dfa->state_bytes -= cb < dfa->state_bytes ? cb : dfa->state_bytes;
-        }
-    }
-}
-
 // The run from the window start: the end of the longest match (or of the
 // first, when longest is not wanted), -1 for none, -2 when memory ran out.
 // With p_match_first, a run that stays in its initial state moves the
@@ -539,7 +521,7 @@ int checkMatching(re_match_context_t *mctx, bool fl_longest_match, int *p_match_
             } else if (fLog && dfa->state_bytes > mctx->tables_base + RE_STATE_CACHE_BUDGET) {
                 // The log holds states; their tables may still go, each
                 // time they have grown by a budget's worth.
-                flushTables(dfa);
+                re_dfa_drop_tables(dfa);
                 mctx->tables_base = dfa->state_bytes;
             }
             if (fLog)

@@ -286,6 +286,9 @@ void free_state(re_dfastate_t *state);
 inline void re_dfa_charge(re_dfa_t *dfa, size_t cb) { dfa->state_bytes += cb; }
 inline bool re_dfa_over_budget(const re_dfa_t *dfa) { return dfa->state_bytes > RE_STATE_CACHE_BUDGET; }
 void re_dfa_flush_states(re_dfa_t *dfa);
+// Drops every state's tables, which only a step reads while it runs; the
+// states stay, since a state log may hold them.
+void re_dfa_drop_tables(re_dfa_t *dfa);
 
 // regerror's text for a code: copies at most size - 1 bytes and a NUL,
 // returns the length of the whole text plus one.

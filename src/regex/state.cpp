@@ -32,6 +32,17 @@ size_t stateBytes(const re_dfastate_t *state)
     return cb;
 }
 
+// Frees a state's transition tables, which name other states and are
+// built again when next needed; returns the bytes they held.
+size_t dropTables(re_dfastate_t *state)
+{
+    size_t cb = stateBytes(state);
+    free(state->trtable);
+    free(state->word_trtable);
+    state->trtable = state->word_trtable = nullptr;
+    return cb - stateBytes(state);
+}
+
 void noteNode(re_dfastate_t *state, const re_token_t &node, unsigned constraint)
 {
     if (node.type == CHARACTER && constraint == 0)
@@ -233,12 +244,19 @@ void re_dfa_flush_states(re_dfa_t *dfa)
                 continue;
             }
             // Its tables point at states just freed.
-            free(state->trtable);
-            free(state->word_trtable);
-            state->trtable = state->word_trtable = nullptr;
+            dropTables(state);
             dfa->state_bytes += stateBytes(state);
             entry->array[cKept++] = state;
         }
         entry->num = cKept;
+    }
+}
+
+void re_dfa_drop_tables(re_dfa_t *dfa)
+{
+    for (unsigned i = 0; i <= dfa->state_hash_mask; i++) {
+        const re_state_table_entry *entry = dfa->state_table + i;
+        for (int j = 0; j < entry->num; j++)
+            dfa->state_bytes -= dropTables(entry->array[j]);
     }
 }
