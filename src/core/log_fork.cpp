@@ -21,16 +21,25 @@ struct __LIBC_LOGFORKMTXRELOC {
     HMTX                    ahmtx[128];
 };
 
+// Duplicates hFrom onto the number hWanted, raising the handle limit to
+// take it where needed.
+APIRET dupOnto(HFILE hFrom, HFILE hWanted, HFILE *phNew)
+{
+    *phNew = hWanted;
+    APIRET rc = DosDupHandle(hFrom, phNew);
+    if (rc == ERROR_TOO_MANY_OPEN_FILES && DosSetMaxFH(hWanted + 1) == NO_ERROR) {
+        *phNew = hWanted;
+        rc = DosDupHandle(hFrom, phNew);
+    }
+    return rc;
+}
+
 void relocateFile(__LIBC_PLOGINST pInst, const __LIBC_LOGINST *pParent)
 {
     if (pInst->hFile == pParent->hFile)
         return;
-    HFILE hNew = pParent->hFile;
-    APIRET rc = DosDupHandle(pInst->hFile, &hNew);
-    if (rc == ERROR_TOO_MANY_OPEN_FILES && DosSetMaxFH(pParent->hFile + 1) == NO_ERROR) {
-        hNew = pParent->hFile;
-        rc = DosDupHandle(pInst->hFile, &hNew);
-    }
+    HFILE hNew;
+    APIRET rc = dupOnto(pInst->hFile, pParent->hFile, &hNew);
     if (rc != NO_ERROR) {
         __libc_LogError(__LIBC_LOG_NO_TS, pInst, kGroup, kpszFunction, __FILE__, __LINE__,
                         "DosDupHandle(%ld, %ld) -> %ld\n", (long)pInst->hFile, (long)pParent->hFile, (long)rc);
@@ -89,11 +98,6 @@ APIRET findMutex(HMTX hmtxWanted, HMTX *phmtx, __LIBC_LOGFORKMTXRELOC *pPrev)
     }
 }
 
-bool onConsole(const __LIBC_LOGINST *pInst)
-{
-    return pInst->fFlags & __LIBC_LOGINST_OUTPUT_MASK;
-}
-
 // The parent's file number, held by the null device until the child's own
 // file takes it.
 void reserveFile(const __LIBC_LOGINST *pParent)
@@ -103,12 +107,8 @@ void reserveFile(const __LIBC_LOGINST *pParent)
     if (DosOpen("NUL", &hNul, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
                 OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT, nullptr) != NO_ERROR)
         return;
-    HFILE hWanted = pParent->hFile;
-    APIRET rc = DosDupHandle(hNul, &hWanted);
-    if (rc == ERROR_TOO_MANY_OPEN_FILES && DosSetMaxFH(pParent->hFile + 1) == NO_ERROR) {
-        hWanted = pParent->hFile;
-        DosDupHandle(hNul, &hWanted);
-    }
+    HFILE hWanted;
+    dupOnto(hNul, pParent->hFile, &hWanted);
     DosClose(hNul);
 }
 
@@ -126,7 +126,7 @@ void reserveMutex(const __LIBC_LOGINST *pParent)
 void openChildFile(void *pvArg, int rc, int enmContext)
 {
     __LIBC_PLOGINST pInst = __libc_logDefaultIfOpen();
-    if (rc < 0 || !pInst || onConsole(pInst))
+    if (rc < 0 || !pInst || zlog::toConsole(pInst))
         return;
     __LIBC_LOGINST Own = {0, 0, pInst->pGroups, pInst->fFlags, pInst->pszOrigin};
     if (__libc_logInit(&Own, "LIBC_LOGGING_OUTPUT", nullptr) != 0)
@@ -147,7 +147,7 @@ int __libc_logForkChildRelocate(struct __libc_ForkHandle *, void *pvArg, __SIZE_
         return 0;
     const __LIBC_LOGINST *pParent = (const __LIBC_LOGINST *)pvArg;
     reserveMutex(pParent);
-    if (!onConsole(pParent))
+    if (!zlog::toConsole(pParent))
         reserveFile(pParent);
     return 0;
 }
