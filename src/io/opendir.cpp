@@ -105,6 +105,15 @@ bool listedOf(const unsigned char *pb, ULONG cbFixed, const unsigned char *pbEnd
     return true;
 }
 
+// Whether a directory search over a native path sees what stat sees there:
+// in the Unix mode (stat takes the names' stored case and separators), not
+// for devices and pipes.  Then stat's records can be made from the search,
+// and the directory stat resolved can be searched as it stands.
+bool statsLikeStat(const char *pszNative)
+{
+    return !__libc_gfNoUnix && !fs::isDevicePath(pszNative) && !fs::isPipePath(pszNative);
+}
+
 // The whole directory read as __findfirst and __findnext read it entry by
 // entry, with a search of its own through a large buffer: a few calls for
 // a directory.  The Unix attributes of the entries that have extended
@@ -135,7 +144,6 @@ private:
     void takeUnix();
     void unixOf(struct _dircontents *pNode, const char *pszName, const unsigned char *pbList, unsigned cbRoom);
     size_t pathOf(const char *pszName, char *pszPath) const;
-    bool statsLikeStat() const;
 
     const char *m_pszName;                  // as the caller gave it
     bool m_fStats;                          // the nodes have room for stat records
@@ -205,13 +213,6 @@ size_t DirReader::pathOf(const char *pszName, char *pszPath) const
     memcpy(pszPath, m_szNative, m_cchDir);
     memcpy(pszPath + m_cchDir, pszName, cchName + 1);
     return m_cchDir + cchName;
-}
-
-// Whether stat's records can be made from the directory read: in the Unix
-// mode (stat takes the names' stored case there), not for devices and pipes.
-bool DirReader::statsLikeStat() const
-{
-    return !__libc_gfNoUnix && !fs::isDevicePath(m_szNative) && !fs::isPipePath(m_szNative);
 }
 
 // The node's stat record as stat makes it from the entry's information;
@@ -370,7 +371,7 @@ bool DirReader::read(const char *pszPattern, const char *pszNativeDir, struct _d
         return true;
     m_cchDir = findDirLength(m_szNative);
     if (m_fStats) {
-        m_fStatsLikeStat = statsLikeStat();
+        m_fStatsLikeStat = statsLikeStat(m_szNative);
         m_fUnixEAs = m_fStatsLikeStat && __libc_back_fsInfoSupportUnixEAs(m_szNative);
     }
     m_cbBuf = kcbSearchBuf;
@@ -461,10 +462,9 @@ DIR *openDir(const char *pszName, bool fStats)
         return nullptr;
     // The directory stat found is the one the pattern names, as resolving
     // the pattern would make it (one resolution fewer), unless that may
-    // differ: the no-Unix mode's separators, a rewrite rule ending in one
-    // of the name's components, devices and pipes.
-    bool fNativeDir = !__libc_gfNoUnix && !fs::isDevicePath(szNative) && !fs::isPipePath(szNative)
-                      && !anyComponentRewritten(szPath);
+    // differ: where a search does not see what stat sees, and where a
+    // rewrite rule ends in one of the name's components.
+    bool fNativeDir = statsLikeStat(szNative) && !anyComponentRewritten(szPath);
     if (!S_ISDIR(st.st_mode)) {
         *_errno() = ENOTDIR;
         return nullptr;
