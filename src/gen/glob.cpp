@@ -71,8 +71,7 @@ int toChars(const char *psz, size_t cbText, bool fEscape, bool fLenient, Char kM
             Char **ppEnd)
 {
     mbstate_t st = {};
-    const bool fBytes = bytesAreChars();
-    if (fBytes && !fEscape && fLenient) {
+    if (!fEscape && fLenient && bytesAreChars()) {
         // (each byte is its character, a directory's names take this way)
         if (size_t(pOutEnd - pOut) <= cbText)
             return GLOB_ABORTED;
@@ -90,8 +89,7 @@ int toChars(const char *psz, size_t cbText, bool fEscape, bool fLenient, Char kM
             mark = kProtect;
         }
         wchar_t wc;
-        size_t cb = fBytes ? size_t((wc = wchar_t((unsigned char)*psz)) != 0)
-                           : mbrtowc(&wc, psz, size_t(pchEnd - psz), &st);
+        size_t cb = mbrtowc(&wc, psz, size_t(pchEnd - psz), &st);
         if (cb == size_t(-1) || cb == size_t(-2) || cb == 0) {
             if (!fLenient)
                 return GLOB_NOMATCH;
@@ -324,8 +322,8 @@ int readDirectory(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat, const C
         if (pEnt->d_name[0] == '.' && !fDotOk)
             continue;
         Char *pNameEnd;
-        rc = toChars(pEnt->d_name, strlen(pEnt->d_name), false, true, 0, pPathEnd, const_cast<Char *>(pPathLimit),
-                     &pNameEnd);
+        const size_t cchName = strlen(pEnt->d_name);
+        rc = toChars(pEnt->d_name, cchName, false, true, 0, pPathEnd, const_cast<Char *>(pPathLimit), &pNameEnd);
         if (rc)
             break;
         if (!match(pPathEnd, pat, patEnd))
@@ -339,7 +337,6 @@ int readDirectory(Glob &g, Char *pPath, Char *pPathEnd, const Char *pat, const C
                   : pEnt->d_type == DT_REG ? Known::Exists : Known::Nothing;
         const char *pszText = nullptr;
         if (fText) {
-            size_t cchName = strlen(pEnt->d_name);
             if (cchDir + cchName < sizeof(achPath)) {
                 memcpy(achPath + cchDir, pEnt->d_name, cchName + 1);
                 pszText = achPath;
