@@ -6,6 +6,7 @@
 
 #include <os2.h>
 #include "harness.h"
+#include "core/spawn_self.h"
 
 #define NEW_RW (OPEN_ACTION_CREATE_IF_NEW | OPEN_ACTION_FAIL_IF_EXISTS)
 #define OLD_RW (OPEN_ACTION_OPEN_IF_EXISTS | OPEN_ACTION_FAIL_IF_NEW)
@@ -95,30 +96,12 @@ static const char *fs_arg(void)
     return *pch ? pch : 0;
 }
 
-/* Starts this program again with the argument (fExec: EXEC_SYNC or an
-   asynchronous form): 999 when its name cannot be had, else what
-   DosExecPgm answers. */
-static APIRET fs_exec(const char *pszArg, ULONG fExec, RESULTCODES *pres)
-{
-    PTIB ptib;
-    PPIB ppib;
-    char szExe[CCHMAXPATH], achArgs[CCHMAXPATH + 64], szFail[CCHMAXPATH];
-    DosGetInfoBlocks(&ptib, &ppib);
-    if (DosQueryModuleName(ppib->pib_hmte, sizeof(szExe), szExe))
-        return 999;
-    unsigned long cch = fs_strlen(szExe) + 1, cchArg = fs_strlen(pszArg) + 1;
-    fs_memcpy(achArgs, szExe, cch);
-    fs_memcpy(achArgs + cch, pszArg, cchArg);
-    achArgs[cch + cchArg] = '\0';
-    return DosExecPgm(szFail, sizeof(szFail), fExec, achArgs, 0, pres, szExe);
-}
-
 /* Runs this program again with the argument; its exit code, or 1000 + the
    error of starting it. */
 static unsigned long fs_child(const char *pszArg)
 {
     RESULTCODES res;
-    APIRET rc = fs_exec(pszArg, EXEC_SYNC, &res);
+    APIRET rc = spawn_self(pszArg, 0, 0, &res, 0);
     return rc ? 1000 + rc : res.codeResult;
 }
 

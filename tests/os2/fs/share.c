@@ -151,23 +151,16 @@ int main(void)
     CHECK_EQ(DosCreateEventSem("\\SEM32\\FSTEST_DONE", &hevDone, 0, FALSE), NO_ERROR);
     for (int iCase = 0; iCase < 3; iCase++) {
         int fKill = iCase == 1, fSwap = iCase == 2;
-        PTIB ptib;
-        PPIB ppib;
-        char szExe[CCHMAXPATH], achArgs[CCHMAXPATH + 8], szFail[64];
         RESULTCODES res;
         ULONG ulPosts;
-        DosGetInfoBlocks(&ptib, &ppib);
-        DosQueryModuleName(ppib->pib_hmte, sizeof(szExe), szExe);
-        fs_cat(achArgs, szExe, 0, 0);
-        fs_memcpy(achArgs + fs_strlen(szExe) + 1, fSwap ? "swap\0" : "hold\0", 6);
         CHECK_EQ(fs_make("J:\\held", 0), NO_ERROR);
         FILESTATUS3 fs3;
         CHECK_EQ(DosQueryPathInfo("J:\\held", FIL_STANDARD, &fs3, sizeof(fs3)), NO_ERROR);
         DosResetEventSem(hevReady, &ulPosts);
         DosResetEventSem(hevDone, &ulPosts);
-        if (!CHECK_EQ(DosExecPgm(szFail, sizeof(szFail), EXEC_ASYNCRESULT, achArgs, 0, &res, szExe), NO_ERROR))
+        PID pidChild, pidEnded;
+        if (!CHECK_EQ(spawn_self(fSwap ? "swap" : "hold", 0, 1, &res, &pidChild), NO_ERROR))
             break;
-        PID pidChild = res.codeTerminate, pidEnded;
         CHECK_EQ(DosWaitEventSem(hevReady, 20000), NO_ERROR);
         int fOk = CHECK_EQ(openAs("J:\\held", RO | DN, &hf), ERROR_SHARING_VIOLATION)
                   & pathCalls("J:\\held", ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION);

@@ -129,9 +129,9 @@ static void lastNameChanged(void)
     for (unsigned i = 0; i < sizeof(s_aSteps) / sizeof(s_aSteps[0]); i++) {
         RESULTCODES res;
         FILESTATUS3 fs3;
-        if (!CHECK_EQ(fs_exec(s_aSteps[i].pszArg, EXEC_ASYNCRESULT, &res), NO_ERROR))
+        PID pidChild, pid;
+        if (!CHECK_EQ(spawn_self(s_aSteps[i].pszArg, 0, 1, &res, &pidChild), NO_ERROR))
             continue;
-        PID pidChild = res.codeTerminate, pid;
         do
             askLast(s_szFull, &fs3);
         while (DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &res, &pid, pidChild) == ERROR_CHILD_NOT_COMPLETE);
