@@ -342,7 +342,7 @@ int main(void)
         CHECK_EQ(fs_make(s_aAgain[i].pszName, 0), NO_ERROR);
         CHECK_EQ(setEas(s_aAgain[i].pszName, s_aAgain[i].paEa, s_aAgain[i].cSet), NO_ERROR);
     }
-    DosSleep(50);                   /* (what is read within a moment of a change is not kept) */
+    DosSleep(FS_SETTLED_MS);
     for (unsigned iAgain = 0; iAgain < 2; iAgain++) {
         EAOP2 *pop = (EAOP2 *)g_abOut;
         static const char *const s_apszAsk[] = {"alpha", "beta"};

@@ -13,6 +13,12 @@
 #define MODE_RW (OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE)
 #define MODE_RO (OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE)
 
+/* What the layer reads of a file within FS_RECENT_MS of the file's last
+   change (its kRacyNs) it reads again next time, since the host's clock
+   may not have moved; after a wait of FS_SETTLED_MS what is read is kept. */
+#define FS_RECENT_MS 20
+#define FS_SETTLED_MS (FS_RECENT_MS + 30)
+
 static unsigned long fs_strlen(const char *psz)
 {
     unsigned long cch = 0;

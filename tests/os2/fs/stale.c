@@ -202,10 +202,9 @@ int main(void)
     static unsigned char s_abFind[4096];
     HDIR hdir;
     ULONG c;
-    /* (what is read of a file within a moment of its last change is not
-       kept: these searches keep theirs, as a program searching the same
+    /* (these searches keep theirs, as a program searching the same
        directories again would find them) */
-    DosSleep(50);
+    DosSleep(FS_SETTLED_MS);
     for (unsigned i = 0; i < cCases; i++) {
         fs_cat(s_szDir, s_aCases[i].pszName, 0, 0)[fs_strlen(s_aCases[i].pszName) - 1] = '*';
         hdir = HDIR_CREATE;
