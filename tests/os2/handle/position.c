@@ -130,22 +130,30 @@ static void runChild(const char *pszWhat, HFILE hf)
         CHECK_EQ(res.codeResult, 0);
 }
 
-/* A host program: dd copies three bytes from the handle to a file, through its standard input. */
-static void runHost(HFILE hf, const char *pszExpect)
+/* Starts the host's shell on the command pszPre, the handle's number, pszPost (fExec: EXEC_SYNC or
+   EXEC_ASYNCRESULT). */
+static APIRET runShell(const char *pszPre, HFILE hf, const char *pszPost, ULONG fExec, RESULTCODES *pres)
 {
-    char achCmd[200] = "sh", *psz = achCmd + 3, szFail[64];
-    static const char s_szPre[] = "-c \"exec dd bs=1 count=3 status=none of=" OUT_NAME " <&";
-    RESULTCODES res;
-    HFILE hfOut;
-    ULONG ulAction;
-    for (const char *pszFrom = s_szPre; *pszFrom;)
-        *psz++ = *pszFrom++;
+    char achCmd[200] = "sh\0-c \"", *psz = achCmd + 7, szFail[64];
+    while (*pszPre)
+        *psz++ = *pszPre++;
     psz = test_num_text(psz, hf);
+    while (*pszPost)
+        *psz++ = *pszPost++;
     *psz++ = '"';
     *psz++ = '\0';
     *psz = '\0';
+    return DosExecPgm(szFail, sizeof(szFail), fExec, achCmd, 0, pres, "/bin/sh");
+}
+
+/* A host program: dd copies three bytes from the handle to a file, through its standard input. */
+static void runHost(HFILE hf, const char *pszExpect)
+{
+    RESULTCODES res;
+    HFILE hfOut;
+    ULONG ulAction;
     DosDelete(OUT_NAME);
-    if (!CHECK_EQ(DosExecPgm(szFail, sizeof(szFail), EXEC_SYNC, achCmd, 0, &res, "/bin/sh"), NO_ERROR))
+    if (!CHECK_EQ(runShell("exec dd bs=1 count=3 status=none of=" OUT_NAME " <&", hf, "", EXEC_SYNC, &res), NO_ERROR))
         return;
     CHECK_EQ(res.codeResult, 0);
     if (CHECK_EQ(DosOpen(OUT_NAME, &hfOut, &ulAction, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
@@ -268,20 +276,10 @@ static void ends(void)
 {
     HFILE hfRead, hfWrite, hf;
     ULONG cb, ul;
-    char achCmd[200] = "sh", *psz = achCmd + 3, szFail[64];
-    static const char s_szPre[] = "-c \"read x <&";
-    static const char s_szPost[] = "; printf XYZ >>" NAME "\"";
     RESULTCODES res;
     PID pid;
     CHECK_EQ(DosCreatePipe(&hfRead, &hfWrite, 0), NO_ERROR);
-    for (const char *pszFrom = s_szPre; *pszFrom;)
-        *psz++ = *pszFrom++;
-    psz = test_num_text(psz, hfRead);
-    for (const char *pszFrom = s_szPost; *pszFrom;)
-        *psz++ = *pszFrom++;
-    *psz++ = '\0';
-    *psz = '\0';
-    if (!CHECK_EQ(DosExecPgm(szFail, sizeof(szFail), EXEC_ASYNCRESULT, achCmd, 0, &res, "/bin/sh"), NO_ERROR))
+    if (!CHECK_EQ(runShell("read x <&", hfRead, "; printf XYZ >>" NAME, EXEC_ASYNCRESULT, &res), NO_ERROR))
         return;
     hf = create(NAME, "0123456789");
     CHECK_EQ(DosSetFilePtr(hf, 2, FILE_BEGIN, &ul), NO_ERROR);
