@@ -281,14 +281,18 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
     Comp aComp[kMaxComps];
     unsigned cComp = 0;
     n.fWild = false;
-    for (const char *p = achWork; *p;) {
+    const char *p = achWork;
+    while (isSep(*p))
+        p++;
+    while (*p) {
+        const char *pEnd = p;
+        while (*pEnd && !isSep(*pEnd))
+            pEnd++;
+        Comp c = {p, size_t(pEnd - p)};
+        size_t cch = c.cch;
+        p = pEnd;
         while (isSep(*p))
             p++;
-        size_t cch = strcspn(p, "/\\");
-        if (!cch)
-            break;
-        Comp c = {p, cch};
-        p += cch;
         if (cch == 1 && c.pch[0] == '.')
             continue;
         if (cch == 2 && c.pch[0] == '.' && c.pch[1] == '.') {
@@ -296,7 +300,7 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
                 cComp--;
             continue;
         }
-        bool fLast = !p[strspn(p, "/\\")];
+        bool fLast = !*p;
         bool fWild = false;
         if (APIRET rc = checkComp(c, fLast && (fFlags & kResolveWild), &fWild))
             return rc;
@@ -509,7 +513,9 @@ APIRET resolve(PCSZ pszName, Name &n, unsigned fFlags)
     size_t offOs2 = 3;
     for (unsigned i = 0; i < cLook && *pchStored; i++) {
         pchStored++;                                // its '/'
-        size_t cch = strcspn(pchStored, "/");
+        size_t cch = 0;
+        while (pchStored[cch] && pchStored[cch] != '/')
+            cch++;
         for (size_t j = 0; j < cch; j++)
             n.szOs2[offOs2 + j] = drv.fShortNames ? upper(pchStored[j]) : pchStored[j];
         if (cch != aComp[i].cch)
