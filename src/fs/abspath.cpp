@@ -38,14 +38,6 @@ const char *skipSeps(const char *psz)
     return psz;
 }
 
-// The end of the component at psz.
-const char *componentEnd(const char *psz)
-{
-    while (*psz && !isSep(*psz))
-        psz = nextChar(psz);
-    return psz;
-}
-
 bool isDots(const char *pch, unsigned cch, unsigned cDots)
 {
     return cch == cDots && pch[0] == '.' && (cDots == 1 || pch[1] == '.');

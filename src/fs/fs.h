@@ -37,6 +37,19 @@ inline char *nextChar(char *psz)
     return const_cast<char *>(nextChar(const_cast<const char *>(psz)));
 }
 
+// The end of the component at psz: its separator or the NUL.
+inline const char *componentEnd(const char *psz)
+{
+    if (!__libc_GLocaleCtype.mbcs) {
+        while (*psz && !isSep(*psz))
+            psz++;
+        return psz;
+    }
+    while (*psz && !isSep(*psz))
+        psz = nextChar(psz);
+    return psz;
+}
+
 // The start of the last component: behind the last '/', '\' or ':'.
 const char *lastComponent(const char *pszPath);
 // The last dot of the last component unless it is the component's first

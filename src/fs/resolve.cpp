@@ -23,13 +23,6 @@ constexpr int kcMaxSymlinks = 8;
 // comes first (the host's files have none).
 constinit volatile bool g_fUnixWithLast = true;
 
-const char *componentEnd(const char *psz)
-{
-    while (*psz && !isSep(*psz))
-        psz = nextChar(psz);
-    return psz;
-}
-
 bool isPrefixDir(const char *psz, const char *pszDir, unsigned cchDir)
 {
     return isSep(psz[0]) && !strnicmp(psz + 1, pszDir, cchDir) && isSep(psz[cchDir + 1]);
