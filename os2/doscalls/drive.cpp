@@ -62,6 +62,7 @@ bool driveGet(unsigned iDrive, Drive &drv)
             drv.fZeroFill = r.fZeroFill;
             drv.fShortNames = r.fShortNames;
             drv.fAllTimes = r.fAllTimes;
+            break;
         }
     if (k.iEAs >= 0)
         drv.fEAs = k.iEAs != 0;
@@ -80,8 +81,9 @@ bool driveGet(unsigned iDrive, Drive &drv)
 ULONG driveMap()
 {
     ULONG fMap = 0;
+    const DriveKnob *paDrive = knobs().aDrive;
     for (unsigned i = 0; i < 26; i++)
-        if (knobs().aDrive[i].szDir[0])
+        if (paDrive[i].szDir[0])
             fMap |= 1UL << i;
     return fMap;
 }
