@@ -28,13 +28,16 @@ static unsigned draw(unsigned n)
 
 int main(void)
 {
-    static const unsigned long named[] = {0x010102C6ul, 0x0003B2FCul, 0, 0x2C6};
+    static const unsigned long named[] = {
+        RE_SYNTAX_POSIX_BASIC, RE_SYNTAX_POSIX_EXTENDED, RE_SYNTAX_EMACS,
+        RE_SYNTAX_POSIX_BASIC & ~(RE_NO_EMPTY_RANGES | RE_CONTEXT_INVALID_DUP),
+    };
     for (int round = 0; round < 5000; round++) {
         unsigned long syntax;
         if (draw(10) < 6)
-            syntax = ((unsigned long)draw(1u << 13) << 13 | draw(1u << 13)) & ~(0x100000ul | 0x2000000ul);
+            syntax = ((unsigned long)draw(1u << 13) << 13 | draw(1u << 13)) & ~(RE_DEBUG | RE_NO_SUB);
         else
-            syntax = named[draw(4)] | (draw(2) ? 0x400000ul : 0);
+            syntax = named[draw(4)] | (draw(2) ? RE_ICASE : 0);
         char pattern[64], subject[16];
         size_t len = 0;
         for (unsigned n = 1 + draw(6); n > 0; n--) {
