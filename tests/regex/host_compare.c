@@ -359,7 +359,10 @@ static void every_match_rows(void)
     }
 
     /* One fastmap buffer for a pattern and then another compiled into the
-       same record. */
+       same record (each compile has the next search fill it again).  Then
+       the caller's own buffer, said to be accurate, in place of the one
+       the search filled: it is read as it stands (it holds only "b", so
+       the "a" it leaves out is not found), not the filled one's byte. */
     struct re_pattern_buffer buf;
     memset(&buf, 0, sizeof(buf));
     buf.fastmap = malloc(256);
@@ -373,7 +376,18 @@ static void every_match_rows(void)
     re_compile_pattern("[ab]", 4, &buf);
     out_str(" ");
     out_int(re_search(&buf, "xxba", 4, 0, 4, NULL));
+    re_compile_pattern("a", 1, &buf);
+    out_str(" ");
+    out_int(re_search(&buf, "xxab", 4, 0, 4, NULL));
+    char *pchFilled = buf.fastmap;
+    buf.fastmap = calloc(256, 1);
+    buf.fastmap['b'] = 1;
+    out_str(" own ");
+    out_int(buf.fastmap_accurate);
+    out_str(" ");
+    out_int(re_search(&buf, "xxab", 4, 0, 4, NULL));
     out_nl();
+    free(pchFilled);
     regfree(&buf);
 }
 
