@@ -232,6 +232,9 @@ int put(BTREE *t, const DBT *key, const DBT *data, unsigned flags)
                 if (fKept) {
                     if (pbOld)
                         memcpy(openSlot(t, h, idx, cbOld), pbOld, cbOld);
+                    // Putting it back moved a cursor on it past it.
+                    if (fCursorOn)
+                        c->pg.index = indx_t(idx);
                     mpool_put(t->bt_mp, h, MPOOL_DIRTY);
                     free(pbOld);
                     goto undo;

@@ -425,6 +425,14 @@ static void failedReplace(void)
     CHECK_EQ(db->put(db, &k, &d, 0), -1);
     CHECK_EQ(db->get(db, &k, &d, 0), 0);
     CHECK(d.size == 10 && memcmp(d.data, "0123456789", 10) == 0);
+    /* A cursor on the record stays on it. */
+    CHECK_EQ(db->seq(db, &k, &d, R_CURSOR), 0);
+    k = str("000195");
+    d.data = s_ab;
+    d.size = sizeof(s_ab);
+    CHECK_EQ(db->put(db, &k, &d, 0), -1);
+    CHECK_EQ(db->seq(db, &k, &d, R_NEXT), 0);
+    CHECK(k.size == 6 && memcmp(k.data, "000196", 6) == 0);
     dup2(fdSaved, fd);
     close(fdSaved);
     CHECK_EQ(db->close(db), 0);
