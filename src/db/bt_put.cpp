@@ -82,10 +82,7 @@ int __bt_get(const DB *dbp, const DBT *key, DBT *data, unsigned flags)
         return 1;
     }
     int status = __bt_ret(t, e, nullptr, nullptr, data, &t->bt_rdata, 0);
-    if (status != 0 || isSet(t, B_DB_LOCK))
-        mpool_put(t->bt_mp, e->page, 0);
-    else
-        t->bt_pinned = e->page;
+    handOut(t, e->page, status);
     return status;
 }
 

@@ -192,6 +192,16 @@ inline EPGNO *stackPop(BTREE *t)
 }
 
 void unpin(BTREE *t);
+// After a result was taken from page h: gives it back, or keeps it pinned
+// while the result's data lie in it (not with DB_LOCK, whose results are
+// copies) until the next call on the handle.
+inline void handOut(BTREE *t, PAGE *h, int status)
+{
+    if (status != 0 || isSet(t, B_DB_LOCK))
+        mpool_put(t->bt_mp, h, 0);
+    else
+        t->bt_pinned = h;
+}
 PAGE *fetch(BTREE *t, pgno_t pg);
 PAGE *fetchLeaf(BTREE *t, pgno_t pg);
 void removeItem(PAGE *h, uint32_t idx, uint32_t nbytes);

@@ -38,10 +38,7 @@ int fetchRecord(BTREE *t, recno_t nrec, DBT *key, DBT *data)
     if (!e)
         return -1;
     int status = __rec_ret(t, e, nrec, key, data);
-    if (status != 0 || isSet(t, B_DB_LOCK))
-        mpool_put(t->bt_mp, e->page, 0);
-    else
-        t->bt_pinned = e->page;
+    handOut(t, e->page, status);
     return status;
 }
 
