@@ -49,16 +49,6 @@ miss:
     return nullptr;
 }
 
-// A reference to a value stored on overflow pages.
-void makeRef(char *pbRef, pgno_t pg, size_t cb, DBT *out)
-{
-    uint32_t u = uint32_t(cb);
-    memcpy(pbRef, &pg, sizeof(pg));
-    memcpy(pbRef + sizeof(pg), &u, sizeof(u));
-    out->data = pbRef;
-    out->size = NOVFLSIZE;
-}
-
 int put(BTREE *t, const DBT *key, const DBT *data, unsigned flags);
 
 }  // namespace

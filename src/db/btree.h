@@ -44,6 +44,17 @@ constexpr uint32_t LALIGN(uint32_t n)
 }
 constexpr uint32_t NOVFLSIZE = 8;     // first page and total length of a value on overflow pages
 
+// A reference to a value stored on overflow pages, in pbRef's NOVFLSIZE
+// bytes; out describes it.
+inline void makeRef(char *pbRef, pgno_t pg, size_t cb, DBT *out)
+{
+    uint32_t u = uint32_t(cb);
+    __builtin_memcpy(pbRef, &pg, sizeof(pg));
+    __builtin_memcpy(pbRef + sizeof(pg), &u, sizeof(u));
+    out->data = pbRef;
+    out->size = NOVFLSIZE;
+}
+
 // Items; each starts at an offset named by the index.  The fixed parts are
 // 9, 9, 8 and 5 bytes long (no padding inside an item).
 struct BINTERNAL {

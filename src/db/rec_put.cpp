@@ -124,13 +124,9 @@ int __rec_iput(BTREE *t, recno_t nrec, const DBT *data, unsigned flags)
     uint8_t dflags = 0;
     if (data->size > t->bt_ovflsize) {
         pgno_t pg;
-        uint32_t cb = uint32_t(data->size);
         if (__ovfl_put(t, data, &pg) != 0)
             return -1;
-        memcpy(abRef, &pg, sizeof(pg));
-        memcpy(abRef + sizeof(pg), &cb, sizeof(cb));
-        tdata.data = abRef;
-        tdata.size = NOVFLSIZE;
+        makeRef(abRef, pg, data->size, &tdata);
         dflags = P_BIGDATA;
         data = &tdata;
     }
