@@ -55,20 +55,40 @@ bool entryAlive(const ProcEntry &e)
 // The start time of this host process, read once for each (a forked
 // child has a pid and a time of its own): the tables are swept for live
 // processes at every start and wait, and this one is among them.
+pid_t g_pidSelfKnown;
+uint64_t g_ullSelfStart;
+
+void knowSelfStart(pid_t pid, uint64_t ullStart)
+{
+    __atomic_store_n(&g_ullSelfStart, ullStart, __ATOMIC_RELAXED);
+    __atomic_store_n(&g_pidSelfKnown, pid, __ATOMIC_RELEASE);
+}
+
 uint64_t selfStartTime()
 {
-    static pid_t s_pid;
-    static uint64_t s_ullStart;
     pid_t pid = getpid();
-    if (__atomic_load_n(&s_pid, __ATOMIC_ACQUIRE) == pid)
-        return __atomic_load_n(&s_ullStart, __ATOMIC_RELAXED);
+    if (__atomic_load_n(&g_pidSelfKnown, __ATOMIC_ACQUIRE) == pid)
+        return __atomic_load_n(&g_ullSelfStart, __ATOMIC_RELAXED);
     char chState;
     uint64_t ull;
     if (!hostStat(pid, &chState, &ull))
         return 0;
-    __atomic_store_n(&s_ullStart, ull, __ATOMIC_RELAXED);
-    __atomic_store_n(&s_pid, pid, __ATOMIC_RELEASE);
+    knowSelfStart(pid, ull);
     return ull;
+}
+
+constexpr unsigned kPidBits = 22;           // the host's pids stay below 2^22
+constexpr uint64_t kPidMask = (uint64_t(1) << kPidBits) - 1;
+uint64_t g_uParentKnown;                    // start time << kPidBits | pid, 0: none
+
+// Keeps the start time of the parent ppid, if it fits and ppid is still
+// the parent after it was learnt.
+bool knowParentStart(pid_t ppid, uint64_t ullStart)
+{
+    if (ppid <= 0 || uint64_t(ppid) > kPidMask || !ullStart || ullStart >> (64 - kPidBits) || getppid() != ppid)
+        return false;
+    __atomic_store_n(&g_uParentKnown, ullStart << kPidBits | uint64_t(ppid), __ATOMIC_RELEASE);
+    return true;
 }
 
 // The start time of this host process's parent (pid ppid, getppid()'s
@@ -80,20 +100,33 @@ uint64_t selfStartTime()
 // pid with another's time.
 uint64_t parentStartTime(pid_t ppid)
 {
-    constexpr unsigned kPidBits = 22;       // the host's pids stay below 2^22
-    constexpr uint64_t kPidMask = (uint64_t(1) << kPidBits) - 1;
-    static uint64_t s_uKnown;               // start time << kPidBits | pid, 0: none
-    uint64_t u = __atomic_load_n(&s_uKnown, __ATOMIC_ACQUIRE);
+    uint64_t u = __atomic_load_n(&g_uParentKnown, __ATOMIC_ACQUIRE);
     if (u && (u & kPidMask) == uint64_t(ppid))
         return u >> kPidBits;
     char chState;
     uint64_t ull;
-    // Still the parent after the read: the record read was its own.
-    if (ppid <= 0 || uint64_t(ppid) > kPidMask || !hostStat(ppid, &chState, &ull) || chState == 'Z'
-        || chState == 'X' || getppid() != ppid || !ull || ull >> (64 - kPidBits))
+    if (ppid <= 0 || uint64_t(ppid) > kPidMask || !hostStat(ppid, &chState, &ull) || chState == 'Z' || chState == 'X')
         return 0;
-    __atomic_store_n(&s_uKnown, ull << kPidBits | uint64_t(ppid), __ATOMIC_RELEASE);
-    return ull;
+    // Still the parent after the read: the record read was its own.
+    return knowParentStart(ppid, ull) ? ull : 0;
+}
+
+// A process started by a parent of this system finds both start times in
+// the table, as the parent recorded them: its own, read by the parent once
+// the host process existed (this process runs under that pid, so it is
+// this one's), and the parent's own, while the parent is still its host
+// parent (an attached start: the parent's entry names that host process
+// for as long as it lives).  Reading them from the host's records costs
+// each start two reads of /proc.
+void knowStartTimesLocked()
+{
+    const ProcEntry *pEntry = g_proc.pid ? procFind(g_proc.pid) : nullptr;
+    if (pEntry && pEntry->enmState == kProcStarting && pEntry->ppid == g_proc.ppid
+        && pEntry->linuxPid == g_proc.linuxPid && pEntry->ullLinuxStart)
+        knowSelfStart(g_proc.linuxPid, pEntry->ullLinuxStart);
+    const ProcEntry *pParent = g_proc.ppid ? procFind(g_proc.ppid) : nullptr;
+    if (pParent && pParent->enmState == kProcAlive && pParent->linuxPid == getppid())
+        knowParentStart(pParent->linuxPid, pParent->ullLinuxStart);
 }
 
 }  // namespace
@@ -257,6 +290,7 @@ bool procHasLiveDescendantLocked(ULONG pid)
 void procInit()
 {
     SysLock lock;
+    knowStartTimesLocked();
     procSweepLocked();
     // A parent that started this process reserved its entry and pid.
     ProcEntry *pEntry = g_proc.pid ? procFind(g_proc.pid) : nullptr;
