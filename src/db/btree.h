@@ -4,6 +4,7 @@
 // tree's byte order.
 #pragma once
 
+#include "keys.h"
 #include "libc.h"
 #include <db.h>
 #include <mpool.h>
@@ -11,6 +12,8 @@
 #include <stdio.h>
 
 namespace dbbt {
+
+using dbkey::compareBytes;
 
 constexpr uint32_t kMagic = BTREEMAGIC, kVersion = BTREEVERSION;
 // upper and the index words are 16 bits, and an empty page stores upper =
@@ -230,30 +233,6 @@ int stackStep(BTREE *t, bool fLeft);
 // given, receives where the item went.
 int splitInsert(BTREE *t, PAGE *sp, const DBT *key, const DBT *data, int flags, size_t ilen, uint32_t skip,
                 bool *pfKept, EPGNO *pWhere);
-
-// The default order of keys: bytes compared as unsigned, the first that
-// differs gives the difference; a key that is the start of the other sorts
-// first.  Inline, since a search compares some twenty keys, mostly short.
-inline int compareBytes(const void *pv1, size_t cb1, const void *pv2, size_t cb2)
-{
-    const unsigned char *p1 = static_cast<const unsigned char *>(pv1), *p2 = static_cast<const unsigned char *>(pv2);
-    size_t cb = cb1 < cb2 ? cb1 : cb2, i = 0;
-    for (; i + 4 <= cb; i += 4) {
-        uint32_t u1, u2;
-        __builtin_memcpy(&u1, p1 + i, 4);
-        __builtin_memcpy(&u2, p2 + i, 4);
-        if (u1 != u2) {
-            // Little-endian words: the lowest set bit of the difference
-            // lies in the first byte that differs.
-            i += unsigned(__builtin_ctz(u1 ^ u2)) / 8;
-            return p1[i] - p2[i];
-        }
-    }
-    for (; i < cb; i++)
-        if (p1[i] != p2[i])
-            return p1[i] - p2[i];
-    return cb1 < cb2 ? -1 : cb1 > cb2;
-}
 
 }  // namespace dbbt
 

@@ -1,6 +1,7 @@
 // The hash access method's handle: open with the header's checks, close,
 // sync, and the keyed and sequential operations.
 #include "hash.h"
+#include "keys.h"
 #include "page_io.h"
 #include <errno.h>
 #include <fcntl.h>
@@ -251,7 +252,8 @@ int findPair(HTAB *h, BUFHEAD *b, const DBT *key, Found *pf)
                     next = bp[i];
                     break;
                 }
-                if (prev - bp[i] == key->size && memcmp(b->page + bp[i], key->data, key->size) == 0) {
+                if (prev - bp[i] == key->size &&
+                    dbkey::compareBytes(b->page + bp[i], key->size, key->data, key->size) == 0) {
                     *pf = Found{b, int(i), true};
                     return 0;
                 }

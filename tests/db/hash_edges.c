@@ -1,8 +1,9 @@
 /* dbopen and the hash method at their edges: refused flags and open
    information, the new table's header, the file formats of both byte
    orders, files of another format or damaged ones, read-only handles,
-   large pairs at the page-filling boundary, the temporary file of a
-   nameless table, and the sequential walk's ends. */
+   large pairs at the page-filling boundary, keys of one length in one
+   bucket, the temporary file of a nameless table, and the sequential
+   walk's ends. */
 #include <db.h>
 #include <dirent.h>
 #include <errno.h>
@@ -382,6 +383,47 @@ static void seqEnds(void)
     db->close(db);
 }
 
+/* Keys of one length that differ in a single byte, in every position and
+   by the top bit or the lowest: a hash of the length alone puts them all in
+   one bucket, so each lookup passes the others, and a byte left out of the
+   comparison gives a neighbour's datum (or finds a key never stored). */
+static void sameLengthKeys(void)
+{
+    static const unsigned s_acb[] = {1, 3, 4, 5, 7, 8, 9, 12, 13};
+    static const unsigned char s_abFlip[] = {0x01, 0x80};
+    HASHINFO hi;
+    memset(&hi, 0, sizeof(hi));
+    hi.hash = hashOther;
+    DB *db = create(&hi);
+    unsigned i, p, f, n = 0;
+    for (i = 0; i < sizeof(s_acb) / sizeof(s_acb[0]); i++)
+        for (p = 0; p < s_acb[i]; p++)
+            for (f = 0; f < 2; f++, n++) {
+                unsigned char ab[13];
+                memset(ab, 'k', sizeof(ab));
+                ab[p] ^= s_abFlip[f];
+                DBT k = dbt(ab, s_acb[i]), d = dbt(&n, sizeof(n));
+                CHECK_EQ(db->put(db, &k, &d, R_NOOVERWRITE), 0);
+            }
+    for (n = 0, i = 0; i < sizeof(s_acb) / sizeof(s_acb[0]); i++) {
+        unsigned char ab[13];
+        memset(ab, 'k', sizeof(ab));
+        DBT k = dbt(ab, s_acb[i]), got;
+        CHECK_EQ(db->get(db, &k, &got, 0), 1);     /* the unflipped key was never stored */
+        for (p = 0; p < s_acb[i]; p++)
+            for (f = 0; f < 2; f++, n++) {
+                unsigned u = ~0u;
+                ab[p] ^= s_abFlip[f];
+                CHECK_EQ(db->get(db, &k, &got, 0), 0);
+                if (got.size == sizeof(u))
+                    memcpy(&u, got.data, sizeof(u));
+                CHECK_EQ(u, n);
+                ab[p] ^= s_abFlip[f];
+            }
+    }
+    db->close(db);
+}
+
 /* Overflow pages in use by the first bitmap page of a 1234 file. */
 static unsigned bitsInUse(void)
 {
@@ -514,6 +556,7 @@ int main(void)
     badFiles();
     flagsAndReadOnly();
     seqEnds();
+    sameLengthKeys();
     largePairs();
     nameless();
     unlink(FILE_DB);
