@@ -992,6 +992,12 @@ APIRET APIENTRY DosQueryFHState(HFILE hFile, PULONG pMode);
 APIRET APIENTRY DosSetFHState(HFILE hFile, ULONG mode);
 APIRET APIENTRY DosCreateDir(PCSZ pszDirName, PVOID peaop2);
 APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf);
+/* DosQueryPathInfo of a standard or EA-size level and of FIL_QUERYFULLNAME
+ * answered from one resolution of the name (one look at what changed):
+ * the level's errors first, then ERROR_BUFFER_OVERFLOW for the full name.
+ */
+APIRET APIENTRY __os2_path_info(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
+                                PSZ pszFullName, ULONG cbFullName);
 APIRET APIENTRY DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical);
 APIRET APIENTRY DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf);
 APIRET APIENTRY DosMove(PCSZ pszOld, PCSZ pszNew);

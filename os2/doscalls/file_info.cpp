@@ -79,6 +79,19 @@ APIRET setInfo(const Target &t, const struct statx &stx, const Drive &drv, ULONG
     }
 }
 
+// The information of a level (not the full name's, not the EAs of a list)
+// of what the name names; n: its resolution.
+APIRET pathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf, Name &n)
+{
+    if (APIRET rc = resolve(pszPathName, n))
+        return rc;
+    if (!n.fExists)
+        return notFound(n);
+    if (ulInfoLevel != FIL_STANDARD && ulInfoLevel != FIL_STANDARDL && shareDeniesWrite(n.stx))
+        return ERROR_SHARING_VIOLATION;
+    return queryInfo(Target{-1, n.szHost}, n.stx, n.drv, ulInfoLevel, pInfoBuf, cbInfoBuf);
+}
+
 }  // namespace
 
 extern "C" {
@@ -105,13 +118,28 @@ APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInf
         memcpy(pInfoBuf, n.szOs2, cb);
         return NO_ERROR;
     }
-    if (APIRET rc = resolve(pszPathName, n))
+    return pathInfo(pszPathName, ulInfoLevel, pInfoBuf, cbInfoBuf, n);
+}
+
+// A level's information and the full name from one resolution: what the
+// two queries answer, with one look at the host's reports instead of two.
+APIRET APIENTRY __os2_path_info(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
+                                PSZ pszFullName, ULONG cbFullName)
+{
+    if (strictHigh(pszPathName, pInfoBuf, pszFullName))
+        return ERROR_INVALID_ADDRESS;
+    if (!infoRecordSize(ulInfoLevel))
+        return ERROR_INVALID_LEVEL;
+    if (!pInfoBuf || !pszFullName)
+        return ERROR_INVALID_PARAMETER;
+    Name n;
+    if (APIRET rc = pathInfo(pszPathName, ulInfoLevel, pInfoBuf, cbInfoBuf, n))
         return rc;
-    if (!n.fExists)
-        return notFound(n);
-    if (ulInfoLevel != FIL_STANDARD && ulInfoLevel != FIL_STANDARDL && shareDeniesWrite(n.stx))
-        return ERROR_SHARING_VIOLATION;
-    return queryInfo(Target{-1, n.szHost}, n.stx, n.drv, ulInfoLevel, pInfoBuf, cbInfoBuf);
+    size_t cb = strlen(n.szOs2) + 1;
+    if (cb > cbFullName)
+        return ERROR_BUFFER_OVERFLOW;
+    memcpy(pszFullName, n.szOs2, cb);
+    return NO_ERROR;
 }
 
 APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf)

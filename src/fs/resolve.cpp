@@ -113,7 +113,7 @@ public:
 private:
     int start(char *pszPath, bool fMain);
     APIRET lookUp(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName, bool fLast,
-                  bool fNameWanted = true);
+                  bool fNameWanted = true, char *pszFull = nullptr);
     APIRET lookUpWithUnix(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName);
     APIRET findOne(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName);
     bool prefetch(bool fLookUpLast, unsigned *poffComp, FileInfo &fi, char *pszName, unsigned &cchName);
@@ -354,9 +354,10 @@ APIRET UnixResolver::lookUpWithUnix(const char *pszPath, FileInfo &fi, char *psz
 // last one with its Unix attributes instead when they are wanted.  Without
 // fNameWanted the name may be left out (cchName 0): then the information
 // comes from a query of the path, which needs no search to be made and
-// closed.
+// closed, and brings the path's full name into pszFull (kcbPath bytes)
+// when that is given; pszFull stays as it is otherwise.
 APIRET UnixResolver::lookUp(const char *pszPath, FileInfo &fi, char *pszName, unsigned &cchName, bool fLast,
-                            bool fNameWanted)
+                            bool fNameWanted, char *pszFull)
 {
     m_fAnswered = false;
     bool fUnixWanted = fLast && m_pUnix && m_fUnixEAs;
@@ -374,7 +375,8 @@ APIRET UnixResolver::lookUp(const char *pszPath, FileInfo &fi, char *pszName, un
     if (fNameWanted)
         rc = findOne(pszPath, fi, pszName, cchName);
     else {
-        rc = queryInfo(HFILE(-1), pszPath, m_fUnixEAs, fi);
+        rc = pszFull ? queryInfoAndName(pszPath, m_fUnixEAs, fi, pszFull, kcbPath)
+                     : queryInfo(HFILE(-1), pszPath, m_fUnixEAs, fi);
         cchName = 0;
     }
     if (rc != NO_ERROR)
@@ -464,10 +466,12 @@ bool UnixResolver::prefetch(bool fLookUpLast, unsigned *poffComp, FileInfo &fi, 
     char chSaved = m_psz[offTargetEnd];
     m_psz[offTargetEnd] = '\0';
     char szFull[kcbPath];
-    // (the target's stored name comes with the stored names)
-    bool fOk = lookUp(m_psz, fi, pszName, cchName, fLookUpLast, false) == NO_ERROR
+    szFull[0] = '\0';
+    // (the target's stored name comes with the stored names, which a query
+    // of the target brings along)
+    bool fOk = lookUp(m_psz, fi, pszName, cchName, fLookUpLast, false, szFull) == NO_ERROR
                && (!cchName || cchName == offTargetEnd - offTarget)
-               && DosQueryPathInfo(m_psz, FIL_QUERYFULLNAME, szFull, sizeof(szFull)) == NO_ERROR
+               && (szFull[0] || DosQueryPathInfo(m_psz, FIL_QUERYFULLNAME, szFull, sizeof(szFull)) == NO_ERROR)
                && strlen(szFull) == offTargetEnd;
     if (fOk)
         for (unsigned i = m_cchFloor; i < offTargetEnd; i++)

@@ -55,7 +55,11 @@ bool hasExecExtension(const char *pszPath)
     return false;
 }
 
-APIRET queryInfo(HFILE hFile, const char *pszNative, bool fWithEaSize, FileInfo &fi)
+namespace {
+
+// pszFull: the path's full name wanted too (by path only).
+APIRET queryInfoOf(HFILE hFile, const char *pszNative, bool fWithEaSize, FileInfo &fi, char *pszFull,
+                   unsigned cbFull)
 {
     ULONG ulLevel;
     if (fWithEaSize)
@@ -69,6 +73,7 @@ APIRET queryInfo(HFILE hFile, const char *pszNative, bool fWithEaSize, FileInfo 
         FILESTATUS4L fs4l;
     } u;
     APIRET rc = hFile != HFILE(-1) ? DosQueryFileInfo(hFile, ulLevel, &u, sizeof(u))
+              : pszFull            ? __os2_path_info(pszNative, ulLevel, &u, sizeof(u), pszFull, cbFull)
                                    : DosQueryPathInfo(pszNative, ulLevel, &u, sizeof(u));
     if (rc != NO_ERROR)
         return rc;
@@ -79,6 +84,18 @@ APIRET queryInfo(HFILE hFile, const char *pszNative, bool fWithEaSize, FileInfo 
     default:                takeInfo(fi, u.fs4l, u.fs4l.cbList); break;
     }
     return NO_ERROR;
+}
+
+}  // namespace
+
+APIRET queryInfo(HFILE hFile, const char *pszNative, bool fWithEaSize, FileInfo &fi)
+{
+    return queryInfoOf(hFile, pszNative, fWithEaSize, fi, nullptr, 0);
+}
+
+APIRET queryInfoAndName(const char *pszNative, bool fWithEaSize, FileInfo &fi, char *pszFull, unsigned cbFull)
+{
+    return queryInfoOf(HFILE(-1), pszNative, fWithEaSize, fi, pszFull, cbFull);
 }
 
 void fillFromInfo(const FileInfo &fi, struct stat *pStat)

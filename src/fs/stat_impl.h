@@ -87,6 +87,8 @@ bool hasExecExtension(const char *pszPath);
 // The information by handle (hFile not -1) or path, with the attributes'
 // size or at the standard level, in the large-file form when the kernel has it.
 APIRET queryInfo(HFILE hFile, const char *pszNative, bool fWithEaSize, FileInfo &fi);
+// The same of a path, with its full name (in its stored case) into pszFull.
+APIRET queryInfoAndName(const char *pszNative, bool fWithEaSize, FileInfo &fi, char *pszFull, unsigned cbFull);
 // Times (local), attributes, size and blocks into the record.
 void fillFromInfo(const FileInfo &fi, struct stat *pStat);
 

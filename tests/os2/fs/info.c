@@ -189,6 +189,51 @@ int main(void)
     CHECK_EQ(DosSetFileInfo(hf, FIL_STANDARD, &fs3, sizeof(fs3)), ERROR_ACCESS_DENIED);
     DosClose(hf);
 
+    /* A level's information and the full name at once: what the two
+       queries answer, errors included. */
+    CHECK_EQ(fs_make("F:\\FATNAME.TXT", "x"), NO_ERROR);
+    static const struct { const char *pszName; ULONG ulLevel; } s_aBoth[] = {
+        {"J:\\DIR\\MIXEDCASE.TXT", FIL_STANDARD}, {"j:\\dir\\mixedcase.txt", FIL_QUERYEASIZEL},
+        {"J:\\data", FIL_QUERYEASIZE},              {"J:data", FIL_STANDARDL},
+        {"J:\\dir", FIL_STANDARD},                  {"J:\\", FIL_QUERYEASIZE},
+        {"f:\\fatname.txt", FIL_STANDARD},          {"J:\\nofile", FIL_STANDARD},
+        {"J:\\nodir\\nofile", FIL_QUERYEASIZE},     {"J:\\Dir\\MixedCase.Txt\\x", FIL_STANDARD},
+        {"J:\\Dir\\*.txt", FIL_STANDARD},           {"Q:\\x", FIL_STANDARD},
+        {"J:\\data", 4},                           {"", FIL_STANDARD},
+    };
+    for (unsigned i = 0; i < sizeof(s_aBoth) / sizeof(s_aBoth[0]); i++) {
+        static char s_abOne[64], s_abTwo[64], s_szOne[300], s_szTwo[300];
+        fs_memset(s_abOne, 0x55, sizeof(s_abOne));
+        fs_memset(s_abTwo, 0x55, sizeof(s_abTwo));
+        fs_memset(s_szOne, 0, sizeof(s_szOne));
+        fs_memset(s_szTwo, 0, sizeof(s_szTwo));
+        const char *pszName = s_aBoth[i].pszName;
+        APIRET rcTwo = DosQueryPathInfo(pszName, s_aBoth[i].ulLevel, s_abTwo, sizeof(s_abTwo));
+        if (rcTwo == NO_ERROR)
+            rcTwo = DosQueryPathInfo(pszName, FIL_QUERYFULLNAME, s_szTwo, sizeof(s_szTwo));
+        APIRET rcOne = __os2_path_info(pszName, s_aBoth[i].ulLevel, s_abOne, sizeof(s_abOne), s_szOne, sizeof(s_szOne));
+        int fSame = 1;
+        for (unsigned j = 0; j < sizeof(s_abOne); j++)
+            fSame &= s_abOne[j] == s_abTwo[j];
+        if (!CHECK_EQ(rcOne, rcTwo) | !CHECK(fSame) | !CHECK_STR(s_szOne, s_szTwo))
+            fs_case("information and full name of", pszName);
+    }
+    /* The EA levels by path while the file is open with writing denied; the
+       name's room; the buffers. */
+    CHECK_EQ(DosOpen("J:\\data", &hf, &ulAction, 0, FILE_NORMAL, OLD_RW, OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE, 0),
+             NO_ERROR);
+    CHECK_EQ(__os2_path_info("J:\\data", FIL_QUERYEASIZE, &fs4, sizeof(fs4), g_szBuf, sizeof(g_szBuf)),
+             ERROR_SHARING_VIOLATION);
+    CHECK_EQ(__os2_path_info("J:\\data", FIL_STANDARD, &fs3, sizeof(fs3), g_szBuf, sizeof(g_szBuf)), NO_ERROR);
+    DosClose(hf);
+    CHECK_EQ(__os2_path_info("J:\\DATA", FIL_STANDARD, &fs3, sizeof(fs3), g_szBuf, 7), ERROR_BUFFER_OVERFLOW);
+    CHECK_EQ(__os2_path_info("J:\\DATA", FIL_STANDARD, &fs3, sizeof(fs3), g_szBuf, 8), NO_ERROR);
+    CHECK_STR(g_szBuf, "J:\\data");
+    CHECK_EQ(__os2_path_info("J:\\data", FIL_STANDARD, &fs3, sizeof(fs3) - 1, g_szBuf, 8), ERROR_BUFFER_OVERFLOW);
+    CHECK_EQ(__os2_path_info("J:\\data", FIL_QUERYFULLNAME, g_szBuf, sizeof(g_szBuf), g_szBuf, 8), ERROR_INVALID_LEVEL);
+    CHECK_EQ(__os2_path_info("J:\\data", FIL_STANDARD, 0, sizeof(fs3), g_szBuf, 8), ERROR_INVALID_PARAMETER);
+    CHECK_EQ(__os2_path_info("J:\\data", FIL_STANDARD, &fs3, sizeof(fs3), 0, 8), ERROR_INVALID_PARAMETER);
+
     /* Dates and times: set and read back (FAT keeps only the last write);
        0 leaves one as it is; impossible ones are refused. */
     static const char *s_apszDrives[] = {"J:\\dated", "H:\\dated", "F:\\DATED", "R:\\dated", "N:\\dated"};
