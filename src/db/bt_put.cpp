@@ -193,18 +193,13 @@ int put(BTREE *t, const DBT *key, const DBT *data, unsigned flags)
         // A replaced record leaves the page first, but its item and its
         // overflow pages are kept until the new one is stored, so that a
         // failing store loses nothing.  A cursor on it stays on the record.
-        char *pbOld = nullptr;
-        uint32_t cbOld = 0;
+        KeptItem kept;
         bool fCursorOn = false;
         if (exact && (flags == R_CURSOR || isSet(t, B_NODUPS))) {
-            BLEAF *bl = GETBLEAF(h, idx);
-            cbOld = NBLEAF(bl);
-            if (!(pbOld = static_cast<char *>(malloc(cbOld)))) {
+            if (!keepItem(h, idx, NBLEAF(GETBLEAF(h, idx)), &kept)) {
                 mpool_put(t->bt_mp, h, 0);
                 goto undo;
             }
-            memcpy(pbOld, bl, cbOld);
-            removeItem(h, idx, cbOld);
             if ((c->flags & CURS_INIT) && !(c->flags & CURS_ACQUIRE) && c->pg.pgno == h->pgno) {
                 fCursorOn = c->pg.index == idx;
                 if (c->pg.index > idx)
@@ -213,24 +208,8 @@ int put(BTREE *t, const DBT *key, const DBT *data, unsigned flags)
         }
 
         EPGNO where = {h->pgno, indx_t(idx)};
-        if (room(h) < nbytes + sizeof(indx_t)) {
-            bool fKept = false;
-            if (splitInsert(t, h, pkey, pdata, dflags, nbytes, idx, &fKept, &where) != 0) {
-                if (fKept) {
-                    if (pbOld)
-                        memcpy(openSlot(t, h, idx, cbOld), pbOld, cbOld);
-                    // Putting it back moved a cursor on it past it.
-                    if (fCursorOn)
-                        c->pg.index = indx_t(idx);
-                    mpool_put(t->bt_mp, h, MPOOL_DIRTY);
-                    free(pbOld);
-                    goto undo;
-                }
-                free(pbOld);
-                return -1;
-            }
-        } else {
-            writeLeaf(openSlot(t, h, idx, nbytes), pkey, pdata, dflags);
+        int rc = storeItem(t, h, idx, kept, pkey, pdata, dflags, nbytes, &where, [&](char *pbSlot) {
+            writeLeaf(pbSlot, pkey, pdata, dflags);
             if (t->bt_order == NOT) {
                 if (h->nextpg == P_INVALID) {
                     if (idx == NEXTINDEX(h) - 1) {
@@ -244,17 +223,25 @@ int put(BTREE *t, const DBT *key, const DBT *data, unsigned flags)
                     t->bt_last.pgno = h->pgno;
                 }
             }
-            mpool_put(t->bt_mp, h, MPOOL_DIRTY);
+        });
+        if (rc != 0) {
+            // Putting it back moved a cursor on it past it.
+            if (rc > 0 && fCursorOn)
+                c->pg.index = indx_t(idx);
+            free(kept.pb);
+            if (rc > 0)
+                goto undo;
+            return -1;
         }
         if (fCursorOn)
             c->pg = where;
-        if (pbOld) {
-            BLEAF *bl = reinterpret_cast<BLEAF *>(pbOld);
+        if (kept.pb) {
+            BLEAF *bl = reinterpret_cast<BLEAF *>(kept.pb);
             if (bl->flags & P_BIGKEY)
                 __ovfl_delete(t, bl->bytes);
             if (bl->flags & P_BIGDATA)
                 __ovfl_delete(t, bl->bytes + bl->ksize);
-            free(pbOld);
+            free(kept.pb);
         }
     }
     t->flags |= B_MODIFIED;

@@ -10,6 +10,7 @@
 #include <mpool.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 namespace dbbt {
 
@@ -233,6 +234,51 @@ int stackStep(BTREE *t, bool fLeft);
 // given, receives where the item went.
 int splitInsert(BTREE *t, PAGE *sp, const DBT *key, const DBT *data, int flags, size_t ilen, uint32_t skip,
                 bool *pfKept, EPGNO *pWhere);
+
+// An item a store replaces leaves its page first but is kept, with its
+// overflow pages, until the new one is stored, so that a failing store
+// loses nothing.
+struct KeptItem {
+    char *pb = nullptr;
+    uint32_t cb = 0;
+};
+
+// Takes the item of cb bytes at idx out of page h into *pKept; false when
+// memory ran out (the page as it was).
+inline bool keepItem(PAGE *h, uint32_t idx, uint32_t cb, KeptItem *pKept)
+{
+    if (!(pKept->pb = static_cast<char *>(malloc(cb))))
+        return false;
+    __builtin_memcpy(pKept->pb, reinterpret_cast<char *>(h) + h->linp[idx], cb);
+    pKept->cb = cb;
+    removeItem(h, idx, cb);
+    return true;
+}
+
+// Stores an item of nbytes at idx of the held leaf h: written by write
+// into its slot where the page has room, else through a split; the page
+// is given back.  0: stored (*pWhere, when given, says where); 1: nothing
+// stored, the page as it was, with the kept item in its place again; -1:
+// the split failed after it had changed pages.
+template <class FnWrite>
+int storeItem(BTREE *t, PAGE *h, uint32_t idx, const KeptItem &kept, const DBT *key, const DBT *data, uint8_t dflags,
+              uint32_t nbytes, EPGNO *pWhere, FnWrite write)
+{
+    if (room(h) >= nbytes + sizeof(indx_t)) {
+        write(openSlot(t, h, idx, nbytes));
+        mpool_put(t->bt_mp, h, MPOOL_DIRTY);
+        return 0;
+    }
+    bool fKept = false;
+    if (splitInsert(t, h, key, data, dflags, nbytes, idx, &fKept, pWhere) == 0)
+        return 0;
+    if (!fKept)
+        return -1;
+    if (kept.pb)
+        __builtin_memcpy(openSlot(t, h, idx, kept.cb), kept.pb, kept.cb);
+    mpool_put(t->bt_mp, h, MPOOL_DIRTY);
+    return 1;
+}
 
 }  // namespace dbbt
 

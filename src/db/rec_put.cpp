@@ -132,10 +132,10 @@ int __rec_iput(BTREE *t, recno_t nrec, const DBT *data, unsigned flags)
     }
     SrchOp op = nrec >= t->bt_nrecs || flags == R_IAFTER || flags == R_IBEFORE ? SINSERT : SEARCH;
     EPG *e = __rec_search(t, nrec, op);
+    KeptItem kept;
     PAGE *h;
     uint32_t idx;
-    char *pbOld = nullptr;
-    uint32_t cbOld = 0;
+    int rc;
     if (!e)
         goto failed;
     h = e->page;
@@ -144,47 +144,35 @@ int __rec_iput(BTREE *t, recno_t nrec, const DBT *data, unsigned flags)
         ++idx;
     else if (op == SEARCH) {
         // A replaced record is kept until the new one is stored.
-        RLEAF *rl = GETRLEAF(h, idx);
-        cbOld = NRLEAF(rl);
-        if (!(pbOld = static_cast<char *>(malloc(cbOld)))) {
+        if (!keepItem(h, idx, NRLEAF(GETRLEAF(h, idx)), &kept)) {
             mpool_put(t->bt_mp, h, 0);
             goto failed;
         }
-        memcpy(pbOld, rl, cbOld);
-        removeItem(h, idx, cbOld);
         --t->bt_nrecs;
     }
-    {
-        uint32_t nbytes = NRLEAFDBT(uint32_t(data->size));
-        if (room(h) < nbytes + sizeof(indx_t)) {
-            bool fKept = false;
-            if (splitInsert(t, h, nullptr, data, dflags, nbytes, idx, &fKept, nullptr) != 0) {
-                if (fKept) {
-                    if (pbOld) {
-                        memcpy(openSlot(t, h, idx, cbOld), pbOld, cbOld);
-                        ++t->bt_nrecs;
-                    }
-                    mpool_put(t->bt_mp, h, MPOOL_DIRTY);
-                    restoreCounts(t, op);
-                    free(pbOld);
-                    goto failed;
-                }
-                free(pbOld);
-                return -1;
-            }
-        } else {
-            RLEAF *rl = reinterpret_cast<RLEAF *>(openSlot(t, h, idx, nbytes));
-            rl->dsize = uint32_t(data->size);
-            rl->flags = dflags;
-            memcpy(rl->bytes, data->data, data->size);
-            mpool_put(t->bt_mp, h, MPOOL_DIRTY);
+    rc = storeItem(t, h, idx, kept, nullptr, data, dflags, NRLEAFDBT(uint32_t(data->size)), nullptr,
+                   [&](char *pbSlot) {
+                       RLEAF *rl = reinterpret_cast<RLEAF *>(pbSlot);
+                       rl->dsize = uint32_t(data->size);
+                       rl->flags = dflags;
+                       memcpy(rl->bytes, data->data, data->size);
+                   });
+    if (rc != 0) {
+        if (rc > 0) {
+            if (kept.pb)
+                ++t->bt_nrecs;
+            restoreCounts(t, op);
         }
+        free(kept.pb);
+        if (rc > 0)
+            goto failed;
+        return -1;
     }
-    if (pbOld) {
-        RLEAF *rl = reinterpret_cast<RLEAF *>(pbOld);
+    if (kept.pb) {
+        RLEAF *rl = reinterpret_cast<RLEAF *>(kept.pb);
         if (rl->flags & P_BIGDATA)
             __ovfl_delete(t, rl->bytes);
-        free(pbOld);
+        free(kept.pb);
     }
     ++t->bt_nrecs;
     t->flags |= B_MODIFIED;

@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "harness.h"
 #include "seeded.h"
@@ -478,6 +479,68 @@ static void syncWalk(void)
     unlink(s_szTree);
 }
 
+/* A replacement whose store fails (the split cannot write an evicted page:
+   the tree file's handle is made read-only) keeps the old record and the
+   counts; the file is whole once the handle writes again. */
+static void failedReplace(void)
+{
+    static const char s_szTree[] = "db_recno_failed.tree";
+    static char s_ab[150], s_sz[4096];
+    char szWant[4096] = "";
+    recno_t n;
+    DBT k = {&n, sizeof(n)}, d;
+    RECNOINFO ri;
+    DB *db;
+    struct stat st, stFd;
+    int fd = open(s_szTree, O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0600), fdTree = -1, fdSaved, fdRo, cb;
+    close(fd);
+    writeFile("", 0);
+    memset(&ri, 0, sizeof(ri));
+    ri.psize = 512;
+    ri.cachesize = 5 * 512;
+    ri.bval = '\n';
+    ri.bfname = (char *)s_szTree;
+    db = dbopen(FILE_TXT, O_RDWR, 0, DB_RECNO, &ri);
+    if (!CHECK(db != NULL))
+        return;
+    for (n = 1; n <= 200; n++) {
+        k.data = &n;
+        d.data = "0123456789";
+        d.size = 10;
+        CHECK_EQ(db->put(db, &k, &d, 0), 0);
+        strcat(szWant, "0123456789\n");
+    }
+    CHECK_EQ(stat(s_szTree, &st), 0);
+    for (fd = 3; fd < 64 && fdTree < 0; fd++)
+        if (fstat(fd, &stFd) == 0 && stFd.st_ino == st.st_ino && stFd.st_dev == st.st_dev)
+            fdTree = fd;
+    if (!CHECK(fdTree >= 0))
+        return;
+    fdSaved = dup(fdTree);
+    fdRo = open(s_szTree, O_RDONLY | O_BINARY);
+    dup2(fdRo, fdTree);
+    close(fdRo);
+    n = 195;
+    k.data = &n;
+    d.data = s_ab;
+    d.size = sizeof(s_ab);
+    CHECK_EQ(db->put(db, &k, &d, 0), -1);
+    n = 195;
+    CHECK_EQ(db->get(db, &k, &d, 0), 0);
+    CHECK(d.size == 10 && memcmp(d.data, "0123456789", 10) == 0);
+    n = 200;
+    CHECK_EQ(db->get(db, &k, &d, 0), 0);
+    n = 201;
+    CHECK_EQ(db->get(db, &k, &d, 0), 1);
+    dup2(fdSaved, fdTree);
+    close(fdSaved);
+    CHECK_EQ(db->close(db), 0);
+    cb = readFile(s_sz, sizeof(s_sz) - 1);
+    s_sz[cb > 0 ? cb : 0] = '\0';
+    CHECK_STR(s_sz, szWant);
+    unlink(s_szTree);
+}
+
 /* The model: the list of lines. */
 #define MAXLINES 3000
 static char *g_apszLines[MAXLINES];
@@ -594,6 +657,7 @@ int main(void)
     nameless();
     treeFile();
     syncWalk();
+    failedReplace();
     model();
     unlink(FILE_TXT);
     return test_done();
