@@ -32,6 +32,14 @@ static int readFile(char *pb, int cbMax)
     return cb;
 }
 
+/* The text file as a string in psz (cbRoom bytes). */
+static const char *readText(char *psz, int cbRoom)
+{
+    int cb = readFile(psz, cbRoom - 1);
+    psz[cb > 0 ? cb : 0] = '\0';
+    return psz;
+}
+
 static DB *openText(int fFlags, unsigned long fInfo, size_t reclen, int bval)
 {
     RECNOINFO ri;
@@ -165,7 +173,7 @@ static void putFlags(void)
         recno_t n = s_a[i].n;
         DBT k = {&n, sizeof(n)}, d = {"X", 1};
         DB *db;
-        int rc, cb;
+        int rc;
         writeFile("a\nb\nc\n", 6);
         db = dbopen(FILE_TXT, O_RDWR, 0, DB_RECNO, NULL);
         errno = 0;
@@ -180,9 +188,7 @@ static void putFlags(void)
             CHECK(d.size == 1 && *(char *)d.data == 'c');
         }
         CHECK_EQ(db->close(db), 0);
-        cb = readFile(sz, sizeof(sz) - 1);
-        sz[cb > 0 ? cb : 0] = '\0';
-        if (!CHECK_STR(sz, s_a[i].pszFile))
+        if (!CHECK_STR(readText(sz, sizeof(sz)), s_a[i].pszFile))
             test_write("    in the put row\n");
     }
 }
@@ -195,7 +201,6 @@ static void deletesAndCursor(void)
     recno_t n = 2;
     DBT k = {&n, sizeof(n)}, d;
     DB *db;
-    int cb;
     writeFile("one\ntwo\nthree\nfour\n", 19);
     db = dbopen(FILE_TXT, O_RDWR, 0, DB_RECNO, NULL);
     CHECK_EQ(db->del(db, &k, 0), 0);
@@ -205,9 +210,7 @@ static void deletesAndCursor(void)
     n = 4;
     CHECK_EQ(db->del(db, &k, 0), 1);
     CHECK_EQ(db->sync(db, 0), 0);
-    cb = readFile(sz, sizeof(sz) - 1);
-    sz[cb > 0 ? cb : 0] = '\0';
-    CHECK_STR(sz, "one\nthree\nfour\n");
+    CHECK_STR(readText(sz, sizeof(sz)), "one\nthree\nfour\n");
     /* The cursor: R_PREV right after R_FIRST is the end; a delete at the
        cursor moves it back by one. */
     CHECK_EQ(db->seq(db, &k, &d, R_FIRST), 0);
@@ -225,9 +228,7 @@ static void deletesAndCursor(void)
     d.size = 5;
     CHECK_EQ(db->put(db, &k, &d, R_CURSOR), 0);
     CHECK_EQ(db->close(db), 0);
-    cb = readFile(sz, sizeof(sz) - 1);
-    sz[cb > 0 ? cb : 0] = '\0';
-    CHECK_STR(sz, "one\nTHREE\n");
+    CHECK_STR(readText(sz, sizeof(sz)), "one\nTHREE\n");
 }
 
 /* Reading goes only as far as asked: a get of record 2 of a long file
@@ -259,7 +260,6 @@ static void fixedLength(void)
     recno_t n = 2;
     DBT k = {&n, sizeof(n)}, d = {"xy", 2};
     DB *db;
-    int cb;
     writeFile("AAAABBBBCC", 10);
     db = openText(O_RDWR, R_FIXEDLEN, 4, '-');
     CHECK_EQ(db->put(db, &k, &d, 0), 0);
@@ -274,9 +274,7 @@ static void fixedLength(void)
     d.size = 2;
     CHECK_EQ(db->put(db, &k, &d, 0), 0);
     CHECK_EQ(db->close(db), 0);
-    cb = readFile(sz, sizeof(sz) - 1);
-    sz[cb > 0 ? cb : 0] = '\0';
-    CHECK_STR(sz, "AAAAxy--CC------zz--");
+    CHECK_STR(readText(sz, sizeof(sz)), "AAAAxy--CC------zz--");
     /* Refused before the file is opened: O_TRUNC leaves it whole. */
     static const struct {
         int fFlags;
@@ -400,6 +398,21 @@ static void treeFile(void)
     unlink(s_szTree);
 }
 
+/* An empty text file whose records are kept in a new tree file of 512-byte
+   pages; *pri opens them again. */
+static DB *openInTree(const char *pszTree, unsigned cachesize, RECNOINFO *pri)
+{
+    close(open(pszTree, O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0600));
+    writeFile("", 0);
+    memset(pri, 0, sizeof(*pri));
+    pri->psize = 512;
+    pri->cachesize = cachesize;
+    pri->lorder = 1234;
+    pri->bval = '\n';
+    pri->bfname = (char *)pszTree;
+    return dbopen(FILE_TXT, O_RDWR, 0, DB_RECNO, pri);
+}
+
 /* sync writes the records of a tree of several levels in order and
    leaves the cursor where it was; a tree whose counts do not add up (its
    root's first count moved by one) fails with EFTYPE. */
@@ -415,18 +428,10 @@ static void syncWalk(void)
         DBT k = {&n, sizeof(n)}, d;
         RECNOINFO ri;
         DB *db;
-        int fd, cb;
+        int fd;
         unsigned char ab[4];
         unsigned short off;
-        fd = open(s_szTree, O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0600);
-        close(fd);
-        writeFile("", 0);
-        memset(&ri, 0, sizeof(ri));
-        ri.psize = 512;
-        ri.lorder = 1234;
-        ri.bval = '\n';
-        ri.bfname = (char *)s_szTree;
-        db = dbopen(FILE_TXT, O_RDWR, 0, DB_RECNO, &ri);
+        db = openInTree(s_szTree, 0, &ri);
         if (!CHECK(db != NULL))
             return;
         for (n = 1; n <= 60; n++) {
@@ -465,9 +470,7 @@ static void syncWalk(void)
         errno = 0;
         if (s_aiDelta[i] == 0) {
             CHECK_EQ(db->sync(db, 0), 0);
-            cb = readFile(s_sz, sizeof(s_sz) - 1);
-            s_sz[cb > 0 ? cb : 0] = '\0';
-            CHECK_STR(s_sz, szWant);
+            CHECK_STR(readText(s_sz, sizeof(s_sz)), szWant);
             CHECK_EQ(db->seq(db, &k, &d, R_NEXT), 0);
             CHECK_EQ(*(recno_t *)k.data, 3);
         } else {
@@ -492,15 +495,8 @@ static void failedReplace(void)
     RECNOINFO ri;
     DB *db;
     struct stat st, stFd;
-    int fd = open(s_szTree, O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0600), fdTree = -1, fdSaved, fdRo, cb;
-    close(fd);
-    writeFile("", 0);
-    memset(&ri, 0, sizeof(ri));
-    ri.psize = 512;
-    ri.cachesize = 5 * 512;
-    ri.bval = '\n';
-    ri.bfname = (char *)s_szTree;
-    db = dbopen(FILE_TXT, O_RDWR, 0, DB_RECNO, &ri);
+    int fd, fdTree = -1, fdSaved, fdRo;
+    db = openInTree(s_szTree, 5 * 512, &ri);
     if (!CHECK(db != NULL))
         return;
     for (n = 1; n <= 200; n++) {
@@ -535,9 +531,7 @@ static void failedReplace(void)
     dup2(fdSaved, fdTree);
     close(fdSaved);
     CHECK_EQ(db->close(db), 0);
-    cb = readFile(s_sz, sizeof(s_sz) - 1);
-    s_sz[cb > 0 ? cb : 0] = '\0';
-    CHECK_STR(s_sz, szWant);
+    CHECK_STR(readText(s_sz, sizeof(s_sz)), szWant);
     unlink(s_szTree);
 }
 
