@@ -1,5 +1,5 @@
 // Starting a program as a new host process.
-#include "launch.h"
+#include "launch_impl.h"
 
 #include <elf.h>
 #include <errno.h>
@@ -143,20 +143,6 @@ bool interpreter(int fd, char *pszBuf, size_t cbBuf)
     return false;
 }
 
-// Moves a new descriptor of the protocol out of the program's handle range
-// (close-on-exec; the start clears that flag in the child on the ones it
-// passes on).
-int moveHigh(int fd)
-{
-    if (fd < 0 || fd >= kFdBase)
-        return fd;
-    int fdHigh = fcntl(fd, F_DUPFD_CLOEXEC, kFdBase);
-    if (fdHigh < 0)
-        return fd;                      // a low descriptor limit: keep it where it is
-    close(fd);
-    return fdHigh;
-}
-
 // What the go-between of a detached start tells its parent.
 struct StartMsg {
     int32_t pid;                        // the detached child's host pid, else 0
@@ -171,6 +157,7 @@ bool readMsg(int fd, StartMsg &msg)
     while (cb < 0 && errno == EINTR);
     return cb == (ssize_t)sizeof(msg);
 }
+
 
 // Every signal the new process starts with at its default action.
 void defaultSignals(sigset_t *pSet)
@@ -201,14 +188,8 @@ pid_t spawnAttached(const char *pszPath, char *const *papszArgv, char *const *pa
     if (!rc && pszCwd)
         rc = posix_spawn_file_actions_addchdir_np(&acts, pszCwd);
     sigset_t setDefault, setMask;
-    defaultSignals(&setDefault);
-    sigemptyset(&setMask);
     if (!rc)
-        rc = posix_spawnattr_setsigdefault(&attr, &setDefault);
-    if (!rc)
-        rc = posix_spawnattr_setsigmask(&attr, &setMask);
-    if (!rc)
-        rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        rc = childAttrs(attr, setDefault, setMask);
     pid_t pid = -1;
     if (!rc)
         rc = posix_spawn(&pid, pszPath, &acts, &attr, papszArgv, papszEnv);
@@ -306,6 +287,118 @@ pid_t spawn(const char *pszPath, char *const *papszArgv, char *const *papszEnv, 
 
 }  // namespace
 
+int childAttrs(posix_spawnattr_t &attr, sigset_t &setDefault, sigset_t &setMask)
+{
+    defaultSignals(&setDefault);
+    sigemptyset(&setMask);
+    int rc = posix_spawnattr_setsigdefault(&attr, &setDefault);
+    if (!rc)
+        rc = posix_spawnattr_setsigmask(&attr, &setMask);
+    if (!rc)
+        rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    return rc;
+}
+
+// Moves a new descriptor of the protocol out of the program's handle range
+// (close-on-exec; the start clears that flag in the child on the ones it
+// passes on).
+int moveHigh(int fd)
+{
+    if (fd < 0 || fd >= kFdBase)
+        return fd;
+    int fdHigh = fcntl(fd, F_DUPFD_CLOEXEC, kFdBase);
+    if (fdHigh < 0)
+        return fd;                      // a low descriptor limit: keep it where it is
+    close(fd);
+    return fdHigh;
+}
+
+int loadImage(int fdExe, long off, const char *pszModPath, Image &img)
+{
+    img.fdImage = moveHigh(imageFile(fdExe, off));
+    if (img.fdImage < 0)
+        return -errno;
+    if (!interpreter(img.fdImage, img.szInterp, sizeof(img.szInterp))) {
+        close(img.fdImage);
+        img.fdImage = -1;
+        return -ENOEXEC;
+    }
+    img.fModules = moduleFiles(img.fdImage, pszModPath, img.szInterp, img.szModules, sizeof(img.szModules));
+    return 0;
+}
+
+void makeHeader(const Request &req, Header &hdr)
+{
+    memset(&hdr, 0, sizeof(hdr));
+    memcpy(hdr.achMagic, kMagic, sizeof(kMagic));
+    hdr.cbCmd = uint32_t(req.cbCmd);
+    hdr.cbEnv = uint32_t(req.cbEnv);
+    hdr.ppid = req.ppid;
+    hdr.pid = req.pid;
+    hdr.fdImage = -1;
+    // The child knows its file by its full name, wherever it changes to.
+    char szFull[PATH_MAX];
+    snprintf(hdr.szExePath, sizeof(hdr.szExePath), "%.511s", fullPath(req.pszExePath, szFull, sizeof(szFull)) ? szFull : req.pszExePath);
+    snprintf(hdr.szExeName, sizeof(hdr.szExeName), "%s", req.pszExeName ? req.pszExeName : req.pszExePath);
+}
+
+int writeRecord(const Header &hdr, const Request &req)
+{
+    int fdRec = moveHigh(memfd_create("zarvo-launch", MFD_CLOEXEC));
+    if (fdRec < 0 || !writeAll(fdRec, &hdr, sizeof(hdr)) || !writeAll(fdRec, req.pchCmd, req.cbCmd)
+        || !writeAll(fdRec, req.pchEnv, req.cbEnv)) {
+        int err = errno;
+        if (fdRec >= 0)
+            close(fdRec);
+        return -err;
+    }
+    return fdRec;
+}
+
+char **hostEnv(const Request &req, EnvVars &vars, char *pszProto)
+{
+    snprintf(vars.szSystem, sizeof(vars.szSystem), "%s=%s", kEnvSystem, req.pszSystemDir);
+    snprintf(vars.szModPath, sizeof(vars.szModPath), "%s=%s", kEnvModPath, req.pszModPath);
+    snprintf(vars.szLdPath, sizeof(vars.szLdPath), "LD_LIBRARY_PATH=%s", req.pszModPath);
+    size_t cEnv = 0;
+    while (environ && environ[cEnv])
+        cEnv++;
+    char **papszEnv = static_cast<char **>(calloc(cEnv + 5, sizeof(char *)));
+    if (!papszEnv)
+        return nullptr;
+    size_t iEnv = 0;
+    for (size_t i = 0; i < cEnv; i++) {
+        const char *psz = environ[i];
+        if (!strncmp(psz, "ZARVO_LAUNCH=", 13) || !strncmp(psz, "ZARVO_SYSTEM=", 13)
+            || !strncmp(psz, "ZARVO_LIBPATH=", 14) || !strncmp(psz, "ZARVO_REEXEC=", 13)
+            || !strncmp(psz, "LD_LIBRARY_PATH=", 16))
+            continue;
+        papszEnv[iEnv++] = environ[i];
+    }
+    papszEnv[iEnv++] = vars.szSystem;
+    papszEnv[iEnv++] = vars.szModPath;
+    papszEnv[iEnv++] = vars.szLdPath;
+    papszEnv[iEnv++] = pszProto;
+    papszEnv[iEnv] = nullptr;
+    return papszEnv;
+}
+
+void loaderArgs(Image &img, char *pszExeName, char *pszImage, LoaderArgs &args)
+{
+    // The modules by full path spare the loader its probes of the module
+    // folders; the folders stay its path for what the program loads later.
+    unsigned iArg = 0;
+    args.apsz[iArg++] = args.szArgv0;
+    if (img.fModules) {
+        args.apsz[iArg++] = args.szOptPreload;
+        args.apsz[iArg++] = img.szModules;
+    }
+    args.apsz[iArg++] = args.szOptArgv0;
+    args.apsz[iArg++] = pszExeName;
+    args.apsz[iArg++] = pszImage;
+    args.apsz[iArg] = nullptr;
+}
+
 pid_t start(const Request &req)
 {
     bool fOwnFd = req.fdExe < 0;
@@ -317,94 +410,39 @@ pid_t start(const Request &req)
         close(fdExe);
         return -ENOEXEC;
     }
-    int fdImage = moveHigh(imageFile(fdExe, off));
-    int err = errno;
+    Image img;
+    int rc = loadImage(fdExe, off, req.pszModPath, img);
     if (fOwnFd)
         close(fdExe);
-    if (fdImage < 0)
-        return -err;
-
-    char szInterp[256];
-    if (!interpreter(fdImage, szInterp, sizeof(szInterp))) {
-        close(fdImage);
-        return -ENOEXEC;
-    }
+    if (rc < 0)
+        return rc;
 
     Header hdr;
-    memset(&hdr, 0, sizeof(hdr));
-    memcpy(hdr.achMagic, kMagic, sizeof(kMagic));
-    hdr.cbCmd = uint32_t(req.cbCmd);
-    hdr.cbEnv = uint32_t(req.cbEnv);
-    hdr.ppid = req.ppid;
-    hdr.pid = req.pid;
-    hdr.fdImage = fdImage;
-    // The child knows its file by its full name, wherever it changes to.
-    char szFull[PATH_MAX];
-    snprintf(hdr.szExePath, sizeof(hdr.szExePath), "%.511s", fullPath(req.pszExePath, szFull, sizeof(szFull)) ? szFull : req.pszExePath);
-    snprintf(hdr.szExeName, sizeof(hdr.szExeName), "%s", req.pszExeName ? req.pszExeName : req.pszExePath);
-
-    int fdRec = moveHigh(memfd_create("zarvo-launch", MFD_CLOEXEC));
-    if (fdRec < 0 || !writeAll(fdRec, &hdr, sizeof(hdr)) || !writeAll(fdRec, req.pchCmd, req.cbCmd)
-        || !writeAll(fdRec, req.pchEnv, req.cbEnv)) {
-        err = errno;
-        if (fdRec >= 0)
-            close(fdRec);
-        close(fdImage);
-        return -err;
+    makeHeader(req, hdr);
+    hdr.fdImage = img.fdImage;
+    int fdRec = writeRecord(hdr, req);
+    if (fdRec < 0) {
+        close(img.fdImage);
+        return fdRec;
     }
 
-    char szLaunch[32], szImage[32], szSystem[600], szModPath[1200], szLdPath[1200];
+    char szLaunch[32], szImage[32];
     snprintf(szLaunch, sizeof(szLaunch), "%s=%d", kEnvLaunch, fdRec);
-    snprintf(szImage, sizeof(szImage), "/proc/self/fd/%d", fdImage);
-    snprintf(szSystem, sizeof(szSystem), "%s=%s", kEnvSystem, req.pszSystemDir);
-    snprintf(szModPath, sizeof(szModPath), "%s=%s", kEnvModPath, req.pszModPath);
-    snprintf(szLdPath, sizeof(szLdPath), "LD_LIBRARY_PATH=%s", req.pszModPath);
-
-    size_t cEnv = 0;
-    while (environ && environ[cEnv])
-        cEnv++;
-    char **papszEnv = static_cast<char **>(calloc(cEnv + 5, sizeof(char *)));
+    snprintf(szImage, sizeof(szImage), "/proc/self/fd/%d", img.fdImage);
+    EnvVars vars;
+    char **papszEnv = hostEnv(req, vars, szLaunch);
     if (!papszEnv) {
         close(fdRec);
-        close(fdImage);
+        close(img.fdImage);
         return -ENOMEM;
     }
-    size_t iEnv = 0;
-    for (size_t i = 0; i < cEnv; i++) {
-        const char *psz = environ[i];
-        if (!strncmp(psz, "ZARVO_LAUNCH=", 13) || !strncmp(psz, "ZARVO_SYSTEM=", 13)
-            || !strncmp(psz, "ZARVO_LIBPATH=", 14) || !strncmp(psz, "ZARVO_REEXEC=", 13)
-            || !strncmp(psz, "LD_LIBRARY_PATH=", 16))
-            continue;
-        papszEnv[iEnv++] = environ[i];
-    }
-    papszEnv[iEnv++] = szLaunch;
-    papszEnv[iEnv++] = szSystem;
-    papszEnv[iEnv++] = szModPath;
-    papszEnv[iEnv++] = szLdPath;
-    papszEnv[iEnv] = nullptr;
-
-    // The modules by full path spare the loader its probes of the module
-    // folders; the folders stay its path for what the program loads later.
-    char szArgv0[] = "zarvo";
-    char szOptArgv0[] = "--argv0";
-    char szOptPreload[] = "--preload";
-    char szModules[4096];
-    char *apszArgs[7] = {szArgv0};
-    unsigned iArg = 1;
-    if (moduleFiles(fdImage, req.pszModPath, szInterp, szModules, sizeof(szModules))) {
-        apszArgs[iArg++] = szOptPreload;
-        apszArgs[iArg++] = szModules;
-    }
-    apszArgs[iArg++] = szOptArgv0;
-    apszArgs[iArg++] = hdr.szExeName;
-    apszArgs[iArg++] = szImage;
-    apszArgs[iArg] = nullptr;
-    const int afdKeep[2] = {fdRec, fdImage};
-    pid_t pid = spawn(szInterp, apszArgs, papszEnv, afdKeep, 2, nullptr, req.fDetach, req.fNewSession);
+    LoaderArgs args;
+    loaderArgs(img, hdr.szExeName, szImage, args);
+    const int afdKeep[2] = {fdRec, img.fdImage};
+    pid_t pid = spawn(img.szInterp, args.apsz, papszEnv, afdKeep, 2, nullptr, req.fDetach, req.fNewSession);
     free(papszEnv);
     close(fdRec);
-    close(fdImage);
+    close(img.fdImage);
     return pid;
 }
 
