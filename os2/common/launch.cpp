@@ -371,7 +371,7 @@ char **hostEnv(const Request &req, EnvVars &vars, char *pszProto)
         const char *psz = environ[i];
         if (!strncmp(psz, "ZARVO_LAUNCH=", 13) || !strncmp(psz, "ZARVO_SYSTEM=", 13)
             || !strncmp(psz, "ZARVO_LIBPATH=", 14) || !strncmp(psz, "ZARVO_REEXEC=", 13)
-            || !strncmp(psz, "LD_LIBRARY_PATH=", 16))
+            || !strncmp(psz, "ZARVO_STEM=", 11) || !strncmp(psz, "LD_LIBRARY_PATH=", 16))
             continue;
         papszEnv[iEnv++] = environ[i];
     }

@@ -94,4 +94,34 @@ pid_t start(const Request &req);
 pid_t startHost(const char *pszPath, char *const *papszArgv, char *const *papszEnv, const char *pszCwd,
                 bool fDetach, bool fNewSession);
 
+// A pre-started child (a stem): after the same program was started twice
+// in a row, a process is made ready for its next start, with the loader's
+// work and the layer's first steps done, and waits on a socket (kEnvStem)
+// for the launch record, the descriptors and the working directory of the
+// start that uses it.  Only attached starts use one; each start checks that
+// everything the child would inherit is still as the stem was made, and
+// starts the normal way where anything differs or the stem fails.
+constexpr const char *kEnvStem = "ZARVO_STEM";     // "socket:parent pid" of a stem
+
+// What a start tells stemAfterStart().
+struct StemNote {
+    bool fMake = false;         // a stem may be made for the next start
+};
+
+// Starts req from the process's stem; the host pid, or 0 where no stem
+// was fit (the caller starts req with start() then, and calls
+// stemAfterStart()).
+pid_t stemStart(const Request &req, StemNote &note);
+
+// After start() of req (a host pid, or -errno in pid).
+void stemAfterStart(const Request &req, const StemNote &note, pid_t pid);
+
+// The process ends: its stem is killed and reaped, and no other is made.
+void stemEnd();
+
+// In a stem (pszValue: its kEnvStem): waits for the start; returns the
+// descriptor of the launch record.  Ends the process when the parent goes
+// away first.
+int stemWait(const char *pszValue);
+
 }  // namespace launch

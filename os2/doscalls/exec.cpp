@@ -491,7 +491,12 @@ APIRET APIENTRY DosExecPgm(PCHAR pObjname, LONG cbObjname, ULONG execFlag, PCSZ 
         req.fNewSession = fNewSession;
         req.fdExe = fdExe;
         req.offImage = offImage;
-        pidHost = launch::start(req);
+        launch::StemNote note;
+        pidHost = launch::stemStart(req, note);
+        if (pidHost == 0) {
+            pidHost = launch::start(req);
+            launch::stemAfterStart(req, note, pidHost);
+        }
         close(fdExe);
     }
 

@@ -1,5 +1,6 @@
 // Ending threads and processes: DosExit, exit lists.
 #include "system.h"
+#include "../common/launch.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -139,6 +140,8 @@ void endProcess(ULONG ulTermCode, ULONG ulResult)
     // parent learns of the end: what the parent reads, locks or opens next
     // is free of them.
     closeProgramHandles();
+    // A child made ready for a start that will not come ends with it.
+    launch::stemEnd();
     procRecordEnd(ulTermCode, ulResult);
     // The modules' terminations (the toolchain's detach steps) run from here.
     exit(g_iHostStatus);

@@ -65,14 +65,13 @@ void *mapFixed(uintptr_t uAddr, size_t cb, int fProt)
 
 // The command line and environment: from the launch record, or made up from
 // the host's own when the process was started some other way.
-void readLaunch(launch::Header &hdr)
+void readLaunch(launch::Header &hdr, int fdLaunch)
 {
     char *pchBlock = static_cast<char *>(mapFixed(kProcBlockBase, kThread1StackBase - kProcBlockBase,
                                                   PROT_READ | PROT_WRITE));
     size_t cbMax = kThread1StackBase - kProcBlockBase;
-    const char *pszFd = getenv(launch::kEnvLaunch);
-    if (pszFd) {
-        int fd = atoi(pszFd);
+    if (fdLaunch >= 0) {
+        int fd = fdLaunch;
         if (pread(fd, &hdr, sizeof(hdr), 0) != (ssize_t)sizeof(hdr) || memcmp(hdr.achMagic, launch::kMagic, 8) != 0
             || size_t(hdr.cbCmd) + hdr.cbEnv > cbMax)
             fatal("bad launch record");
@@ -121,8 +120,15 @@ __attribute__((constructor(101))) void layerStart()
     memInit();
     g_proc.linuxPid = getpid();
 
+    // A stem waits here for the start that takes it: everything before
+    // depends on nothing of its parent's state.
+    int fdLaunch = -1;
+    if (const char *pszStem = getenv(launch::kEnvStem))
+        fdLaunch = launch::stemWait(pszStem);
+    else if (const char *pszFd = getenv(launch::kEnvLaunch))
+        fdLaunch = atoi(pszFd);
     launch::Header hdr;
-    readLaunch(hdr);
+    readLaunch(hdr, fdLaunch);
 
     const char *pszSys = getenv(launch::kEnvSystem);
     char szDefault[128];

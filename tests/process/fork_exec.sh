@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # fork() starts the program again: one more host execve per fork, seen by
-# the host's tracer (never a copy of the address space).
+# the host's tracer (never a copy of the address space).  A child the layer
+# started ahead for a next start that did not come is killed unused: only
+# the processes that run to their end count.
 #   fork_exec.sh ZRUN FORK_RULES_EXE
 set -uo pipefail
 zrun="$1"; exe="$2"
@@ -8,8 +10,9 @@ command -v strace >/dev/null 2>&1 || { echo "strace is not installed"; exit 77; 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 starts() {
-    strace -f -qq -e trace=execve -e signal=none -o "$tmp/trace" "$zrun" "$exe" forks "$1" >/dev/null 2>&1 || return 1
-    grep -c 'execve(' "$tmp/trace"
+    strace -f -q -e trace=execve -e signal=none -o "$tmp/trace" "$zrun" "$exe" forks "$1" >/dev/null 2>&1 || return 1
+    awk '/execve\(/ { started[$1] = 1 } /\+\+\+ exited with/ { ended[$1] = 1 }
+         END { c = 0; for (p in started) if (p in ended) c++; print c }' "$tmp/trace"
 }
 base=$(starts 0) || { echo "the program failed"; echo "0 passed, 1 failed"; exit 1; }
 more=$(starts 5) || { echo "the program failed"; echo "0 passed, 1 failed"; exit 1; }

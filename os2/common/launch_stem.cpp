@@ -1,0 +1,802 @@
+// Pre-started children (stems): the next start of a program that a
+// process starts again and again finds a child that has loaded it already.
+//
+// A stem is the child start() would make, stopped in the layer's first
+// steps (before it reads its launch record) on a socket.  It is made with
+// nothing of the parent's open (standard handles on the null device), so
+// that no pipe's end or lock is held by a process nobody knows of; the
+// descriptors of the start that takes it arrive with the launch record and
+// the working directory at that moment.  Everything else a child inherits
+// (credentials, process group and session, limits, scheduling, the host
+// environment, the files loaded) is checked against what the stem was made
+// under: where anything differs the stem is thrown away and the program
+// starts the normal way.  The stem is made by a thread of its own that
+// lives as long as the process, so that the stem's parent-death signal
+// comes only when the process ends.
+#include "launch_impl.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace launch {
+
+namespace {
+
+// Descriptors one start may pass (one message carries at most 253).
+constexpr unsigned kMaxPassed = 240;
+constexpr unsigned kMaxModules = 24;
+constexpr unsigned kMaxGroups = 64;
+// A program file changed this recently may change again unseen: the
+// host's file times are as coarse as its clock tick.
+constexpr long long kllFreshNs = 50 * 1000 * 1000;
+
+struct FileId {
+    dev_t    dev;
+    ino_t    ino;
+    off_t    cb;
+    timespec mtim;
+    timespec ctim;
+};
+
+void fileId(const struct stat &st, FileId &id)
+{
+    memset(&id, 0, sizeof(id));
+    id.dev = st.st_dev;
+    id.ino = st.st_ino;
+    id.cb = st.st_size;
+    id.mtim = st.st_mtim;
+    id.ctim = st.st_ctim;
+}
+
+bool sameId(const FileId &a, const FileId &b)
+{
+    return !memcmp(&a, &b, sizeof(a));
+}
+
+// What names the program of a start.
+struct Key {
+    FileId idExe;
+    char   szExeName[260];
+    char   szModPath[1200];
+    char   szSystemDir[600];
+};
+
+bool makeKey(const Request &req, Key &key)
+{
+    struct stat st;
+    if (req.fdExe < 0 || fstat(req.fdExe, &st) != 0)
+        return false;
+    memset(&key, 0, sizeof(key));
+    fileId(st, key.idExe);
+    const char *pszName = req.pszExeName ? req.pszExeName : req.pszExePath;
+    return size_t(snprintf(key.szExeName, sizeof(key.szExeName), "%s", pszName)) < sizeof(key.szExeName)
+           && size_t(snprintf(key.szModPath, sizeof(key.szModPath), "%s", req.pszModPath)) < sizeof(key.szModPath)
+           && size_t(snprintf(key.szSystemDir, sizeof(key.szSystemDir), "%s", req.pszSystemDir))
+                  < sizeof(key.szSystemDir);
+}
+
+bool sameKey(const Key &a, const Key &b)
+{
+    return sameId(a.idExe, b.idExe) && !strcmp(a.szExeName, b.szExeName) && !strcmp(a.szModPath, b.szModPath)
+           && !strcmp(a.szSystemDir, b.szSystemDir);
+}
+
+// The host's scheduling attributes of a thread (policy, nice value, priority).
+struct SchedAttr {
+    uint32_t cbSize;
+    uint32_t uPolicy;
+    uint64_t fFlags;
+    int32_t  iNice;
+    uint32_t uPriority;
+    uint64_t aullDeadline[3];
+};
+
+// What a child inherits from the process and the starting thread besides
+// its descriptors, working directory and environment.
+struct Inherited {
+    uid_t      auid[3];
+    gid_t      agid[3];
+    int        cGroups;
+    gid_t      aGroups[kMaxGroups];
+    pid_t      pgrp;
+    pid_t      sid;
+    rlimit64   arl[RLIM_NLIMITS];
+    SchedAttr  sched;
+    cpu_set_t  cpus;
+};
+
+// The calling thread's; false where it cannot be told (or is beyond what a
+// stem records).
+bool inherited(Inherited &inh)
+{
+    memset(&inh, 0, sizeof(inh));
+    if (getresuid(&inh.auid[0], &inh.auid[1], &inh.auid[2]) != 0
+        || getresgid(&inh.agid[0], &inh.agid[1], &inh.agid[2]) != 0)
+        return false;
+    inh.cGroups = getgroups(int(kMaxGroups), inh.aGroups);
+    if (inh.cGroups < 0)
+        return false;
+    inh.pgrp = getpgrp();
+    inh.sid = getsid(0);
+    for (int i = 0; i < RLIM_NLIMITS; i++)
+        if (getrlimit64(__rlimit_resource_t(i), &inh.arl[i]) != 0)
+            return false;
+    return syscall(SYS_sched_getattr, 0, &inh.sched, sizeof(inh.sched), 0) == 0
+           && sched_getaffinity(0, sizeof(inh.cpus), &inh.cpus) == 0;
+}
+
+bool sameInherited(const Inherited &a, const Inherited &b)
+{
+    return !memcmp(&a, &b, sizeof(a));
+}
+
+// The files the stem's loader mapped, as its map names them.
+struct Loaded {
+    unsigned c;
+    dev_t    adev[kMaxModules];
+    ino_t    aino[kMaxModules];
+    uint16_t aoffPath[kMaxModules];
+    char     achPaths[kMaxModules * 128];
+};
+
+// Reads them from the map of process pid; false where they do not fit.
+bool readLoaded(pid_t pid, Loaded &ld)
+{
+    ld.c = 0;
+    char szMaps[32];
+    snprintf(szMaps, sizeof(szMaps), "/proc/%d/maps", int(pid));
+    FILE *pf = fopen(szMaps, "re");
+    if (!pf)
+        return false;
+    char szLine[PATH_MAX + 128];
+    size_t offPaths = 0;
+    bool fOk = true;
+    while (fOk && fgets(szLine, sizeof(szLine), pf)) {
+        unsigned uMajor, uMinor;
+        unsigned long long ullIno;
+        int offPath = 0;
+        if (sscanf(szLine, "%*x-%*x %*s %*x %x:%x %llu %n", &uMajor, &uMinor, &ullIno, &offPath) != 3 || !offPath
+            || szLine[offPath] != '/' || !ullIno)
+            continue;                       // anonymous
+        char *pszPath = szLine + offPath;
+        pszPath[strcspn(pszPath, "\n")] = '\0';
+        if (!strncmp(pszPath, "/memfd:", 7))
+            continue;                       // the image, known by its program file
+        dev_t dev = makedev(uMajor, uMinor);
+        bool fSeen = false;
+        for (unsigned i = 0; i < ld.c && !fSeen; i++)
+            fSeen = ld.aino[i] == ino_t(ullIno) && ld.adev[i] == dev;
+        if (fSeen)
+            continue;
+        size_t cb = strlen(pszPath) + 1;
+        if (ld.c == kMaxModules || offPaths + cb > sizeof(ld.achPaths)) {
+            fOk = false;
+            break;
+        }
+        ld.adev[ld.c] = dev;
+        ld.aino[ld.c] = ino_t(ullIno);
+        ld.aoffPath[ld.c] = uint16_t(offPaths);
+        memcpy(ld.achPaths + offPaths, pszPath, cb);
+        offPaths += cb;
+        ld.c++;
+    }
+    fclose(pf);
+    return fOk && ld.c;
+}
+
+// Are those files still where the loader found them?  (A file replaced
+// has another number.)
+bool sameLoaded(const Loaded &ld)
+{
+    for (unsigned i = 0; i < ld.c; i++) {
+        struct stat st;
+        if (stat(ld.achPaths + ld.aoffPath[i], &st) != 0 || st.st_dev != ld.adev[i] || st.st_ino != ld.aino[i])
+            return false;
+    }
+    return true;
+}
+
+struct Stem {
+    pid_t     pid;
+    int       fdSock;                   // the parent's end
+    int       fdImageChild;             // the stem's image descriptor
+    bool      fReadyUnread;             // its first message (it waits) is still to be read
+    Key       key;
+    Inherited inh;
+    Image     img;                      // the image, interpreter and modules it was started on
+    Loaded    ld;
+    char     *pchEnv;                   // the host environment but its last (stem) variable
+    size_t    cbEnv;
+};
+
+// What the thread that makes stems is asked for.  The stem of a start
+// that was taken hands on its image and what its loader mapped: the same
+// program file needs no new copy, and a file the loader would map
+// differently now fails the next start's check.
+struct Order {
+    Key       key;
+    int       fdExe;
+    long      offImage;
+    SchedAttr sched;
+    cpu_set_t cpus;
+    bool      fFrom;                    // img and ld of the last stem
+    Image     img;
+    Loaded    ld;
+};
+
+pthread_mutex_t g_mtx = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t g_cond = PTHREAD_COND_INITIALIZER;        // an order is given
+pthread_cond_t g_condMade = PTHREAD_COND_INITIALIZER;    // the thread is done with one
+Stem *g_pStem;                  // the ready stem
+Order g_order;
+bool g_fOrder;                  // g_order waits for the thread
+bool g_fMaking;                 // the thread makes one now
+bool g_fThread;
+bool g_fEnded;                  // the process ends: no more stems
+Key g_keyLast;                  // the last attached start, and how often in a row
+unsigned g_cInRow;
+
+void freeStem(Stem *p)
+{
+    if (p->fdSock >= 0)
+        close(p->fdSock);
+    if (p->img.fdImage >= 0)
+        close(p->img.fdImage);
+    free(p->pchEnv);
+    free(p);
+}
+
+// A stem that is not used: it ends, and is reaped here (it never was a
+// child the process knew).
+void discard(Stem *p)
+{
+    if (p->pid > 0) {
+        kill(p->pid, SIGKILL);
+        while (waitpid(p->pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    freeStem(p);
+}
+
+// The environment strings before the stem's own variable, one after another.
+bool envBlock(char *const *papszEnv, Stem &stem)
+{
+    size_t cb = 0;
+    size_t c = 0;
+    while (papszEnv[c])
+        c++;
+    for (size_t i = 0; i + 1 < c; i++)
+        cb += strlen(papszEnv[i]) + 1;
+    stem.pchEnv = static_cast<char *>(malloc(cb + 1));
+    if (!stem.pchEnv)
+        return false;
+    size_t off = 0;
+    for (size_t i = 0; i + 1 < c; i++) {
+        size_t cch = strlen(papszEnv[i]) + 1;
+        memcpy(stem.pchEnv + off, papszEnv[i], cch);
+        off += cch;
+    }
+    stem.cbEnv = off;
+    return true;
+}
+
+bool sameEnv(char *const *papszEnv, const Stem &stem)
+{
+    size_t off = 0;
+    for (size_t i = 0; papszEnv[i] && papszEnv[i + 1]; i++) {
+        size_t cch = strlen(papszEnv[i]) + 1;
+        if (off + cch > stem.cbEnv || memcmp(stem.pchEnv + off, papszEnv[i], cch) != 0)
+            return false;
+        off += cch;
+    }
+    return off == stem.cbEnv;
+}
+
+// A request as the stem's environment and image need it.
+void orderRequest(const Order &order, Request &req)
+{
+    req = Request{};
+    req.pszExeName = order.key.szExeName;
+    req.pszSystemDir = order.key.szSystemDir;
+    req.pszModPath = order.key.szModPath;
+    req.fdExe = order.fdExe;
+    req.offImage = order.offImage;
+}
+
+// The stem starts with nothing of the parent's open: the standard handles
+// on the null device, its image and its socket at the numbers they have
+// here (out of the program's range, as a normal start passes the image).
+pid_t spawnStem(const Image &img, char *const *papszArgv, char *const *papszEnv, int fdSockChild)
+{
+    posix_spawn_file_actions_t acts;
+    posix_spawnattr_t attr;
+    if (posix_spawn_file_actions_init(&acts) != 0)
+        return -ENOMEM;
+    if (posix_spawnattr_init(&attr) != 0) {
+        posix_spawn_file_actions_destroy(&acts);
+        return -ENOMEM;
+    }
+    int rc = posix_spawn_file_actions_addopen(&acts, 0, "/dev/null", O_RDWR, 0);
+    if (!rc)
+        rc = posix_spawn_file_actions_adddup2(&acts, 0, 1);
+    if (!rc)
+        rc = posix_spawn_file_actions_adddup2(&acts, 0, 2);
+    // Parked low while everything above them closes.
+    if (!rc)
+        rc = posix_spawn_file_actions_adddup2(&acts, img.fdImage, 3);
+    if (!rc)
+        rc = posix_spawn_file_actions_adddup2(&acts, fdSockChild, 4);
+    if (!rc)
+        rc = posix_spawn_file_actions_addclosefrom_np(&acts, 5);
+    if (!rc)
+        rc = posix_spawn_file_actions_adddup2(&acts, 3, img.fdImage);
+    if (!rc)
+        rc = posix_spawn_file_actions_adddup2(&acts, 4, fdSockChild);
+    if (!rc)
+        rc = posix_spawn_file_actions_addclose(&acts, 3);
+    if (!rc)
+        rc = posix_spawn_file_actions_addclose(&acts, 4);
+    sigset_t setDefault, setMask;
+    if (!rc)
+        rc = childAttrs(attr, setDefault, setMask);
+    pid_t pid = -1;
+    if (!rc)
+        rc = posix_spawn(&pid, img.szInterp, &acts, &attr, papszArgv, papszEnv);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&acts);
+    return rc ? -rc : pid;
+}
+
+// Makes the stem of an order (taking its descriptors); NULL where none can
+// be made for it.
+Stem *makeStem(Order &order)
+{
+    Stem *p = static_cast<Stem *>(calloc(1, sizeof(Stem)));
+    if (!p) {
+        if (order.fFrom)
+            close(order.img.fdImage);
+        return nullptr;
+    }
+    p->fdSock = -1;
+    p->img.fdImage = -1;
+    p->key = order.key;
+    if (order.fFrom) {
+        p->img = order.img;
+        p->ld = order.ld;
+    }
+    // The child takes this thread's scheduling as the starting thread's.
+    SchedAttr sched = order.sched;
+    struct stat st;
+    timespec tsNow;
+    if (syscall(SYS_sched_setattr, 0, &sched, 0) != 0 || sched_setaffinity(0, sizeof(order.cpus), &order.cpus) != 0
+        || !inherited(p->inh) || fstat(order.fdExe, &st) != 0 || clock_gettime(CLOCK_REALTIME, &tsNow) != 0) {
+        freeStem(p);
+        return nullptr;
+    }
+    FileId id;
+    fileId(st, id);
+    long long llAge = (tsNow.tv_sec - st.st_ctim.tv_sec) * 1000000000LL + (tsNow.tv_nsec - st.st_ctim.tv_nsec);
+    Request req;
+    orderRequest(order, req);
+    if (!sameId(id, order.key.idExe) || llAge < kllFreshNs
+        || (!order.fFrom && loadImage(order.fdExe, order.offImage, req.pszModPath, p->img) < 0)) {
+        freeStem(p);
+        return nullptr;
+    }
+    int afd[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, afd) != 0) {
+        freeStem(p);
+        return nullptr;
+    }
+    p->fdSock = moveHigh(afd[0]);
+    int fdSockChild = moveHigh(afd[1]);
+    char szStem[48], szImage[32];
+    snprintf(szStem, sizeof(szStem), "%s=%d:%d", kEnvStem, fdSockChild, int(getpid()));
+    snprintf(szImage, sizeof(szImage), "/proc/self/fd/%d", p->img.fdImage);
+    EnvVars vars;
+    char **papszEnv = hostEnv(req, vars, szStem);
+    if (!papszEnv || !envBlock(papszEnv, *p)) {
+        free(papszEnv);
+        close(fdSockChild);
+        freeStem(p);
+        return nullptr;
+    }
+    LoaderArgs args;
+    loaderArgs(p->img, p->key.szExeName, szImage, args);
+    p->fdImageChild = p->img.fdImage;
+    p->pid = spawnStem(p->img, args.apsz, papszEnv, fdSockChild);
+    free(papszEnv);
+    close(fdSockChild);
+    if (p->pid <= 0) {
+        p->pid = 0;
+        freeStem(p);
+        return nullptr;
+    }
+    p->fReadyUnread = true;
+    if (order.fFrom)
+        return p;                           // the start that takes it reads its first message
+    // What its loader mapped is known once it waits.
+    char chReady = 0;
+    ssize_t cb;
+    do
+        cb = recv(p->fdSock, &chReady, 1, 0);
+    while (cb < 0 && errno == EINTR);
+    p->fReadyUnread = false;
+    if (cb != 1 || !readLoaded(p->pid, p->ld)) {
+        discard(p);
+        return nullptr;
+    }
+    return p;
+}
+
+void *stemThread(void *)
+{
+    prctl(PR_SET_NAME, "os2layer-stem");    // no thread of the process's own (sysstate.cpp)
+    pthread_mutex_lock(&g_mtx);
+    for (;;) {
+        while (!g_fOrder)
+            pthread_cond_wait(&g_cond, &g_mtx);
+        Order *pOrder = static_cast<Order *>(malloc(sizeof(Order)));
+        if (pOrder)
+            *pOrder = g_order;
+        else if (g_order.fFrom)
+            close(g_order.img.fdImage);
+        int fdExe = g_order.fdExe;
+        g_fOrder = false;
+        g_fMaking = pOrder != nullptr;
+        pthread_mutex_unlock(&g_mtx);
+        Stem *p = pOrder ? makeStem(*pOrder) : nullptr;
+        free(pOrder);
+        close(fdExe);
+        pthread_mutex_lock(&g_mtx);
+        g_fMaking = false;
+        pthread_cond_broadcast(&g_condMade);
+        if (p && (g_fEnded || g_pStem)) {
+            pthread_mutex_unlock(&g_mtx);
+            discard(p);
+            pthread_mutex_lock(&g_mtx);
+        } else
+            g_pStem = p;
+    }
+    return nullptr;
+}
+
+// Asks for a stem for the next start of req (key given), made from pFrom's
+// image when not NULL; under g_mtx.
+void orderLocked(const Request &req, const Key &key, const Stem *pFrom)
+{
+    if (g_fEnded || g_pStem || g_fOrder || g_fMaking)
+        return;
+    if (!g_fThread) {
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, 256 * 1024);
+        sigset_t setAll, setOld;
+        sigfillset(&setAll);
+        pthread_sigmask(SIG_SETMASK, &setAll, &setOld);
+        pthread_t h;
+        g_fThread = pthread_create(&h, &attr, stemThread, nullptr) == 0;
+        pthread_sigmask(SIG_SETMASK, &setOld, nullptr);
+        pthread_attr_destroy(&attr);
+        if (!g_fThread)
+            return;
+        pthread_detach(h);
+    }
+    Order &order = g_order;
+    order.key = key;
+    order.offImage = req.offImage;
+    if (syscall(SYS_sched_getattr, 0, &order.sched, sizeof(order.sched), 0) != 0
+        || sched_getaffinity(0, sizeof(order.cpus), &order.cpus) != 0)
+        return;
+    order.fdExe = fcntl(req.fdExe, F_DUPFD_CLOEXEC, kFdBase);
+    if (order.fdExe < 0)
+        return;
+    order.fFrom = false;
+    if (pFrom && sameId(pFrom->key.idExe, key.idExe)) {
+        order.img = pFrom->img;
+        order.ld = pFrom->ld;
+        order.img.fdImage = fcntl(pFrom->img.fdImage, F_DUPFD_CLOEXEC, kFdBase);
+        order.fFrom = order.img.fdImage >= 0;
+    }
+    g_fOrder = true;
+    pthread_cond_signal(&g_cond);
+}
+
+// The descriptors a start passes on (those without FD_CLOEXEC) into pafd;
+// their count, or -1 where a stem cannot pass them.
+int passedFds(int *pafd)
+{
+    int fdDir = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fdDir < 0)
+        return -1;
+    int c = 0;
+    alignas(8) char ab[2048];
+    for (;;) {
+        long cb = syscall(SYS_getdents64, fdDir, ab, sizeof(ab));
+        if (cb <= 0) {
+            if (cb < 0)
+                c = -1;
+            break;
+        }
+        for (long off = 0; off < cb && c >= 0;) {
+            const struct dirent64 *pEnt = reinterpret_cast<const struct dirent64 *>(ab + off);
+            off += pEnt->d_reclen;
+            if (pEnt->d_name[0] < '0' || pEnt->d_name[0] > '9')
+                continue;
+            int fd = atoi(pEnt->d_name);
+            int fFlags = fd == fdDir ? FD_CLOEXEC : fcntl(fd, F_GETFD);
+            if (fFlags < 0 || (fFlags & FD_CLOEXEC))
+                continue;
+            // A program's handles are below the layer's range.
+            if (fd >= kFdBase || unsigned(c) == kMaxPassed)
+                c = -1;
+            else
+                pafd[c++] = fd;
+        }
+        if (c < 0)
+            break;
+    }
+    close(fdDir);
+    return c;
+}
+
+// What a stem is sent besides its descriptors: the launch record, the
+// working directory, then each passed descriptor at aiFd[i].
+struct Activation {
+    uint32_t cFds;
+    int32_t  aiFd[kMaxPassed];
+};
+
+// Hands the start of req to the stem; false where it did not take it.
+bool activate(Stem &stem, const Request &req)
+{
+    Activation act;
+    memset(&act, 0, sizeof(act));
+    int c = passedFds(act.aiFd);
+    if (c < 0)
+        return false;
+    act.cFds = uint32_t(c);
+    Header hdr;
+    makeHeader(req, hdr);
+    hdr.fdImage = stem.fdImageChild;
+    int fdRec = writeRecord(hdr, req);
+    if (fdRec < 0)
+        return false;
+    int fdCwd = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fdCwd < 0) {
+        close(fdRec);
+        return false;
+    }
+    union {
+        char   ab[CMSG_SPACE((kMaxPassed + 2) * sizeof(int))];
+        cmsghdr align;
+    } u;
+    memset(&u, 0, sizeof(u));
+    iovec iov = {&act, offsetof(Activation, aiFd) + size_t(c) * sizeof(int32_t)};
+    msghdr msg;
+    memset(&msg, 0, sizeof(msg));
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = u.ab;
+    msg.msg_controllen = CMSG_SPACE((size_t(c) + 2) * sizeof(int));
+    cmsghdr *pCmsg = CMSG_FIRSTHDR(&msg);
+    pCmsg->cmsg_level = SOL_SOCKET;
+    pCmsg->cmsg_type = SCM_RIGHTS;
+    pCmsg->cmsg_len = CMSG_LEN((size_t(c) + 2) * sizeof(int));
+    int *pafd = reinterpret_cast<int *>(CMSG_DATA(pCmsg));
+    pafd[0] = fdRec;
+    pafd[1] = fdCwd;
+    memcpy(pafd + 2, act.aiFd, size_t(c) * sizeof(int));
+    ssize_t cb;
+    do
+        cb = sendmsg(stem.fdSock, &msg, MSG_NOSIGNAL);
+    while (cb < 0 && errno == EINTR);
+    close(fdRec);
+    close(fdCwd);
+    if (cb != ssize_t(iov.iov_len))
+        return false;
+    // The stem answers once it stands as the child (0), or why it cannot;
+    // before that it told that it waits, unless that was read already.
+    int32_t err = -1;
+    for (bool fReady = !stem.fReadyUnread;;) {
+        do
+            cb = recv(stem.fdSock, &err, sizeof(err), 0);
+        while (cb < 0 && errno == EINTR);
+        if (fReady || cb != 1)
+            break;
+        fReady = true;
+    }
+    return cb == ssize_t(sizeof(err)) && err == 0;
+}
+
+// Is the stem what a start of req would make now?
+bool fits(const Stem &stem, const Request &req, const Key &key)
+{
+    if (!sameKey(stem.key, key))
+        return false;
+    Inherited inh;
+    if (!inherited(inh) || !sameInherited(inh, stem.inh))
+        return false;
+    EnvVars vars;
+    char szProto[] = "";
+    char **papszEnv = hostEnv(req, vars, szProto);
+    bool fSame = papszEnv && sameEnv(papszEnv, stem);
+    free(papszEnv);
+    if (!fSame)
+        return false;
+    // The loader would be given and would map the same files.
+    if (!sameLoaded(stem.ld))
+        return false;
+    if (!stem.img.fModules)
+        return true;
+    const size_t cbModules = sizeof(Image::szModules);
+    char *pszModules = static_cast<char *>(malloc(cbModules));
+    fSame = pszModules && moduleFiles(stem.img.fdImage, req.pszModPath, stem.img.szInterp, pszModules, cbModules)
+            && !strcmp(pszModules, stem.img.szModules);
+    free(pszModules);
+    return fSame;
+}
+
+}  // namespace
+
+pid_t stemStart(const Request &req, StemNote &note)
+{
+    note.fMake = false;
+    Key key;
+    if (req.fDetach || req.fNewSession || !makeKey(req, key))
+        return 0;
+    pthread_mutex_lock(&g_mtx);
+    bool fInRow = g_cInRow && sameKey(key, g_keyLast);
+    g_cInRow = fInRow ? g_cInRow + 1 : 1;
+    g_keyLast = key;
+    // A stem on its way for this program is nearer than a start of its own.
+    while (!g_pStem && (g_fOrder || g_fMaking) && sameKey(g_order.key, key))
+        pthread_cond_wait(&g_condMade, &g_mtx);
+    Stem *p = g_pStem;
+    g_pStem = nullptr;
+    note.fMake = g_cInRow >= 2;
+    pthread_mutex_unlock(&g_mtx);
+    if (!p)
+        return 0;
+    if (!fits(*p, req, key)) {
+        discard(p);
+        return 0;
+    }
+    // The next stem is made while this one starts.
+    if (note.fMake) {
+        pthread_mutex_lock(&g_mtx);
+        orderLocked(req, key, p);
+        pthread_mutex_unlock(&g_mtx);
+    }
+    if (!activate(*p, req)) {
+        discard(p);
+        return 0;
+    }
+    pid_t pid = p->pid;
+    p->pid = 0;
+    freeStem(p);
+    note.fMake = false;
+    return pid;
+}
+
+void stemAfterStart(const Request &req, const StemNote &note, pid_t pid)
+{
+    Key key;
+    if (!note.fMake || pid <= 0 || !makeKey(req, key))
+        return;
+    pthread_mutex_lock(&g_mtx);
+    if (sameKey(key, g_keyLast))
+        orderLocked(req, key, nullptr);
+    pthread_mutex_unlock(&g_mtx);
+}
+
+void stemEnd()
+{
+    pthread_mutex_lock(&g_mtx);
+    g_fEnded = true;
+    Stem *p = g_pStem;
+    g_pStem = nullptr;
+    pthread_mutex_unlock(&g_mtx);
+    if (p)
+        discard(p);
+}
+
+int stemWait(const char *pszValue)
+{
+    int fdSock = -1, iParent = 0;
+    if (sscanf(pszValue, "%d:%d", &fdSock, &iParent) != 2 || fdSock < 0)
+        _exit(127);
+    // The stem ends with its parent, which may have gone before this.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != pid_t(iParent))
+        _exit(0);
+
+    const char chReady = 1;
+    if (send(fdSock, &chReady, 1, MSG_NOSIGNAL) != 1)
+        _exit(0);
+
+    Activation act;
+    union {
+        char   ab[CMSG_SPACE((kMaxPassed + 2) * sizeof(int))];
+        cmsghdr align;
+    } u;
+    iovec iov = {&act, sizeof(act)};
+    msghdr msg;
+    memset(&msg, 0, sizeof(msg));
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = u.ab;
+    msg.msg_controllen = sizeof(u.ab);
+    ssize_t cb;
+    do
+        cb = recvmsg(fdSock, &msg, MSG_CMSG_CLOEXEC);
+    while (cb < 0 && errno == EINTR);
+    if (cb <= 0)
+        _exit(0);                           // the parent closed its end: not wanted
+    cmsghdr *pCmsg = CMSG_FIRSTHDR(&msg);
+    int cGot = pCmsg && pCmsg->cmsg_level == SOL_SOCKET && pCmsg->cmsg_type == SCM_RIGHTS
+                   ? int((pCmsg->cmsg_len - CMSG_LEN(0)) / sizeof(int))
+                   : 0;
+    int *pafd = cGot ? reinterpret_cast<int *>(CMSG_DATA(pCmsg)) : nullptr;
+    int32_t err = 0;
+    if ((msg.msg_flags & (MSG_CTRUNC | MSG_TRUNC)) || size_t(cb) < offsetof(Activation, aiFd)
+        || act.cFds > kMaxPassed || size_t(cb) != offsetof(Activation, aiFd) + act.cFds * sizeof(int32_t)
+        || cGot != int(act.cFds) + 2)
+        err = EPROTO;
+    // The passed descriptors go above every number they take, then to
+    // their numbers; whatever the stem had below is the null device.
+    int fdLow = 3;
+    for (uint32_t i = 0; !err && i < act.cFds; i++)
+        if (act.aiFd[i] < 0 || act.aiFd[i] >= kFdBase)
+            err = EPROTO;
+        else if (act.aiFd[i] >= fdLow)
+            fdLow = act.aiFd[i] + 1;
+    for (int i = 0; !err && i < cGot; i++) {
+        int fdMoved = fcntl(pafd[i], F_DUPFD_CLOEXEC, fdLow);
+        if (fdMoved < 0)
+            err = errno;
+        else {
+            close(pafd[i]);
+            pafd[i] = fdMoved;
+        }
+    }
+    if (!err) {
+        for (int i = 0; i < 3; i++)
+            close(i);
+        for (uint32_t i = 0; !err && i < act.cFds; i++)
+            if (dup2(pafd[i + 2], act.aiFd[i]) < 0)
+                err = errno;
+        if (!err && fchdir(pafd[1]) != 0)
+            err = errno;
+        if (!err && prctl(PR_SET_PDEATHSIG, 0) != 0)
+            err = errno;
+    }
+    for (int i = 1; i < cGot; i++)
+        close(pafd[i]);
+    ssize_t cbIgnored = send(fdSock, &err, sizeof(err), MSG_NOSIGNAL);
+    (void)cbIgnored;
+    close(fdSock);
+    if (err)
+        _exit(127);
+    unsetenv(kEnvStem);
+    return pafd[0];
+}
+
+}  // namespace launch
