@@ -258,10 +258,15 @@ uint32_t effectiveBits(const Object &o, uint32_t fPage)
     return PAG_COMMIT | (fAccess & (o.fAccess | PAG_GUARD));
 }
 
+bool mapFresh(uintptr_t u, size_t cb, int fProt)
+{
+    return mmap(reinterpret_cast<void *>(u), cb, fProt, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0)
+           != MAP_FAILED;
+}
+
 bool mapReserved(uintptr_t u, size_t cb)
 {
-    return mmap(reinterpret_cast<void *>(u), cb, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED,
-                -1, 0) != MAP_FAILED;
+    return mapFresh(u, cb, PROT_NONE);
 }
 
 bool applyProt(const Object &o, size_t iFirst, size_t iEnd)

@@ -115,6 +115,7 @@ uintptr_t objNextStart(uintptr_t u, uintptr_t uLimit);
 // Host side of address ranges.
 int hostProt(uint32_t fPage);               // PROT_* for a state byte
 bool mapReserved(uintptr_t u, size_t cb);   // back to an inaccessible reservation
+bool mapFresh(uintptr_t u, size_t cb, int fProt);  // new zeroed pages with that access
 // Sets the host protection of pages [iFirst, iEnd) of an object from their
 // state bytes (and, for shared objects, the process's access).
 bool applyProt(const Object &o, size_t iFirst, size_t iEnd);

@@ -203,18 +203,19 @@ APIRET APIENTRY DosAllocMem(PPVOID ppb, ULONG cb, ULONG flag)
     o.pabPages = static_cast<uint8_t *>(calloc(cPages, 1));
     if (!o.pabPages)
         return ERROR_NOT_ENOUGH_MEMORY;
-    // A fresh reservation: nothing of an earlier object survives.
-    if (!mapReserved(u, cbObj)) {
-        free(o.pabPages);
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
+    // A fresh mapping: nothing of an earlier object survives.  Memory
+    // committed at once is mapped with its access (one host call, not a
+    // reservation and then a change of its protection).
+    int fProt = PROT_NONE;
     if (flag & PAG_COMMIT) {
         memset(o.pabPages, int(PAG_COMMIT | o.fAlloc), cPages);
-        if (!applyProt(o, 0, cPages)) {
+        fProt = hostProt(effectiveBits(o, o.pabPages[0]));
+    }
+    if (!mapFresh(u, cbObj, fProt)) {
+        if (fProt != PROT_NONE)
             mapReserved(u, cbObj);
-            free(o.pabPages);
-            return ERROR_NOT_ENOUGH_MEMORY;
-        }
+        free(o.pabPages);
+        return ERROR_NOT_ENOUGH_MEMORY;
     }
     if (!objInsert(o)) {
         mapReserved(u, cbObj);
