@@ -4,6 +4,7 @@
  * libraries agree, and the test compares the two outputs.
  *
  *   out_str(s), out_int(v), out_uint(v), out_hex(v), out_nl()
+ *   compare_draw(&seed, n) draws a number below n, the same in both builds
  *   out_line("label", value) prints "label value\n"
  */
 #ifndef ZARVO_TEST_COMPARE_H
@@ -62,5 +63,13 @@ static void out_int(long long ll)
 static void out_uint(unsigned long long u) { out_unum(u, 10); }
 static void out_hex(unsigned long long u) { out_raw("0x", 2); out_unum(u, 16); }
 static void out_nl(void) { out_raw("\n", 1); }
+
+/* Numbers drawn alike in both builds: the next of the sequence in *puSeed,
+   below n. */
+static inline unsigned compare_draw(unsigned *puSeed, unsigned n)
+{
+    *puSeed = *puSeed * 1103515245u + 12345u;
+    return (*puSeed >> 16) % n;
+}
 
 #endif

@@ -615,11 +615,10 @@ static void utf8_rows(void)
 /* Drawn patterns: small EREs over a, b and c with groups, alternatives,
    repetitions, brackets and anchors, under the flags in turn; the same
    draws in both builds. */
-static unsigned long s_ulSeed = 12345;
+static unsigned s_uSeed = 12345;
 static unsigned draw(unsigned n)
 {
-    s_ulSeed = s_ulSeed * 1103515245UL + 12345UL;
-    return (unsigned)((s_ulSeed >> 16) % n);
+    return compare_draw(&s_uSeed, n);
 }
 
 static void draw_pattern(char *p, int depth)

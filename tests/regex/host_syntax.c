@@ -22,8 +22,7 @@ static const char subject_bytes[] = "abAx \n";
 static unsigned g_uSeed = 7;
 static unsigned draw(unsigned n)
 {
-    g_uSeed = g_uSeed * 1103515245u + 12345u;
-    return (g_uSeed >> 16) % n;
+    return compare_draw(&g_uSeed, n);
 }
 
 int main(void)
