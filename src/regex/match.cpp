@@ -470,7 +470,7 @@ int checkMatching(re_match_context_t *mctx, bool fl_longest_match, int *p_match_
     if (cur_state == nullptr)
         return -2;
 
-    if (mctx->state_log != nullptr) {
+    if (fLog) {
         mctx->state_log[cur_str_idx] = cur_state;
         if (dfa->nbackref) {
             at_init_state = false;
