@@ -269,7 +269,7 @@ bool mapReserved(uintptr_t u, size_t cb)
     return mapFresh(u, cb, PROT_NONE);
 }
 
-bool applyProt(const Object &o, size_t iFirst, size_t iEnd)
+bool applyProt(const Object &o, size_t iFirst, size_t iEnd, int fProtNow)
 {
     size_t i = iFirst;
     while (i < iEnd) {
@@ -277,7 +277,7 @@ bool applyProt(const Object &o, size_t iFirst, size_t iEnd)
         size_t j = i + 1;
         while (j < iEnd && hostProt(effectiveBits(o, o.pabPages[j])) == fProt)
             j++;
-        if (mprotect(reinterpret_cast<void *>(o.uBase + i * kPage), (j - i) * kPage, fProt) != 0)
+        if (fProt != fProtNow && mprotect(reinterpret_cast<void *>(o.uBase + i * kPage), (j - i) * kPage, fProt) != 0)
             return false;
         i = j;
     }

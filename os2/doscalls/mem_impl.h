@@ -117,8 +117,9 @@ int hostProt(uint32_t fPage);               // PROT_* for a state byte
 bool mapReserved(uintptr_t u, size_t cb);   // back to an inaccessible reservation
 bool mapFresh(uintptr_t u, size_t cb, int fProt);  // new zeroed pages with that access
 // Sets the host protection of pages [iFirst, iEnd) of an object from their
-// state bytes (and, for shared objects, the process's access).
-bool applyProt(const Object &o, size_t iFirst, size_t iEnd);
+// state bytes (and, for shared objects, the process's access); runs that
+// have fProtNow already (just mapped with it) are left as they are.
+bool applyProt(const Object &o, size_t iFirst, size_t iEnd, int fProtNow = -1);
 // The state byte as the host protection of that page sees it.
 uint32_t effectiveBits(const Object &o, uint32_t fPage);
 

@@ -176,9 +176,9 @@ APIRET mapLocal(const ShmObject &e, uint32_t fAccess)
     o.fAccess = fAccess;
     o.cbMap = stateMapSize(e.cb);
     void *pvState = mmap64(nullptr, o.cbMap, PROT_READ | PROT_WRITE, MAP_SHARED, fd, off64_t(e.cb));
+    int fProtMapped = hostProt(PAG_COMMIT | (o.fAlloc & fAccess & kAccess));
     void *pvData = pvState == MAP_FAILED ? MAP_FAILED
-                 : mmap64(reinterpret_cast<void *>(e.uBase), e.cb, hostProt(PAG_COMMIT | (o.fAlloc & fAccess & kAccess)),
-                          MAP_SHARED | MAP_FIXED, fd, 0);
+                 : mmap64(reinterpret_cast<void *>(e.uBase), e.cb, fProtMapped, MAP_SHARED | MAP_FIXED, fd, 0);
     close(fd);
     if (pvData == MAP_FAILED) {
         if (pvState != MAP_FAILED)
@@ -188,7 +188,7 @@ APIRET mapLocal(const ShmObject &e, uint32_t fAccess)
     }
     o.pabPages = static_cast<uint8_t *>(pvState);
     Object *pObj = objInsert(o);
-    if (!pObj || !applyProt(*pObj, 0, e.cb / kPage)) {
+    if (!pObj || !applyProt(*pObj, 0, e.cb / kPage, fProtMapped)) {
         if (pObj)
             objRemove(pObj);
         munmap(pvState, o.cbMap);

@@ -9,7 +9,7 @@
 
 /* The start of the named object: what the parent tells its child. */
 struct Shared {
-    ULONG uNamed, uGettable, uGiven, uHigh;
+    ULONG uNamed, uGettable, uGiven, uHigh, uReadOnly;
     volatile ULONG fGiven;
 };
 
@@ -131,6 +131,24 @@ static int childDies(void)
     return 2;
 }
 
+/* A user that gets an object with a read-only page: it may write the
+   object's other page, reading that one works and writing it traps. */
+static int childReadOnly(void)
+{
+    PVOID pv = 0;
+    if (DosGetNamedSharedMem(&pv, NAME, RW) != NO_ERROR)
+        return 1;
+    const struct Shared *pShared = (const struct Shared *)pv;
+    if (DosGetSharedMem((PVOID)pShared->uReadOnly, RW) != NO_ERROR)
+        return 1;
+    volatile char *pch = (volatile char *)pShared->uReadOnly;
+    if (pch[PAGE] != 'r')
+        return 1;
+    copy((char *)pch, "written");
+    pch[PAGE] = 'w';
+    return 0;
+}
+
 static void checkNames(void)
 {
     static char s_szLong[300];
@@ -222,6 +240,18 @@ static int parent(void)
     CHECK_EQ(DosSetMem((PVOID)pShared->uGettable, 2 * PAGE, PAG_COMMIT | RW), NO_ERROR);
     CHECK_EQ(*(volatile ULONG *)pShared->uGettable, 0);
 
+    /* Each user maps an object whole with its access: a page of other
+       access keeps it in every process that gets the object. */
+    CHECK_EQ(DosAllocSharedMem(&pv, 0, 2 * PAGE, RW | PAG_COMMIT | OBJ_GETTABLE), NO_ERROR);
+    pShared->uReadOnly = (ULONG)pv;
+    ((char *)pv)[PAGE] = 'r';
+    CHECK_EQ(DosSetMem((char *)pv + PAGE, PAGE, PAG_READ), NO_ERROR);
+    res = waitFor(spawn("readonly"));
+    CHECK(res.codeTerminate != TC_EXIT);
+    CHECK(streq((const char *)pv, "written"));
+    CHECK_EQ(((const char *)pv)[PAGE], 'r');
+    CHECK_EQ(DosFreeMem(pv), NO_ERROR);
+
     /* Accesses are counted: two gets need two frees. */
     ULONG uGettable = pShared->uGettable;
     CHECK_EQ(DosGetSharedMem((PVOID)uGettable, PAG_READ), NO_ERROR);
@@ -262,5 +292,7 @@ int main(void)
         return child();
     if (streq(arg(), "die"))
         return childDies();
+    if (streq(arg(), "readonly"))
+        return childReadOnly();
     return parent();
 }
