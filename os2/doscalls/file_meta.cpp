@@ -251,6 +251,24 @@ const Meta *metaGetLocked(const Target &t, const struct statx &stx)
     return pMeta;
 }
 
+Meta *metaCopyLocked(const Meta &meta)
+{
+    Meta *pCopy = static_cast<Meta *>(malloc(sizeof(Meta) + meta.cbData));
+    if (!pCopy)
+        return nullptr;
+    *pCopy = meta;
+    if (meta.cbData) {
+        pCopy->pbData = reinterpret_cast<uint8_t *>(pCopy + 1);
+        memcpy(pCopy->pbData, meta.pbData, meta.cbData);
+    }
+    return pCopy;
+}
+
+void metaCopyFree(Meta *pMeta)
+{
+    metaFree(pMeta);
+}
+
 void metaForget(const struct statx &stx)
 {
     uint64_t dev = devOf(stx);

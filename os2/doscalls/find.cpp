@@ -272,35 +272,43 @@ APIRET fill(Search &s, PVOID pfindbuf, ULONG cbBuf, PULONG pcFileNames, bool fDr
         if (iKept != kNotKept) {
             // What a search of the unchanged directory kept of the file.
             MutexGuard guard(&g_mtxNames);
-            fKept = dirStatusGetLocked(s.ref, iKept, stx);
+            const Meta *pMeta;
+            if (dirStatusGetLocked(s.ref, iKept, stx, &pMeta)) {
+                fKept = true;
+                fTake = put(*pMeta);
+            }
         }
-        Stamp stamp;
-        stamp.wd = -1;
-        if (fKept)
-            fTake = true;
-        else if (s.fStx)
-            fTake = (stx = s.stx, true);
-        else if (isDotName(pszName) || s.cchKeyDir + 1 + cchName >= sizeof(s.szKeyDir))
-            fTake = hostStat(szHost, stx) == 0;
-        else {
-            char szKey[kCchMaxPath];
-            memcpy(szKey, s.szKeyDir, s.cchKeyDir);
-            szKey[s.cchKeyDir] = '\\';
-            for (size_t i = 0; i < cchName; i++)
-                szKey[s.cchKeyDir + 1 + i] = upper(pszName[i]);
-            fTake = statByKey(szKey, s.cchKeyDir + 1 + cchName, szHost, s.cchHostDir, s.drv.cchRoot, stx, &stamp)
-                    == 0;
+        if (!fKept) {
+            Stamp stamp;
+            stamp.wd = -1;
+            if (s.fStx)
+                fTake = (stx = s.stx, true);
+            else if (isDotName(pszName) || s.cchKeyDir + 1 + cchName >= sizeof(s.szKeyDir))
+                fTake = hostStat(szHost, stx) == 0;
+            else {
+                char szKey[kCchMaxPath];
+                memcpy(szKey, s.szKeyDir, s.cchKeyDir);
+                szKey[s.cchKeyDir] = '\\';
+                for (size_t i = 0; i < cchName; i++)
+                    szKey[s.cchKeyDir + 1 + i] = upper(pszName[i]);
+                fTake = statByKey(szKey, s.cchKeyDir + 1 + cchName, szHost, s.cchHostDir, s.drv.cchRoot, stx,
+                                  &stamp)
+                        == 0;
+            }
+            Meta *pCopy = nullptr;
+            if (fTake) {
+                // (one look at the file's record for its information and its EAs)
+                MetaLock lock;
+                const Meta *pMeta = metaGetLocked(Target{-1, szHost}, stx);
+                fTake = pMeta && put(*pMeta);
+                // (a record read too soon after the file's change is read
+                // again next time: its copy would never answer)
+                if (pMeta && iKept != kNotKept && stamp.wd >= 0 && metaCurrent(*pMeta, stx))
+                    pCopy = metaCopyLocked(*pMeta);
+            }
+            if (pCopy)
+                dirStatusPut(s.ref, iKept, stx, stamp, pCopy);
         }
-        bool fRecord = false;
-        if (fTake) {
-            // (one look at the file's record for its information and its EAs)
-            MetaLock lock;
-            const Meta *pMeta = metaGetLocked(Target{-1, szHost}, stx);
-            fRecord = pMeta != nullptr;
-            fTake = fRecord && put(*pMeta);
-        }
-        if (fRecord && !fKept && iKept != kNotKept && stamp.wd >= 0)
-            dirStatusPut(s.ref, iKept, stx, stamp);
         s.fStx = false;
         if (fTake) {
             if (!cb) {

@@ -218,11 +218,14 @@ struct DirRef {
 bool dirNamesEach(const char *pszHostDir, const struct statx &stxDir,
                   bool (*pfnName)(void *pv, const char *psz, unsigned iName), void *pv, DirRef *pRef);
 // The status of the directory's file at place iName kept with its names
-// while nothing changed since (as statByKey would give it; the get needs
-// g_mtxNames held); and keeping it, with the stamp statByKey gave (none
-// without a watch).
-bool dirStatusGetLocked(const DirRef &ref, unsigned iName, struct statx &stx);
-void dirStatusPut(const DirRef &ref, unsigned iName, const struct statx &stx, const Stamp &stamp);
+// while nothing changed since (as statByKey would give it), with the copy
+// of the file's record kept with it (valid while g_mtxNames is held, which
+// the get needs); and keeping them, with the stamp statByKey gave (none
+// without a watch).  The put takes the copy (metaCopyLocked) over: one of
+// a record that is current for that status, so it answers while kept.
+struct Meta;
+bool dirStatusGetLocked(const DirRef &ref, unsigned iName, struct statx &stx, const Meta **ppMeta);
+void dirStatusPut(const DirRef &ref, unsigned iName, const struct statx &stx, const Stamp &stamp, Meta *pMeta);
 // This process added or removed a name in a directory; pstxBefore: the
 // directory as it was just before, when known.
 void dirChanged(const char *pszHostDir, const struct statx *pstxBefore, const char *pszAdded,

@@ -61,6 +61,11 @@ inline bool metaCurrent(const Meta &meta, const struct statx &stx)
 {
     return meta.ino == stx.stx_ino && meta.dev == devOf(stx) && meta.fTrusted && meta.nsCtime == nsOf(stx.stx_ctime);
 }
+// A copy of a record of the cache that its taker keeps (and frees with
+// metaCopyFree), answering as the record would while metaCurrent; NULL
+// when memory runs out.  (With the lock held.)
+Meta *metaCopyLocked(const Meta &meta);
+void metaCopyFree(Meta *pMeta);
 // One of 32 bits by an EA name (as stored): a request for a name whose bit
 // the record lacks is answered without looking through its EAs.
 inline uint32_t metaNameBit(const char *pszName, size_t cchName)

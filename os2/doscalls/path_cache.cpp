@@ -118,17 +118,30 @@ constexpr unsigned kDirSets = 256, kDirWays = 4;
 
 // A file's status kept beside its name in its directory's names, as a
 // search of the directory keeps it: what the layer reads of a status,
-// compact, so that a search going through a directory's files again reads
-// them one after the other instead of a path-cache entry each.  The file's
-// record stays in the record cache, which answers for it.
+// compact, and a copy of the file's record, so that a search going
+// through a directory's files again reads them one after the other
+// instead of a path-cache entry and a record set each.
+// A record with the few EAs a file of this library has fits in the entry
+// itself: the search reads one entry after the other.
+constexpr size_t kcbKeptMeta = 192;
+
 struct KeptStatus {
     Stamp    stamp;                 // wd -1: none kept
+    Meta    *pMeta;                 // NULL: none; abMeta, or a block of its own when larger
     uint16_t uMode;
     uint32_t uMask;
     uint32_t uDevMajor, uDevMinor;
     uint64_t ino, cbSize, cBlocks;
     struct statx_timestamp atime, btime, ctime, mtime;
+    alignas(Meta) uint8_t abMeta[kcbKeptMeta];
 };
+
+void keptMetaFree(KeptStatus &k)
+{
+    if (k.pMeta != reinterpret_cast<Meta *>(k.abMeta))
+        metaCopyFree(k.pMeta);
+    k.pMeta = nullptr;
+}
 
 struct DirNames {
     bool     fUsed;
@@ -153,6 +166,8 @@ DirNames *dirSet(uint64_t dev, uint64_t ino)
 
 void dirStatusFree(DirNames &d)
 {
+    for (unsigned i = 0; d.paStatus && i < d.cNames; i++)
+        keptMetaFree(d.paStatus[i]);
     free(d.paStatus);
     d.paStatus = nullptr;
 }
@@ -518,14 +533,15 @@ DirNames *dirOfRef(const DirRef &ref, unsigned iName)
 
 }  // namespace
 
-bool dirStatusGetLocked(const DirRef &ref, unsigned iName, struct statx &stx)
+bool dirStatusGetLocked(const DirRef &ref, unsigned iName, struct statx &stx, const Meta **ppMeta)
 {
     DirNames *pd = dirOfRef(ref, iName);
     if (!pd || !pd->paStatus)
         return false;
     const KeptStatus &k = pd->paStatus[iName];
-    if (k.stamp.wd < 0 || !notifyCurrentLocked(k.stamp))
+    if (k.stamp.wd < 0 || !k.pMeta || !notifyCurrentLocked(k.stamp))
         return false;
+    *ppMeta = k.pMeta;
     memset(&stx, 0, sizeof(stx));
     stx.stx_mask = k.uMask;
     stx.stx_mode = k.uMode;
@@ -541,18 +557,33 @@ bool dirStatusGetLocked(const DirRef &ref, unsigned iName, struct statx &stx)
     return true;
 }
 
-void dirStatusPut(const DirRef &ref, unsigned iName, const struct statx &stx, const Stamp &stamp)
+void dirStatusPut(const DirRef &ref, unsigned iName, const struct statx &stx, const Stamp &stamp, Meta *pMeta)
 {
     MutexGuard guard(&g_mtxNames);
     DirNames *pd = stamp.wd >= 0 ? dirOfRef(ref, iName) : nullptr;
     if (pd && !pd->paStatus) {
         pd->paStatus = static_cast<KeptStatus *>(malloc(pd->cNames * sizeof(KeptStatus)));
-        for (unsigned i = 0; pd->paStatus && i < pd->cNames; i++)
+        for (unsigned i = 0; pd->paStatus && i < pd->cNames; i++) {
             pd->paStatus[i].stamp.wd = -1;
+            pd->paStatus[i].pMeta = nullptr;
+        }
     }
-    if (!pd || !pd->paStatus)
+    if (!pd || !pd->paStatus) {
+        metaCopyFree(pMeta);
         return;
+    }
     KeptStatus &k = pd->paStatus[iName];
+    keptMetaFree(k);
+    k.pMeta = pMeta;
+    if (pMeta && sizeof(Meta) + pMeta->cbData <= sizeof(k.abMeta)) {
+        k.pMeta = reinterpret_cast<Meta *>(k.abMeta);
+        *k.pMeta = *pMeta;
+        if (pMeta->cbData) {
+            k.pMeta->pbData = k.abMeta + sizeof(Meta);
+            memcpy(k.pMeta->pbData, pMeta->pbData, pMeta->cbData);
+        }
+        metaCopyFree(pMeta);
+    }
     k.stamp = stamp;
     k.uMask = stx.stx_mask;
     k.uMode = stx.stx_mode;
