@@ -30,14 +30,16 @@ EPG *fastPath(BTREE *t, const DBT *key, uint32_t nbytes, int *exactp)
     t->bt_cur.index = t->bt_last.index;
     uint32_t n = NEXTINDEX(h);
     int cmp;
+    bool fDefault = t->bt_cmp == __bt_defcmp;
     if (!(h->flags & P_BLEAF) || t->bt_last.index >= n || room(h) < nbytes + sizeof(indx_t))
         goto miss;
     if (t->bt_order == FORWARD) {
-        if (h->nextpg != P_INVALID || t->bt_cur.index != n - 1 || (cmp = __bt_cmp(t, key, &t->bt_cur)) < 0)
+        if (h->nextpg != P_INVALID || t->bt_cur.index != n - 1 ||
+            (cmp = compareItem(t, key, h, t->bt_cur.index, true, fDefault)) < 0)
             goto miss;
         t->bt_last.index = cmp ? ++t->bt_cur.index : t->bt_cur.index;
     } else {
-        if (h->prevpg != P_INVALID || t->bt_cur.index != 0 || (cmp = __bt_cmp(t, key, &t->bt_cur)) > 0)
+        if (h->prevpg != P_INVALID || t->bt_cur.index != 0 || (cmp = compareItem(t, key, h, 0, true, fDefault)) > 0)
             goto miss;
         t->bt_last.index = 0;
     }
@@ -90,8 +92,11 @@ int __bt_put(const DB *dbp, DBT *key, const DBT *data, unsigned flags)
     int rc = -1;
     if (ownCopy(t, hLast, key, &k, &pvKey) && ownCopy(t, hLast, data, &d, &pvData))
         rc = put(t, &k, &d, flags);
-    free(pvKey);
-    free(pvData);
+    // Mostly nothing was copied: no calls of free for null.
+    if (pvKey)
+        free(pvKey);
+    if (pvData)
+        free(pvData);
     return rc;
 }
 

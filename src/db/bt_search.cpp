@@ -33,27 +33,6 @@ int neighbour(BTREE *t, PAGE *h, pgno_t pg, bool fLeft, const DBT *key, int *exa
     return 1;
 }
 
-// A probe of the search: the tree's own order goes through __bt_cmp; the
-// default order with a key on the page itself is compared here, the same
-// way, since a lookup makes some twenty probes and the call, and the
-// reload of what it is handed, cost more than the bytes compared.
-inline int probe(BTREE *t, const DBT *key, PAGE *h, uint32_t idx, bool fLeaf, bool fDefault)
-{
-    t->bt_cur.index = indx_t(idx);
-    if (fDefault) {
-        if (fLeaf) {
-            const BLEAF *bl = GETBLEAF(h, idx);
-            if (!(bl->flags & P_BIGKEY))
-                return compareBytes(key->data, key->size, bl->bytes, bl->ksize);
-        } else if (idx != 0 || h->prevpg != P_INVALID) {
-            const BINTERNAL *bi = GETBINTERNAL(h, idx);
-            if (!(bi->flags & P_BIGKEY))
-                return compareBytes(key->data, key->size, bi->bytes, bi->ksize);
-        }
-    }
-    return __bt_cmp(t, key, &t->bt_cur);
-}
-
 }  // namespace
 
 namespace dbbt {
@@ -119,7 +98,7 @@ EPG *__bt_search(BTREE *t, const DBT *key, int *exactp)
         uint32_t base = 0, idx;
         for (uint32_t lim = n; lim; lim >>= 1) {
             idx = base + (lim >> 1);
-            int cmp = probe(t, key, h, idx, fLeaf, fDefault);
+            int cmp = compareItem(t, key, h, idx, fLeaf, fDefault);
             if (cmp == 0) {
                 if (fLeaf) {
                     *exactp = 1;

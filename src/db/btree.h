@@ -310,3 +310,29 @@ int __bt_put(const DB *dbp, DBT *key, const DBT *data, unsigned flags);
 int __bt_seq(const DB *dbp, DBT *key, DBT *data, unsigned flags);
 int __bt_sync(const DB *dbp, unsigned flags);
 }
+
+namespace dbbt {
+
+// Compares a key with item idx of page h, which becomes the current item.
+// The tree's own order goes through __bt_cmp; the default order with a key
+// on the page itself is compared here, the same way, since a lookup makes
+// some twenty probes and a sorted put one, and the call, and the reload of
+// what it is handed, cost more than the bytes compared.
+inline int compareItem(BTREE *t, const DBT *key, PAGE *h, uint32_t idx, bool fLeaf, bool fDefault)
+{
+    t->bt_cur.index = indx_t(idx);
+    if (fDefault) {
+        if (fLeaf) {
+            const BLEAF *bl = GETBLEAF(h, idx);
+            if (!(bl->flags & P_BIGKEY))
+                return compareBytes(key->data, key->size, bl->bytes, bl->ksize);
+        } else if (idx != 0 || h->prevpg != P_INVALID) {
+            const BINTERNAL *bi = GETBINTERNAL(h, idx);
+            if (!(bi->flags & P_BIGKEY))
+                return compareBytes(key->data, key->size, bi->bytes, bi->ksize);
+        }
+    }
+    return __bt_cmp(t, key, &t->bt_cur);
+}
+
+}  // namespace dbbt

@@ -1,8 +1,9 @@
 /* The B-tree at its edges: refused open information, a new tree's file,
    both byte orders, the temporary file of a nameless tree, read-only
    handles, overflow pages and their reuse, the page fill of sorted
-   insertion, duplicates across pages, the cursor around deletes and
-   replacements, copies with DB_LOCK, damaged files, and the dumps. */
+   insertion, sorted runs in a tree's own order, duplicates across pages,
+   the cursor around deletes and replacements, copies with DB_LOCK, damaged
+   files, and the dumps. */
 #include <db.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -306,6 +307,56 @@ static void defaultOrder(void)
     CHECK_EQ(db->close(db), 0);
 }
 
+/* The default order backwards. */
+static int reverseOrder(const DBT *a, const DBT *b)
+{
+    size_t cb = a->size < b->size ? a->size : b->size;
+    int r = memcmp(b->data, a->data, cb);
+    return r ? r : (b->size > a->size) - (b->size < a->size);
+}
+
+/* Sorted insertion in a tree's own order, forwards and backwards across
+   several pages, then a key that the own order puts at the other end while
+   the bytes would let it join the run: the walk shows the own order. */
+static void ownOrderRuns(void)
+{
+    static const struct {
+        int fForward;               /* puts ascending in the tree's order */
+        const char *pszOdd, *pszOddAt;  /* the odd key, and "first" or "last" */
+    } s_a[] = {{1, "99999", "first"}, {0, "0000", "last"}};
+    unsigned i, j;
+    for (j = 0; j < sizeof(s_a) / sizeof(s_a[0]); j++) {
+        BTREEINFO bi;
+        memset(&bi, 0, sizeof(bi));
+        bi.psize = 512;
+        bi.compare = reverseOrder;
+        DB *db = dbopen(FILE_DB, O_RDWR | O_CREAT | O_TRUNC, 0600, DB_BTREE, &bi);
+        char szKey[16];
+        for (i = 0; i < 300; i++) {
+            sprintf(szKey, "%05u", s_a[j].fForward ? 299 - i : i);
+            CHECK_EQ(put(db, szKey, szKey), 0);
+        }
+        CHECK_EQ(put(db, s_a[j].pszOdd, "odd"), 0);
+        DBT k, d;
+        unsigned u = 300;
+        int rc, fOddFirst = 0, fOddLast = 0, fOrdered = 1;
+        for (i = 0, rc = db->seq(db, &k, &d, R_FIRST); rc == 0; rc = db->seq(db, &k, &d, R_NEXT), i++) {
+            int fOdd = k.size == strlen(s_a[j].pszOdd) && !memcmp(k.data, s_a[j].pszOdd, k.size);
+            if (fOdd) {
+                fOddFirst = i == 0;
+                fOddLast = i == 300;
+                continue;
+            }
+            sprintf(szKey, "%05u", --u);
+            fOrdered &= k.size == 5 && !memcmp(k.data, szKey, 5);
+        }
+        CHECK_EQ(i, 301);
+        CHECK(fOrdered && u == 0);
+        CHECK(strcmp(s_a[j].pszOddAt, "first") ? fOddLast : fOddFirst);
+        db->close(db);
+    }
+}
+
 /* With duplicates: del takes every copy, also those on other pages, and
    positioning lands on the first copy. */
 static void duplicates(void)
@@ -563,6 +614,7 @@ int main(int argc, char **argv)
     leafLimit();
     sortedFill();
     defaultOrder();
+    ownOrderRuns();
     duplicates();
     cursor();
     failedReplace();
