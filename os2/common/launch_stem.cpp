@@ -46,6 +46,7 @@ constexpr unsigned kMaxGroups = 64;
 // A program file changed this recently may change again unseen: the
 // host's file times are as coarse as its clock tick.
 constexpr long long kllFreshNs = 50 * 1000 * 1000;
+constexpr long kcSecAnswer = 5;
 
 struct FileId {
     dev_t    dev;
@@ -407,6 +408,10 @@ Stem *makeStem(Order &order)
     }
     p->fdSock = moveHigh(afd[0]);
     int fdSockChild = moveHigh(afd[1]);
+    // A stem that does not answer (stopped, or stuck in its loading) is
+    // given up, and the start made the normal way, rather than waited for.
+    const timeval tvAnswer = {kcSecAnswer, 0};
+    setsockopt(p->fdSock, SOL_SOCKET, SO_RCVTIMEO, &tvAnswer, sizeof(tvAnswer));
     char szStem[48], szImage[32];
     snprintf(szStem, sizeof(szStem), "%s=%d:%d", kEnvStem, fdSockChild, int(getpid()));
     snprintf(szImage, sizeof(szImage), "/proc/self/fd/%d", p->img.fdImage);

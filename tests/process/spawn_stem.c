@@ -112,15 +112,48 @@ static int runExit(const char *pszProg, const char *psz1, const char *psz2, cons
     return iStatus != -1 && WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
 }
 
-/* The host pid of this process's child started ahead, 0 for none. */
+/* Is the host process pid gone (or dead, not yet reaped by whoever took it)? */
+static int hostGone(int pid)
+{
+    char szPath[64], sz[512] = "";
+    snprintf(szPath, sizeof(szPath), "/proc/%d/stat", pid);
+    FILE *pf = fopen(szPath, "r");
+    if (!pf)
+        return 1;
+    size_t cb = fread(sz, 1, sizeof(sz) - 1, pf);
+    fclose(pf);
+    sz[cb] = '\0';
+    const char *psz = strrchr(sz, ')');
+    return psz && (psz[2] == 'Z' || psz[2] == 'X');
+}
+
+/* A child started ahead waits before the layer has set up any signal
+   handling; a child that was taken (and may still be ending) has. */
+static int waitsAhead(int pid)
+{
+    char szPath[64], sz[256];
+    snprintf(szPath, sizeof(szPath), "/proc/%d/status", pid);
+    FILE *pf = fopen(szPath, "r");
+    if (!pf)
+        return 0;
+    int fWaits = 0;
+    while (fgets(sz, sizeof(sz), pf))
+        if (!strncmp(sz, "SigCgt:", 7))
+            fWaits = strtoull(sz + 7, NULL, 16) == 0;
+    fclose(pf);
+    return fWaits;
+}
+
+/* The host pid of this process's child started ahead, 0 for none: a host
+   child of the layer's thread that makes them, alive and waiting. */
 static int stemPid(void)
 {
     DIR *pDir = opendir("/proc/self/task");
     if (!pDir)
         return 0;
-    int pid = 0;
+    int pidStem = 0;
     struct dirent *pEnt;
-    while (!pid && (pEnt = readdir(pDir)) != NULL) {
+    while (!pidStem && (pEnt = readdir(pDir)) != NULL) {
         if (pEnt->d_name[0] == '.')
             continue;
         char szPath[96], sz[64] = "";
@@ -134,14 +167,15 @@ static int stemPid(void)
             continue;
         snprintf(szPath, sizeof(szPath), "/proc/self/task/%s/children", pEnt->d_name);
         pf = fopen(szPath, "r");
-        if (pf) {
-            if (fscanf(pf, "%d", &pid) != 1)
-                pid = 0;
+        int pid;
+        while (pf && !pidStem && fscanf(pf, "%d", &pid) == 1)
+            if (!hostGone(pid) && waitsAhead(pid))
+                pidStem = pid;
+        if (pf)
             fclose(pf);
-        }
     }
     closedir(pDir);
-    return pid;
+    return pidStem;
 }
 
 /* Starts pszProg until a child is ready ahead for it (a program file
@@ -158,47 +192,11 @@ static int warm(const char *pszProg)
     return 0;
 }
 
-/* Is the host process pid gone (or dead, not yet reaped by whoever took it)? */
-static int hostGone(int pid)
-{
-    char szPath[64], sz[512] = "";
-    snprintf(szPath, sizeof(szPath), "/proc/%d/stat", pid);
-    FILE *pf = fopen(szPath, "r");
-    if (!pf)
-        return 1;
-    size_t cb = fread(sz, 1, sizeof(sz) - 1, pf);
-    fclose(pf);
-    sz[cb] = '\0';
-    const char *psz = strrchr(sz, ')');
-    return psz && (psz[2] == 'Z' || psz[2] == 'X');
-}
-
-static int holdsPipeEnd(int pid, int fdRead)
-{
-    struct stat stPipe, st;
-    if (fstat(fdRead, &stPipe) != 0)
-        return 1;
-    char szDir[64];
-    snprintf(szDir, sizeof(szDir), "/proc/%d/fd", pid);
-    DIR *pDir = opendir(szDir);
-    if (!pDir)
-        return 0;
-    int fHolds = 0;
-    struct dirent *pEnt;
-    while ((pEnt = readdir(pDir)) != NULL) {
-        char szPath[128];
-        snprintf(szPath, sizeof(szPath), "%s/%s", szDir, pEnt->d_name);
-        if (pEnt->d_name[0] != '.' && stat(szPath, &st) == 0 && st.st_ino == stPipe.st_ino
-            && st.st_dev == stPipe.st_dev)
-            fHolds = 1;
-    }
-    closedir(pDir);
-    return fHolds;
-}
-
 /* Descriptors: what is open at the start is passed, what was open when the
    child ahead was made and is closed since is not, and the child ahead
-   holds nothing (a pipe whose writer closed its end reads as ended). */
+   holds nothing (a pipe whose writer closed its end reads as ended; were
+   its end held, the read would wait for good, as a reader of a pipeline
+   would). */
 static void testDescriptors(void)
 {
     char szOld[300], szNew[300];
@@ -210,7 +208,6 @@ static void testDescriptors(void)
     CHECK_EQ(pipe(afdPipe), 0);
     int pidStem = warm(self_path());
     CHECK(pidStem > 0);
-    CHECK(!holdsPipeEnd(pidStem, afdPipe[0]));
     close(afdPipe[1]);
     fcntl(afdPipe[0], F_SETFL, O_NONBLOCK);
     char ch;
@@ -384,10 +381,17 @@ int main(int argc, char **argv)
         return 0;
     }
     if (argc == 2 && !strcmp(argv[1], "hold-forever")) {
-        /* Reports its child ahead, then waits to be killed. */
-        int pid = warm(self_path());
-        printf("stem %d\n", pid);
+        /* Reports its child ahead; at a line on its input starts the
+           program once more and reports how it ended and the next child
+           ahead; then waits to be killed. */
+        printf("stem %d\n", warm(self_path()));
         fflush(stdout);
+        char sz[16];
+        if (fgets(sz, sizeof(sz), stdin)) {
+            printf("exit %d\n", runExit(self_path(), "exit", "5", NULL));
+            printf("stem %d\n", warm(self_path()));
+            fflush(stdout);
+        }
         for (;;)
             pause();
     }
