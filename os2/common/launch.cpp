@@ -173,29 +173,21 @@ void defaultSignals(sigset_t *pSet)
 pid_t spawnAttached(const char *pszPath, char *const *papszArgv, char *const *papszEnv, const int *pafdKeep,
                     unsigned cKeep, const char *pszCwd)
 {
-    posix_spawn_file_actions_t acts;
-    posix_spawnattr_t attr;
-    if (posix_spawn_file_actions_init(&acts) != 0)
-        return -ENOMEM;
-    if (posix_spawnattr_init(&attr) != 0) {
-        posix_spawn_file_actions_destroy(&acts);
-        return -ENOMEM;
-    }
-    int rc = 0;
-    // A descriptor duplicated onto itself loses FD_CLOEXEC in the child only.
-    for (unsigned i = 0; i < cKeep && !rc; i++)
-        rc = posix_spawn_file_actions_adddup2(&acts, pafdKeep[i], pafdKeep[i]);
-    if (!rc && pszCwd)
-        rc = posix_spawn_file_actions_addchdir_np(&acts, pszCwd);
-    sigset_t setDefault, setMask;
-    if (!rc)
-        rc = childAttrs(attr, setDefault, setMask);
-    pid_t pid = -1;
-    if (!rc)
-        rc = posix_spawn(&pid, pszPath, &acts, &attr, papszArgv, papszEnv);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&acts);
-    return rc ? -rc : pid;
+    struct Keep {
+        const int  *pafd;
+        unsigned    c;
+        const char *pszCwd;
+    } keep = {pafdKeep, cKeep, pszCwd};
+    return spawnWith(pszPath, papszArgv, papszEnv, [](posix_spawn_file_actions_t &acts, const void *pv) {
+        const Keep &k = *static_cast<const Keep *>(pv);
+        int rc = 0;
+        // A descriptor duplicated onto itself loses FD_CLOEXEC in the child only.
+        for (unsigned i = 0; i < k.c && !rc; i++)
+            rc = posix_spawn_file_actions_adddup2(&acts, k.pafd[i], k.pafd[i]);
+        if (!rc && k.pszCwd)
+            rc = posix_spawn_file_actions_addchdir_np(&acts, k.pszCwd);
+        return rc;
+    }, &keep);
 }
 
 // In the go-between of a detached start: only async-signal-safe calls.
@@ -287,16 +279,34 @@ pid_t spawn(const char *pszPath, char *const *papszArgv, char *const *papszEnv, 
 
 }  // namespace
 
-int childAttrs(posix_spawnattr_t &attr, sigset_t &setDefault, sigset_t &setMask)
+pid_t spawnWith(const char *pszPath, char *const *papszArgv, char *const *papszEnv,
+                int (*pfnActions)(posix_spawn_file_actions_t &acts, const void *pv), const void *pv)
 {
+    posix_spawn_file_actions_t acts;
+    posix_spawnattr_t attr;
+    if (posix_spawn_file_actions_init(&acts) != 0)
+        return -ENOMEM;
+    if (posix_spawnattr_init(&attr) != 0) {
+        posix_spawn_file_actions_destroy(&acts);
+        return -ENOMEM;
+    }
+    int rc = pfnActions(acts, pv);
+    // Every signal at its default action, none blocked.
+    sigset_t setDefault, setMask;
     defaultSignals(&setDefault);
     sigemptyset(&setMask);
-    int rc = posix_spawnattr_setsigdefault(&attr, &setDefault);
+    if (!rc)
+        rc = posix_spawnattr_setsigdefault(&attr, &setDefault);
     if (!rc)
         rc = posix_spawnattr_setsigmask(&attr, &setMask);
     if (!rc)
         rc = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    return rc;
+    pid_t pid = -1;
+    if (!rc)
+        rc = posix_spawn(&pid, pszPath, &acts, &attr, papszArgv, papszEnv);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&acts);
+    return rc ? -rc : pid;
 }
 
 // Moves a new descriptor of the protocol out of the program's handle range

@@ -46,8 +46,10 @@ void makeHeader(const Request &req, Header &hdr);
 // A memory file holding the launch record; -errno on failure.
 int writeRecord(const Header &hdr, const Request &req);
 
-// Attributes every child starts with: each signal at its default action, none blocked.
-int childAttrs(posix_spawnattr_t &attr, sigset_t &setDefault, sigset_t &setMask);
+// posix_spawn with the file actions pfnActions adds (0 or an errno), each
+// signal at its default action and none blocked; the host pid or -errno.
+pid_t spawnWith(const char *pszPath, char *const *papszArgv, char *const *papszEnv,
+                int (*pfnActions)(posix_spawn_file_actions_t &acts, const void *pv), const void *pv);
 
 int moveHigh(int fd);
 

@@ -14,6 +14,7 @@
 // lives as long as the process, so that the stem's parent-death signal
 // comes only when the process ends.
 #include "launch_impl.h"
+#include "sched_attr.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -99,15 +100,6 @@ bool sameKey(const Key &a, const Key &b)
            && !strcmp(a.szSystemDir, b.szSystemDir);
 }
 
-// The host's scheduling attributes of a thread (policy, nice value, priority).
-struct SchedAttr {
-    uint32_t cbSize;
-    uint32_t uPolicy;
-    uint64_t fFlags;
-    int32_t  iNice;
-    uint32_t uPriority;
-    uint64_t aullDeadline[3];
-};
 
 // What a child inherits from the process and the starting thread besides
 // its descriptors, working directory and environment.
@@ -119,7 +111,7 @@ struct Inherited {
     pid_t      pgrp;
     pid_t      sid;
     rlimit64   arl[RLIM_NLIMITS];
-    SchedAttr  sched;
+    HostSchedAttr  sched;
     cpu_set_t  cpus;
 };
 
@@ -235,7 +227,7 @@ struct Order {
     Key       key;
     int       fdExe;
     long      offImage;
-    SchedAttr sched;
+    HostSchedAttr sched;
     cpu_set_t cpus;
     bool      fFrom;                    // img and ld of the last stem
     Image     img;
@@ -326,43 +318,25 @@ void orderRequest(const Order &order, Request &req)
 // here (out of the program's range, as a normal start passes the image).
 pid_t spawnStem(const Image &img, char *const *papszArgv, char *const *papszEnv, int fdSockChild)
 {
-    posix_spawn_file_actions_t acts;
-    posix_spawnattr_t attr;
-    if (posix_spawn_file_actions_init(&acts) != 0)
-        return -ENOMEM;
-    if (posix_spawnattr_init(&attr) != 0) {
-        posix_spawn_file_actions_destroy(&acts);
-        return -ENOMEM;
-    }
-    int rc = posix_spawn_file_actions_addopen(&acts, 0, "/dev/null", O_RDWR, 0);
-    if (!rc)
-        rc = posix_spawn_file_actions_adddup2(&acts, 0, 1);
-    if (!rc)
-        rc = posix_spawn_file_actions_adddup2(&acts, 0, 2);
-    // Parked low while everything above them closes.
-    if (!rc)
-        rc = posix_spawn_file_actions_adddup2(&acts, img.fdImage, 3);
-    if (!rc)
-        rc = posix_spawn_file_actions_adddup2(&acts, fdSockChild, 4);
-    if (!rc)
-        rc = posix_spawn_file_actions_addclosefrom_np(&acts, 5);
-    if (!rc)
-        rc = posix_spawn_file_actions_adddup2(&acts, 3, img.fdImage);
-    if (!rc)
-        rc = posix_spawn_file_actions_adddup2(&acts, 4, fdSockChild);
-    if (!rc)
-        rc = posix_spawn_file_actions_addclose(&acts, 3);
-    if (!rc)
-        rc = posix_spawn_file_actions_addclose(&acts, 4);
-    sigset_t setDefault, setMask;
-    if (!rc)
-        rc = childAttrs(attr, setDefault, setMask);
-    pid_t pid = -1;
-    if (!rc)
-        rc = posix_spawn(&pid, img.szInterp, &acts, &attr, papszArgv, papszEnv);
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&acts);
-    return rc ? -rc : pid;
+    const int afd[2] = {img.fdImage, fdSockChild};
+    return spawnWith(img.szInterp, papszArgv, papszEnv, [](posix_spawn_file_actions_t &acts, const void *pv) {
+        const int *pafd = static_cast<const int *>(pv);
+        int rc = posix_spawn_file_actions_addopen(&acts, 0, "/dev/null", O_RDWR, 0);
+        if (!rc)
+            rc = posix_spawn_file_actions_adddup2(&acts, 0, 1);
+        if (!rc)
+            rc = posix_spawn_file_actions_adddup2(&acts, 0, 2);
+        // Parked low while everything above them closes.
+        for (int i = 0; i < 2 && !rc; i++)
+            rc = posix_spawn_file_actions_adddup2(&acts, pafd[i], 3 + i);
+        if (!rc)
+            rc = posix_spawn_file_actions_addclosefrom_np(&acts, 5);
+        for (int i = 0; i < 2 && !rc; i++)
+            rc = posix_spawn_file_actions_adddup2(&acts, 3 + i, pafd[i]);
+        for (int i = 0; i < 2 && !rc; i++)
+            rc = posix_spawn_file_actions_addclose(&acts, 3 + i);
+        return rc;
+    }, afd);
 }
 
 // Makes the stem of an order (taking its descriptors); NULL where none can
@@ -383,7 +357,7 @@ Stem *makeStem(Order &order)
         p->ld = order.ld;
     }
     // The child takes this thread's scheduling as the starting thread's.
-    SchedAttr sched = order.sched;
+    HostSchedAttr sched = order.sched;
     struct stat st;
     timespec tsNow;
     if (syscall(SYS_sched_setattr, 0, &sched, 0) != 0 || sched_setaffinity(0, sizeof(order.cpus), &order.cpus) != 0

@@ -15,6 +15,7 @@
 // table, which the caller waits for.  A process still starting takes the
 // change over when it enters the table.
 #include "proc.h"
+#include "../common/sched_attr.h"
 
 #include <errno.h>
 #include <limits.h>
@@ -52,16 +53,6 @@ volatile int g_fRtRefused;
 // The host has no sched_setattr.
 volatile int g_fAttrRefused;
 
-// The host's scheduling attributes record (the first 48 bytes of it).
-struct SchedAttr {
-    uint32_t cbSize;
-    uint32_t uPolicy;
-    uint64_t fFlags;
-    int32_t  iNice;
-    uint32_t uPriority;
-    uint64_t ullRuntime, ullDeadline, ullPeriod;
-};
-static_assert(sizeof(SchedAttr) == 48);
 
 // A change travels in the signal's value: the sequence number in the high
 // half, the class and the delta (biased) below.
@@ -90,7 +81,7 @@ void hostApply(pid_t tid, ULONG ulPri)
     // scheduler call less for every sleep the runtime raises around).
     int iNice = kaNice[ulClass - 1][ulLevel];
     if (!g_fAttrRefused) {
-        SchedAttr attr;
+        HostSchedAttr attr;
         memset(&attr, 0, sizeof(attr));
         attr.cbSize = sizeof(attr);
         attr.uPolicy = SCHED_OTHER;
