@@ -10,6 +10,13 @@ namespace fs {
 
 const char *lastComponent(const char *pszPath)
 {
+    if (!__libc_GLocaleCtype.mbcs) {
+        // (no lead bytes: the last separator seen from the end)
+        const char *psz = pszPath + strlen(pszPath);
+        while (psz > pszPath && !isSep(psz[-1]) && psz[-1] != ':')
+            psz--;
+        return psz;
+    }
     const char *pszName = pszPath;
     for (const char *psz = pszPath; *psz; psz = nextChar(psz))
         if (isSep(*psz) || *psz == ':')
