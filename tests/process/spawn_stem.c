@@ -397,7 +397,15 @@ int main(int argc, char **argv)
     }
     if (argc >= 2)
         return child(argc, argv);
-    snprintf(g_szDir, sizeof(g_szDir), "stem-test-%d", (int)getpid());
+    /* The host's process number: unique among every process running now. */
+    int pidHost = 0;
+    FILE *pf = fopen("/proc/self/stat", "r");
+    if (pf) {
+        if (fscanf(pf, "%d", &pidHost) != 1)
+            pidHost = 0;
+        fclose(pf);
+    }
+    snprintf(g_szDir, sizeof(g_szDir), "stem-test-%d", pidHost);
     CHECK(mkdir(g_szDir, 0700) == 0 || errno == EEXIST);
     char szCwd[260];
     CHECK(getcwd(szCwd, sizeof(szCwd)) != NULL);
