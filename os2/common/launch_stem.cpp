@@ -15,6 +15,7 @@
 // comes only when the process ends.
 #include "launch_impl.h"
 #include "sched_attr.h"
+#include "service_thread.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -463,21 +464,8 @@ void orderLocked(const Request &req, const Key &key, const Stem *pFrom)
 {
     if (g_fEnded || g_pStem || g_fOrder || g_fMaking)
         return;
-    if (!g_fThread) {
-        pthread_attr_t attr;
-        pthread_attr_init(&attr);
-        pthread_attr_setstacksize(&attr, 256 * 1024);
-        sigset_t setAll, setOld;
-        sigfillset(&setAll);
-        pthread_sigmask(SIG_SETMASK, &setAll, &setOld);
-        pthread_t h;
-        g_fThread = pthread_create(&h, &attr, stemThread, nullptr) == 0;
-        pthread_sigmask(SIG_SETMASK, &setOld, nullptr);
-        pthread_attr_destroy(&attr);
-        if (!g_fThread)
-            return;
-        pthread_detach(h);
-    }
+    if (!g_fThread && !(g_fThread = startServiceThread(stemThread, 256 * 1024)))
+        return;
     Order &order = g_order;
     order.key = key;
     order.offImage = req.offImage;

@@ -1,6 +1,7 @@
 // Information segments, information blocks and system information.
 #include "proc.h"
 #include "mem_impl.h"
+#include "../common/service_thread.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -220,17 +221,8 @@ void infoSegInit()
     pLis->typeProcess = 2;
     pLis->prtyCurrent = 0x200;
 
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 64 * 1024);
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    pthread_t h;
-    if (pthread_create(&h, &attr, ticker, nullptr) != 0)
+    if (!startServiceThread(ticker, 64 * 1024))
         fatal("cannot start the clock of the information segments");
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    pthread_attr_destroy(&attr);
 }
 
 }  // namespace layer

@@ -5,10 +5,12 @@
 // OS/2 thread and takes no signal.
 #include "system.h"
 #include "../common/mutex_guard.h"
+#include "../common/service_thread.h"
 
 #include <errno.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <time.h>
 
 namespace layer {
@@ -46,9 +48,7 @@ Timer *timerOf(HTIMER h)
 
 void *timerThread(void *)
 {
-    sigset_t all;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    prctl(PR_SET_NAME, "os2layer-timer");   // no thread of the process's own (sysstate.cpp)
     pthread_mutex_lock(&g_mtx);
     for (;;) {
         uint64_t nsNow = monoNs(), nsNext = UINT64_MAX;
@@ -101,11 +101,8 @@ APIRET startTimer(ULONG msec, ULONG hsem, PHTIMER phtimer, bool fPeriodic)
         pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
         pthread_cond_init(&g_cond, &attr);
         pthread_condattr_destroy(&attr);
-        pthread_t h;
-        if (pthread_create(&h, nullptr, timerThread, nullptr) != 0)
+        if (!startServiceThread(timerThread, 0))
             return ERROR_TS_NOTIMER;
-        pthread_setname_np(h, "os2layer-timer");    // no thread of the process's own (sysstate.cpp)
-        pthread_detach(h);
         g_fThread = true;
     }
     for (unsigned i = 0; i < kMaxTimers; i++) {

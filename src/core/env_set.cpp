@@ -37,15 +37,6 @@ bool matches(const char *pszEntry, const char *pszName, unsigned cch)
     return pszEntry[cch] == '=' || pszEntry[cch] == '\0';
 }
 
-unsigned entryCount()
-{
-    unsigned c = 0;
-    if (_std_environ)
-        while (_std_environ[c])
-            c++;
-    return c;
-}
-
 // Index of the first entry of the name, or the entry count when none.
 unsigned findName(const char *pszName, unsigned cch, bool *pfFound)
 {
