@@ -212,6 +212,7 @@ struct Stem {
     int       fdSock;                   // the parent's end
     int       fdImageChild;             // the stem's image descriptor
     bool      fReadyUnread;             // its first message (it waits) is still to be read
+    bool      fLoaded;                  // ld is known
     Key       key;
     Inherited inh;
     Image     img;                      // the image, interpreter and modules it was started on
@@ -223,17 +224,29 @@ struct Stem {
 // What the thread that makes stems is asked for.  The stem of a start
 // that was taken hands on its image and what its loader mapped: the same
 // program file needs no new copy, and a file the loader would map
-// differently now fails the next start's check.
+// differently now fails the next start's check.  Every descriptor a stem
+// needs is made by the start that orders it, never by that thread: a
+// descriptor the thread opened, however briefly, would take a number the
+// program's own next open must get.
 struct Order {
     Key       key;
     int       fdExe;
     long      offImage;
     HostSchedAttr sched;
     cpu_set_t cpus;
-    bool      fFrom;                    // img and ld of the last stem
+    bool      fFrom;                    // ld is the last stem's
     Image     img;
     Loaded    ld;
+    int       afdSock[2];               // the parent's end, the stem's end
 };
+
+void closeOrder(Order &order)
+{
+    close(order.fdExe);
+    close(order.img.fdImage);
+    close(order.afdSock[0]);
+    close(order.afdSock[1]);
+}
 
 pthread_mutex_t g_mtx = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t g_cond = PTHREAD_COND_INITIALIZER;        // an order is given
@@ -344,25 +357,27 @@ pid_t spawnStem(const Image &img, char *const *papszArgv, char *const *papszEnv,
 // be made for it.
 Stem *makeStem(Order &order)
 {
+    int fdSockChild = order.afdSock[1];
     Stem *p = static_cast<Stem *>(calloc(1, sizeof(Stem)));
     if (!p) {
-        if (order.fFrom)
-            close(order.img.fdImage);
+        close(order.img.fdImage);
+        close(order.afdSock[0]);
+        close(fdSockChild);
         return nullptr;
     }
-    p->fdSock = -1;
-    p->img.fdImage = -1;
+    p->fdSock = order.afdSock[0];
+    p->img = order.img;
     p->key = order.key;
-    if (order.fFrom) {
-        p->img = order.img;
+    p->fLoaded = order.fFrom;
+    if (order.fFrom)
         p->ld = order.ld;
-    }
     // The child takes this thread's scheduling as the starting thread's.
     HostSchedAttr sched = order.sched;
     struct stat st;
     timespec tsNow;
     if (syscall(SYS_sched_setattr, 0, &sched, 0) != 0 || sched_setaffinity(0, sizeof(order.cpus), &order.cpus) != 0
         || !inherited(p->inh) || fstat(order.fdExe, &st) != 0 || clock_gettime(CLOCK_REALTIME, &tsNow) != 0) {
+        close(fdSockChild);
         freeStem(p);
         return nullptr;
     }
@@ -371,18 +386,11 @@ Stem *makeStem(Order &order)
     long long llAge = (tsNow.tv_sec - st.st_ctim.tv_sec) * 1000000000LL + (tsNow.tv_nsec - st.st_ctim.tv_nsec);
     Request req;
     orderRequest(order, req);
-    if (!sameId(id, order.key.idExe) || llAge < kllFreshNs
-        || (!order.fFrom && loadImage(order.fdExe, order.offImage, req.pszModPath, p->img) < 0)) {
+    if (!sameId(id, order.key.idExe) || llAge < kllFreshNs) {
+        close(fdSockChild);
         freeStem(p);
         return nullptr;
     }
-    int afd[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, afd) != 0) {
-        freeStem(p);
-        return nullptr;
-    }
-    p->fdSock = moveHigh(afd[0]);
-    int fdSockChild = moveHigh(afd[1]);
     // A stem that does not answer (stopped, or stuck in its loading) is
     // given up, and the start made the normal way, rather than waited for.
     const timeval tvAnswer = {kcSecAnswer, 0};
@@ -410,19 +418,6 @@ Stem *makeStem(Order &order)
         return nullptr;
     }
     p->fReadyUnread = true;
-    if (order.fFrom)
-        return p;                           // the start that takes it reads its first message
-    // What its loader mapped is known once it waits.
-    char chReady = 0;
-    ssize_t cb;
-    do
-        cb = recv(p->fdSock, &chReady, 1, 0);
-    while (cb < 0 && errno == EINTR);
-    p->fReadyUnread = false;
-    if (cb != 1 || !readLoaded(p->pid, p->ld)) {
-        discard(p);
-        return nullptr;
-    }
     return p;
 }
 
@@ -436,15 +431,17 @@ void *stemThread(void *)
         Order *pOrder = static_cast<Order *>(malloc(sizeof(Order)));
         if (pOrder)
             *pOrder = g_order;
-        else if (g_order.fFrom)
-            close(g_order.img.fdImage);
-        int fdExe = g_order.fdExe;
+        else
+            closeOrder(g_order);
         g_fOrder = false;
         g_fMaking = pOrder != nullptr;
         pthread_mutex_unlock(&g_mtx);
-        Stem *p = pOrder ? makeStem(*pOrder) : nullptr;
-        free(pOrder);
-        close(fdExe);
+        Stem *p = nullptr;
+        if (pOrder) {
+            p = makeStem(*pOrder);
+            close(pOrder->fdExe);
+            free(pOrder);
+        }
         pthread_mutex_lock(&g_mtx);
         g_fMaking = false;
         pthread_cond_broadcast(&g_condMade);
@@ -482,6 +479,15 @@ void orderLocked(const Request &req, const Key &key, const Stem *pFrom)
         order.img.fdImage = fcntl(pFrom->img.fdImage, F_DUPFD_CLOEXEC, kFdBase);
         order.fFrom = order.img.fdImage >= 0;
     }
+    int afd[2];
+    if ((!order.fFrom && loadImage(order.fdExe, req.offImage, req.pszModPath, order.img) < 0)
+        || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, afd) != 0) {
+        close(order.fdExe);
+        close(order.img.fdImage);
+        return;
+    }
+    order.afdSock[0] = moveHigh(afd[0]);
+    order.afdSock[1] = moveHigh(afd[1]);
     g_fOrder = true;
     pthread_cond_signal(&g_cond);
 }
@@ -593,6 +599,18 @@ bool activate(Stem &stem, const Request &req)
     return cb == ssize_t(sizeof(err)) && err == 0;
 }
 
+// Reads the stem's first message, that it waits (its loading is done).
+bool awaitReady(Stem &stem)
+{
+    char chReady = 0;
+    ssize_t cb;
+    do
+        cb = recv(stem.fdSock, &chReady, 1, 0);
+    while (cb < 0 && errno == EINTR);
+    stem.fReadyUnread = false;
+    return cb == 1;
+}
+
 // Is the stem what a start of req would make now?
 bool fits(const Stem &stem, const Request &req, const Key &key)
 {
@@ -642,6 +660,13 @@ pid_t stemStart(const Request &req, StemNote &note)
     pthread_mutex_unlock(&g_mtx);
     if (!p)
         return 0;
+    // What the first stem of a program mapped is read once it waits, here
+    // rather than on the thread that made it (see Order).
+    if (!p->fLoaded && !(awaitReady(*p) && readLoaded(p->pid, p->ld))) {
+        discard(p);
+        return 0;
+    }
+    p->fLoaded = true;
     if (!fits(*p, req, key)) {
         discard(p);
         return 0;

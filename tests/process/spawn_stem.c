@@ -374,6 +374,11 @@ static void testEndsWithParent(void)
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && !strcmp(argv[1], "starts")) {
+        /* Starts the program until a child is ahead for it, once more, and
+           until the next is (for spawn_stem_fds.sh). */
+        return warm(self_path()) && runExit(self_path(), "exit", "0", NULL) == 0 && warm(self_path()) ? 0 : 1;
+    }
     if (argc == 3 && !strcmp(argv[1], "hold")) {
         /* Reports its child ahead on descriptor argv[2], then ends. */
         int pid = warm(self_path());
