@@ -28,18 +28,6 @@ static char *hex2(char *pch, unsigned u)
     return pch;
 }
 
-static char *dec(char *pch, unsigned u)
-{
-    char sz[12];
-    int i = 0;
-    do
-        sz[i++] = (char)('0' + u % 10);
-    while (u /= 10);
-    while (i)
-        *pch++ = sz[--i];
-    return pch;
-}
-
 /* A line of the driver, read in the terminal's line mode. */
 static int readLine(const char *pszWant)
 {
@@ -74,9 +62,9 @@ static void sayMode(void)
     mode.cb = sizeof(mode);
     CHECK_EQ(record(g_fpMode, &mode), NO_ERROR);
     *pch++ = 'm', *pch++ = 'o', *pch++ = 'd', *pch++ = 'e', *pch++ = ' ';
-    pch = dec(pch, mode.col);
+    pch = test_num_text(pch, mode.col);
     *pch++ = ' ';
-    pch = dec(pch, mode.row);
+    pch = test_num_text(pch, mode.row);
     *pch++ = '\n';
     *pch = '\0';
     say(sz);

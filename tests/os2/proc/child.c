@@ -107,7 +107,7 @@ static ULONG verifyOthers(PID pidParent)
 /* "chTag rc" on a line. */
 static void putRc(char chTag, APIRET rc)
 {
-    char sz[32] = {chTag, ' '}, *psz = util_ultoa(rc, sz + 2);
+    char sz[32] = {chTag, ' '}, *psz = test_num_text(sz + 2, rc);
     *psz++ = '\n';
     util_put(sz, (unsigned long)(psz - sz));
 }
@@ -148,7 +148,7 @@ static void startTree(const char *pszGrandchild)
     char szFail[64];
     if (DosExecPgm(szFail, sizeof(szFail), EXEC_ASYNCRESULT, achCmd, 0, &res, pszSelf) != NO_ERROR)
         DosExit(EXIT_PROCESS, 40);
-    char sz[32] = "T ", *psz = util_ultoa(res.codeTerminate, sz + 2);
+    char sz[32] = "T ", *psz = test_num_text(sz + 2, res.codeTerminate);
     *psz++ = '\n';
     util_put(sz, (unsigned long)(psz - sz));
     DosExitList(EXLST_ADD | 0x1000, onExitKill);

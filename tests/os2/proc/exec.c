@@ -187,7 +187,7 @@ static void testWaiting(void)
     PPIB ppib;
     DosGetInfoBlocks(&ptib, &ppib);
     char szPid[16];
-    util_ultoa(ppib->pib_ulpid, szPid);
+    test_num_text(szPid, ppib->pib_ulpid);
     CHECK_EQ(execChild(EXEC_SYNC, "verify", szPid, &res), NO_ERROR);
     CHECK_EQ(res.codeTerminate, TC_EXIT);
     CHECK_EQ(res.codeResult, 0);

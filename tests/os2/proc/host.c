@@ -206,7 +206,7 @@ static void testKinds(void)
     char szScript[64], szText[64];
     char *psz = szScript;
     util_memcpy(psz, "/tmp/os2_proc_host_", 19);
-    psz = util_ultoa(ppib->pib_ulpid, psz + 19);
+    psz = test_num_text(psz + 19, ppib->pib_ulpid);
     util_memcpy(psz, ".sh", 4);
     util_memcpy(szText, szScript, sizeof(szScript));
     szText[util_strlen(szText) - 2] = 't';

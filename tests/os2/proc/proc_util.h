@@ -3,6 +3,7 @@
 #define PROC_UTIL_H
 
 #include <os2.h>
+#include "harness.h"
 
 #define PIPE_HANDLE 7
 
@@ -73,18 +74,6 @@ static unsigned long util_atoul(const char *psz)
     return ul;
 }
 
-static char *util_ultoa(unsigned long ul, char *psz)
-{
-    char ach[16];
-    int i = 0;
-    do
-        ach[i++] = (char)('0' + ul % 10);
-    while (ul /= 10);
-    while (i)
-        *psz++ = ach[--i];
-    *psz = '\0';
-    return psz;
-}
 
 static void util_put(const void *pv, unsigned long cb)
 {
@@ -133,7 +122,7 @@ static char *util_handles(char *psz, unsigned long cbMax)
         ULONG cb;
         if (DosRead(h, &ch, 0, &cb) != ERROR_INVALID_HANDLE || DosWrite(h, &ch, 0, &cb) != ERROR_INVALID_HANDLE) {
             *psz++ = ' ';
-            psz = util_ultoa(h, psz);
+            psz = test_num_text(psz, h);
         }
     }
     *psz = '\0';
