@@ -92,6 +92,16 @@ APIRET pathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInf
     return queryInfo(Target{-1, n.szHost}, n.stx, n.drv, ulInfoLevel, pInfoBuf, cbInfoBuf);
 }
 
+// The resolved name in its stored case, as FIL_QUERYFULLNAME gives it.
+APIRET copyFullName(const Name &n, PVOID pBuf, ULONG cbBuf)
+{
+    size_t cb = strlen(n.szOs2) + 1;
+    if (cb > cbBuf)
+        return ERROR_BUFFER_OVERFLOW;
+    memcpy(pBuf, n.szOs2, cb);
+    return NO_ERROR;
+}
+
 }  // namespace
 
 extern "C" {
@@ -110,13 +120,7 @@ APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInf
         APIRET rc = resolve(pszPathName, n, kResolveWild);
         if (rc == ERROR_PATH_NOT_FOUND)
             rc = resolve(pszPathName, n, kResolveWild | kResolveNoLookup);
-        if (rc)
-            return rc;
-        size_t cb = strlen(n.szOs2) + 1;
-        if (cb > cbInfoBuf)
-            return ERROR_BUFFER_OVERFLOW;
-        memcpy(pInfoBuf, n.szOs2, cb);
-        return NO_ERROR;
+        return rc ? rc : copyFullName(n, pInfoBuf, cbInfoBuf);
     }
     return pathInfo(pszPathName, ulInfoLevel, pInfoBuf, cbInfoBuf, n);
 }
@@ -135,11 +139,7 @@ APIRET APIENTRY __os2_path_info(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfo
     Name n;
     if (APIRET rc = pathInfo(pszPathName, ulInfoLevel, pInfoBuf, cbInfoBuf, n))
         return rc;
-    size_t cb = strlen(n.szOs2) + 1;
-    if (cb > cbFullName)
-        return ERROR_BUFFER_OVERFLOW;
-    memcpy(pszFullName, n.szOs2, cb);
-    return NO_ERROR;
+    return copyFullName(n, pszFullName, cbFullName);
 }
 
 APIRET APIENTRY DosQueryFileInfo(HFILE hf, ULONG ulInfoLevel, PVOID pInfo, ULONG cbInfoBuf)
