@@ -183,10 +183,7 @@ int __bt_seq(const DB *dbp, DBT *key, DBT *data, unsigned flags)
         return status;
     __bt_setcur(t, e.page->pgno, e.index);
     status = __bt_ret(t, &e, key, &t->bt_rkey, data, &t->bt_rdata, 0);
-    if (status != 0 || isSet(t, B_DB_LOCK))
-        mpool_put(t->bt_mp, e.page, 0);
-    else
-        t->bt_pinned = e.page;
+    handOut(t, e.page, status);
     return status;
 }
 
