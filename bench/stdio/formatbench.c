@@ -1,6 +1,6 @@
 /* Formatted output and input on strings: sprintf of each conversion and of
-   a mixed format, sscanf of integers and of doubles; nanoseconds per call,
-   the best of three runs of each. */
+   a mixed format, snprintf cutting its output short, sscanf of integers and
+   of doubles; nanoseconds per call, the best of three runs of each. */
 #include <stdio.h>
 #include <stdlib.h>
 #include "../bench.h"
@@ -31,6 +31,24 @@ static void print_x(void)
 {
     for (long i = 0; i < C_CALLS; i++)
         g_ulSink += (unsigned long)sprintf(g_szOut, "%x", (unsigned)g_aiValues[i % C_VALUES]);
+}
+
+static void print_08u(void)
+{
+    for (long i = 0; i < C_CALLS; i++)
+        g_ulSink += (unsigned long)sprintf(g_szOut, "%08u", (unsigned)g_aiValues[i % C_VALUES] >> 5);
+}
+
+static void print_lld(void)
+{
+    for (long i = 0; i < C_CALLS; i++)
+        g_ulSink += (unsigned long)sprintf(g_szOut, "%lld", (long long)g_aiValues[i % C_VALUES] * 1000003);
+}
+
+static void snprint_d(void)
+{
+    for (long i = 0; i < C_CALLS; i++)
+        g_ulSink += (unsigned long)snprintf(g_szOut, 8, "%d", g_aiValues[i % C_VALUES]);
 }
 
 static void print_g17(void)
@@ -100,6 +118,9 @@ int main(void)
     run("sprintf-%d", print_d);
     run("sprintf-%s", print_s);
     run("sprintf-%x", print_x);
+    run("sprintf-%08u", print_08u);
+    run("sprintf-%lld", print_lld);
+    run("snprintf-%d", snprint_d);
     run("sprintf-%.17g", print_g17);
     run("sprintf-%f", print_f);
     run("sprintf-%e", print_e);

@@ -18,6 +18,11 @@ namespace stdio {
 constexpr unsigned kfStringOut = _SF_STRING | _SF_BUFUSER | _SF_OPEN | _SF_WRITE;   // 0x1182
 constexpr unsigned kfStringIn = _SF_STRING | _SF_BUFUSER | _SF_OPEN | _SF_READ;     // 0x1181
 
+// The byte engine on the caller's array, without a stream: the first cRoom
+// bytes of the output are stored, the rest only counted; pchEnd is where
+// the stored bytes end.
+int outputArray(char *pchBuf, int cRoom, const char *pszFormat, __builtin_va_list va, char *&pchEnd);
+
 inline bool isWideString(const FILE *pStream)
 {
     return (pStream->_flags & (_SF_STRING | _SF_WIDE)) == (_SF_STRING | _SF_WIDE);

@@ -1,9 +1,10 @@
 // The formatted output engines: one walk of a format against its argument
-// list, written to a stream whose lock the caller holds.  _output (a byte
-// format) and _woutput (a wide format) are one template; the character
-// policy below is what differs: how ordinary text, strings and padding
-// reach the stream, and what a character is counted as (a byte, or a wide
-// character).  Number layouts are built as bytes and widened on the way out.
+// list, written to a stream whose lock the caller holds or, for the byte
+// engine, straight into the caller's array.  _output (a byte format) and
+// _woutput (a wide format) are one template; the character policy below is
+// what differs: how ordinary text, strings and padding reach the stream,
+// and what a character is counted as (a byte, or a wide character).
+// Number layouts are built as bytes and widened on the way out.
 #include "format_impl.h"
 #include "../str/mbcs.h"
 #include <HalvornLIBC/locale.h>
@@ -35,6 +36,43 @@ int textLen(const char *psz)
 constexpr char kachPairs[] = "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243444546474849"
                              "5051525354555657585960616263646566676869707172737475767778798081828384858687888990919293949596979899";
 
+// The decimal digits of u written backwards before pch: their start.  Two
+// digits a division by a constant, which is a multiplication.
+char *decimalDigits(unsigned u, char *pch)
+{
+    while (u >= 100) {
+        const unsigned uPair = u % 100 * 2;
+        u /= 100;
+        *--pch = kachPairs[uPair + 1];
+        *--pch = kachPairs[uPair];
+    }
+    if (u >= 10) {
+        *--pch = kachPairs[u * 2 + 1];
+        *--pch = kachPairs[u * 2];
+    } else
+        *--pch = char('0' + u);
+    return pch;
+}
+
+// A 64-bit division is a call on the 386: one of them gives the eight low
+// digits, the rest are 32-bit work.
+char *decimalDigits(unsigned long long u, char *pch)
+{
+    constexpr unsigned kuEight = 100000000;
+    while (u > 0xffffffffu) {
+        const unsigned long long uHigh = u / kuEight;
+        unsigned uLow = unsigned(u - uHigh * kuEight);
+        for (int i = 0; i < 4; i++) {
+            const unsigned uPair = uLow % 100 * 2;
+            uLow /= 100;
+            *--pch = kachPairs[uPair + 1];
+            *--pch = kachPairs[uPair];
+        }
+        u = uHigh;
+    }
+    return decimalDigits(unsigned(u), pch);
+}
+
 // The digits of u in radix 8, 10 or 16, lower case, written backwards
 // from the end of the 24-byte buffer ach: their start.  Each radix has a
 // loop of its own, so that the divisions are by constants.
@@ -43,20 +81,9 @@ char *toDigits(U u, int iRadix, char (&ach)[24])
 {
     char *pch = ach + sizeof(ach);
     *--pch = '\0';
-    if (iRadix == 10) {
-        // Two digits a division.
-        while (u >= 100) {
-            const unsigned uPair = unsigned(u % 100) * 2;
-            u /= 100;
-            *--pch = kachPairs[uPair + 1];
-            *--pch = kachPairs[uPair];
-        }
-        if (u >= 10) {
-            *--pch = kachPairs[unsigned(u) * 2 + 1];
-            *--pch = kachPairs[unsigned(u) * 2];
-        } else
-            *--pch = char('0' + unsigned(u));
-    } else {
+    if (iRadix == 10)
+        pch = decimalDigits(u, pch);
+    else {
         const unsigned cShift = iRadix == 16 ? 4 : 3;
         do
             *--pch = "0123456789abcdef"[unsigned(u) & unsigned(iRadix - 1)];
@@ -77,14 +104,150 @@ int readNumber(const Ch *&pch)
     return n;
 }
 
-template <class Ch>
-class Output {
+// Where the byte engine's output goes: a stream whose lock the caller
+// holds.  Bytes that fit its buffer (no line to end) are stored at once, as
+// the inline put path would store them; short runs take that path, long
+// ones leave as block writes.
+class StreamSink {
 public:
-    explicit Output(FILE *pStream) : m_pStream(pStream) {}
-    int run(const Ch *pFormat, __builtin_va_list va);
+    explicit StreamSink(FILE *pStream) : m_pStream(pStream) {}
+    FILE *stream() const { return m_pStream; }
+
+    // A string stream whose room is used up drops what it is given: the
+    // engine only counts it.
+    bool dropping() const { return isString(m_pStream) && !m_pStream->_flush && m_pStream->_wcount <= 0; }
+
+    int putByte(char ch) { return putcInline((unsigned char)ch, m_pStream) == EOF ? -1 : 0; }
+    int putBytes(const char *pch, int cb);
+    // A text of a conversion.
+    int put(const char *pch, int cb) { return dropping() ? 0 : putBytes(pch, cb); }
+    // Ordinary text of the format, which leaves byte by byte where it does
+    // not fit: the stream's lines end where they would.
+    int putText(const char *pch, int cb);
+    // cb copies of ch.
+    int fill(char ch, long long cb);
 
 private:
     FILE *m_pStream;
+
+    bool stored(const char *pch, int cb);
+    __attribute__((noinline)) int fillLong(char ch, long long cb);
+};
+
+// The bytes that fit the buffer with no line to end are stored at once.
+bool StreamSink::stored(const char *pch, int cb)
+{
+    FILE *pStream = m_pStream;
+    if (cb > pStream->_wcount || (pStream->_flags & _SF_LINEBUF))
+        return false;
+    memcpy(pStream->_ptr, pch, size_t(cb));
+    pStream->_ptr += cb;
+    pStream->_wcount -= cb;
+    return true;
+}
+
+int StreamSink::putBytes(const char *pch, int cb)
+{
+    if (stored(pch, cb))
+        return 0;
+    if (cb < kcchShort) {
+        for (int i = 0; i < cb; i++)
+            if (putByte(pch[i]))
+                return -1;
+        return 0;
+    }
+    return _std_fwrite_unlocked(pch, 1, size_t(cb), m_pStream) == size_t(cb) ? 0 : -1;
+}
+
+int StreamSink::putText(const char *pch, int cb)
+{
+    if (stored(pch, cb))
+        return 0;
+    for (int i = 0; i < cb; i++)
+        if (put(pch + i, 1))
+            return -1;
+    return 0;
+}
+
+inline int StreamSink::fill(char ch, long long cb)
+{
+    if (dropping())
+        return 0;
+    if (cb >= kcchShort)
+        return fillLong(ch, cb);
+    for (int i = 0; i < cb; i++)
+        if (putByte(ch))
+            return -1;
+    return 0;
+}
+
+// Block writes from a fill buffer, whose large frame the common calls do
+// without.
+int StreamSink::fillLong(char ch, long long cb)
+{
+    char achFill[kcchFill];
+    memset(achFill, ch, size_t(cb < kcchFill ? cb : kcchFill));
+    for (; cb > 0; cb -= kcchFill)
+        if (put(achFill, cb < kcchFill ? int(cb) : kcchFill))
+            return -1;
+    return 0;
+}
+
+// The caller's array: the first cRoom bytes are stored, the rest only
+// counted, as on a string stream whose room is used up; nothing fails.
+class ArraySink {
+public:
+    ArraySink(char *pchBuf, int cRoom) : m_pch(pchBuf), m_cRoom(cRoom) {}
+    // Where the bytes stored end.
+    char *end() const { return m_pch; }
+
+    int put(const char *pch, int cb)
+    {
+        cb = take(cb);
+        if (cb < kcchShort)
+            for (int i = 0; i < cb; i++)
+                m_pch[i] = pch[i];
+        else
+            memcpy(m_pch, pch, size_t(cb));
+        m_pch += cb;
+        return 0;
+    }
+    int putText(const char *pch, int cb) { return put(pch, cb); }
+    int fill(char ch, long long cb)
+    {
+        const int cbFit = take(cb < m_cRoom ? int(cb) : m_cRoom);
+        if (cbFit < kcchShort)
+            for (int i = 0; i < cbFit; i++)
+                m_pch[i] = ch;
+        else
+            memset(m_pch, ch, size_t(cbFit));
+        m_pch += cbFit;
+        return 0;
+    }
+
+private:
+    char *m_pch;
+    int m_cRoom;
+
+    // Of cb bytes, those the room takes.
+    int take(int cb)
+    {
+        if (cb > m_cRoom)
+            cb = m_cRoom;
+        m_cRoom -= cb;
+        return cb;
+    }
+};
+
+template <class Ch, class Sink>
+class Output {
+public:
+    explicit Output(Sink sink) : m_sink(sink) {}
+    int run(const Ch *pFormat, __builtin_va_list va);
+    const Sink &sink() const { return m_sink; }
+
+private:
+    Sink m_sink;
     bool m_fMinus = false, m_fPlus = false, m_fBlank = false, m_fHash = false;
     char m_chPad = ' ';
     int m_cchWidth = 0, m_cchPrec = -1;
@@ -105,15 +268,6 @@ private:
         return true;
     }
 
-    // A string stream whose room is used up drops what it is given: the
-    // engine only counts it.
-    bool dropping() const
-    {
-        return isString(m_pStream) && !m_pStream->_flush && m_pStream->_wcount <= 0;
-    }
-
-    int putByte(char ch) { return putcInline((unsigned char)ch, m_pStream) == EOF ? -1 : 0; }
-    int putBytes(const char *pch, int cb);
     int outStr(const Ch *pch, int n);
     int outPad(char ch, long long n);
     __attribute__((noinline)) int outPadLong(char ch, long long n);
@@ -125,84 +279,56 @@ private:
     int bytesToWide(const char *pch, int cb);
     int cvtNumber(const char *pszPfx, const char *pszDot, const char *pszStr, const char *pszXps, long long cLpad0,
                   long long cRpad0, bool fSigned, bool fNeg, int cchStr = -1);
-    int cvtInteger(const char *pszPfx, char *pszDigits, bool fZero, bool fSigned, bool fNeg);
-    int cvtHex(char *pszDigits, Ch chConv, bool fZero);
-    int cvtOct(char *pszDigits, bool fZero);
+    int cvtInteger(const char *pszPfx, const char *pchDigits, int cchDigits, bool fZero, bool fSigned, bool fNeg);
+    int cvtHex(char *pszDigits, int cchDigits, Ch chConv, bool fZero);
+    int cvtOct(char *pszDigits, int cchDigits, bool fZero);
     int cvtFloat(long double x, unsigned chConv, bool fLong);
     int cvtHexFloat(long double x, bool fNeg, bool fUpper, bool fLong);
     int cvtFixedDigits(const char *pszDigits, int iXp, bool fNeg, bool fAuto);
     int cvtExpDigits(const char *pszDigits, int iXp, bool fNeg, char chXp, bool fAuto);
 };
 
-// Bytes as they are: the inline path for short runs, else one block write
-// that must take them all.
-template <class Ch>
-int Output<Ch>::putBytes(const char *pch, int cb)
-{
-    // Room in the buffer and no line to end: what the inline path would do
-    // byte by byte, at once.
-    FILE *pStream = m_pStream;
-    if (cb <= pStream->_wcount && !(pStream->_flags & _SF_LINEBUF)) {
-        memcpy(pStream->_ptr, pch, size_t(cb));
-        pStream->_ptr += cb;
-        pStream->_wcount -= cb;
-        return 0;
-    }
-    if (cb < kcchShort) {
-        for (int i = 0; i < cb; i++)
-            if (putByte(pch[i]))
-                return -1;
-        return 0;
-    }
-    return _std_fwrite_unlocked(pch, 1, size_t(cb), m_pStream) == size_t(cb) ? 0 : -1;
-}
-
 // n characters of the engine's own type.
-template <>
-int Output<char>::outStr(const char *pch, int n)
-{
-    if (n <= 0)
-        return 0;
-    if (!room(n) || (!dropping() && putBytes(pch, n)))
-        return -1;
-    m_cCount += n;
-    return 0;
-}
-
-template <>
-int Output<wchar_t>::outStr(const wchar_t *pwch, int n)
+template <class Ch, class Sink>
+int Output<Ch, Sink>::outStr(const Ch *pch, int n)
 {
     if (n <= 0)
         return 0;
     if (!room(n))
         return -1;
-    if (dropping() && isWideString(m_pStream)) {
-        m_cCount += n;
-        return 0;
-    }
-    if (n < kcchShort) {
-        for (int i = 0; i < n; i++)
-            if (_putwc_inline(pwch[i], m_pStream) == WEOF)
-                return -1;
-    } else if (isWideString(m_pStream)) {
-        // The block write counts bytes: the room in bytes for the call (at
-        // most INT_MAX), in wide characters again afterwards.
-        const int cOld = m_pStream->_wcount;
-        m_pStream->_wcount = cOld > INT_MAX / 2 ? INT_MAX : cOld * 2;
-        size_t c = _std_fwrite_unlocked(pwch, sizeof(wchar_t), size_t(n), m_pStream);
-        m_pStream->_wcount = cOld > n ? cOld - n : 0;
-        if (c != size_t(n))
+    if constexpr (!kfWide) {
+        if (m_sink.put(pch, n))
             return -1;
-    } else if (wideToBytes(pwch, n))
-        return -1;
+    } else {
+        FILE *pStream = m_sink.stream();
+        if (m_sink.dropping() && isWideString(pStream)) {
+            m_cCount += n;
+            return 0;
+        }
+        if (n < kcchShort) {
+            for (int i = 0; i < n; i++)
+                if (_putwc_inline(pch[i], pStream) == WEOF)
+                    return -1;
+        } else if (isWideString(pStream)) {
+            // The block write counts bytes: the room in bytes for the call (at
+            // most INT_MAX), in wide characters again afterwards.
+            const int cOld = pStream->_wcount;
+            pStream->_wcount = cOld > INT_MAX / 2 ? INT_MAX : cOld * 2;
+            size_t c = _std_fwrite_unlocked(pch, sizeof(wchar_t), size_t(n), pStream);
+            pStream->_wcount = cOld > n ? cOld - n : 0;
+            if (c != size_t(n))
+                return -1;
+        } else if (wideToBytes(pch, n))
+            return -1;
+    }
     m_cCount += n;
     return 0;
 }
 
 // Wide characters in their multibyte form, bytes through the inline path:
 // a character without one fails with EILSEQ, a NUL result ends the run.
-template <class Ch>
-int Output<Ch>::wideToBytes(const wchar_t *pwch, int cch)
+template <class Ch, class Sink>
+int Output<Ch, Sink>::wideToBytes(const wchar_t *pwch, int cch)
 {
     mbstate_t state;
     memset(&state, 0, sizeof(state));
@@ -215,7 +341,7 @@ int Output<Ch>::wideToBytes(const wchar_t *pwch, int cch)
             break;
         if constexpr (kfWide) {
             for (size_t j = 0; j < cb; j++)
-                if (putByte(ach[j]))
+                if (m_sink.putByte(ach[j]))
                     return -1;
         } else if (outStr(ach, int(cb)))
             return -1;
@@ -224,8 +350,8 @@ int Output<Ch>::wideToBytes(const wchar_t *pwch, int cch)
 }
 
 // Bytes of the current code set as wide characters on a wide string stream.
-template <class Ch>
-int Output<Ch>::bytesToWide(const char *pch, int cb)
+template <class Ch, class Sink>
+int Output<Ch, Sink>::bytesToWide(const char *pch, int cb)
 {
     mbstate_t state;
     memset(&state, 0, sizeof(state));
@@ -238,7 +364,7 @@ int Output<Ch>::bytesToWide(const char *pch, int cb)
             setErrno(EILSEQ);
             return -1;
         }
-        if (!room(1) || _putwc_inline(wc, m_pStream) == WEOF)
+        if (!room(1) || _putwc_inline(wc, m_sink.stream()) == WEOF)
             return -1;
         m_cCount++;
         pch += cbChar;
@@ -250,81 +376,82 @@ int Output<Ch>::bytesToWide(const char *pch, int cb)
 // n copies of ch ('0' or ' '): short runs through the inline path, the
 // rest as block writes from a fill buffer (outPadLong, whose large frame
 // the common calls do without).
-template <class Ch>
-inline int Output<Ch>::outPad(char ch, long long n)
+template <class Ch, class Sink>
+inline int Output<Ch, Sink>::outPad(char ch, long long n)
 {
     if (n <= 0)
         return 0;
-    if (n >= kcchShort || (kfWide && !isWideString(m_pStream)))
-        return outPadLong(ch, n);
-    if (!room(n))
-        return -1;
-    if (!dropping())
-        for (int i = 0; i < n; i++) {
-            if constexpr (kfWide) {
-                if (_putwc_inline(wchar_t(ch), m_pStream) == WEOF)
+    if constexpr (!kfWide) {
+        if (!room(n) || m_sink.fill(ch, n))
+            return -1;
+    } else {
+        if (n >= kcchShort || !isWideString(m_sink.stream()))
+            return outPadLong(ch, n);
+        if (!room(n))
+            return -1;
+        if (!m_sink.dropping())
+            for (int i = 0; i < n; i++)
+                if (_putwc_inline(wchar_t(ch), m_sink.stream()) == WEOF)
                     return -1;
-            } else if (putByte(ch))
-                return -1;
-        }
+    }
     m_cCount += int(n);
     return 0;
 }
 
-template <class Ch>
-int Output<Ch>::outPadLong(char ch, long long n)
+template <class Ch, class Sink>
+int Output<Ch, Sink>::outPadLong(char ch, long long n)
 {
     if (!room(n))
         return -1;
-    if (dropping() && (!kfWide || isWideString(m_pStream))) {
-        m_cCount += int(n);
-        return 0;
-    }
-    if (kfWide && !isWideString(m_pStream)) {
-        // Its multibyte form, once.
-        char achChar[MB_LEN_MAX > kcbMbChar ? MB_LEN_MAX : kcbMbChar];
-        mbstate_t state;
-        memset(&state, 0, sizeof(state));
-        size_t cb = wcrtomb(achChar, wchar_t((unsigned char)ch), &state);
-        if (cb == size_t(-1))
-            return -1;
-        if (cb == 0)
+    if (isWideString(m_sink.stream())) {
+        if (m_sink.dropping()) {
+            m_cCount += int(n);
             return 0;
-        const long long cTotal = n;
-        if (n < kcchShort) {
-            for (; n > 0; n--)
-                for (size_t j = 0; j < cb; j++)
-                    if (putByte(achChar[j]))
-                        return -1;
-        } else {
-            char achFill[512];
-            size_t cFit = sizeof(achFill) / cb;
-            if (cFit > size_t(n))
-                cFit = size_t(n);
-            for (size_t i = 0; i < cFit; i++)
-                memcpy(achFill + i * cb, achChar, cb);
-            for (; n > 0; n -= (long long)cFit) {
-                size_t c = n < (long long)cFit ? size_t(n) : cFit;
-                if (_std_fwrite_unlocked(achFill, cb, c, m_pStream) != c)
-                    return -1;
-            }
         }
-        m_cCount += int(cTotal);
+        wchar_t awcFill[kcchFill];
+        for (int i = 0; i < kcchFill && i < n; i++)
+            awcFill[i] = wchar_t((unsigned char)ch);
+        for (; n > 0; n -= kcchFill)
+            if (outStr(awcFill, n < kcchFill ? int(n) : kcchFill))
+                return -1;
         return 0;
     }
-    Ch aFill[kcchFill];
-    for (int i = 0; i < kcchFill && i < n; i++)
-        aFill[i] = Ch((unsigned char)ch);
-    for (; n > 0; n -= kcchFill)
-        if (outStr(aFill, n < kcchFill ? int(n) : kcchFill))
-            return -1;
+    // Its multibyte form, once.
+    char achChar[MB_LEN_MAX > kcbMbChar ? MB_LEN_MAX : kcbMbChar];
+    mbstate_t state;
+    memset(&state, 0, sizeof(state));
+    size_t cb = wcrtomb(achChar, wchar_t((unsigned char)ch), &state);
+    if (cb == size_t(-1))
+        return -1;
+    if (cb == 0)
+        return 0;
+    const long long cTotal = n;
+    if (n < kcchShort) {
+        for (; n > 0; n--)
+            for (size_t j = 0; j < cb; j++)
+                if (m_sink.putByte(achChar[j]))
+                    return -1;
+    } else {
+        char achFill[512];
+        size_t cFit = sizeof(achFill) / cb;
+        if (cFit > size_t(n))
+            cFit = size_t(n);
+        for (size_t i = 0; i < cFit; i++)
+            memcpy(achFill + i * cb, achChar, cb);
+        for (; n > 0; n -= (long long)cFit) {
+            size_t c = n < (long long)cFit ? size_t(n) : cFit;
+            if (_std_fwrite_unlocked(achFill, cb, c, m_sink.stream()) != c)
+                return -1;
+        }
+    }
+    m_cCount += int(cTotal);
     return 0;
 }
 
 // A text of the number layouts (digits, signs, prefixes, the point, the
 // exponent), widened for the wide engine.
-template <class Ch>
-int Output<Ch>::outText(const char *pch, int cch)
+template <class Ch, class Sink>
+int Output<Ch, Sink>::outText(const char *pch, int cch)
 {
     if constexpr (!kfWide)
         return outStr(pch, cch);
@@ -343,31 +470,44 @@ int Output<Ch>::outText(const char *pch, int cch)
     }
 }
 
-// One ordinary character of the format.  A byte format copies a multibyte
-// character whole, so that a trail byte equal to '%' is never a directive;
-// a NUL inside it ends the format.
-template <>
-int Output<char>::ordinary(const char *&pch)
+// Ordinary text of the format up to the next directive.  A byte format
+// takes a multibyte character whole, so that a trail byte equal to '%' is
+// never a directive; a NUL inside it ends the format.  A wide format gives
+// one character a call.
+template <class Ch, class Sink>
+int Output<Ch, Sink>::ordinary(const Ch *&pch)
 {
-    unsigned cb = str::mb::byteClass(__libc_GLocaleCtype.au2MBCSPrefixs, uint8_t(*pch));
-    if (cb < 1)
-        cb = 1;
-    for (unsigned i = 0; i < cb && *pch; i++)
-        if (outStr(pch++, 1))
+    if constexpr (kfWide)
+        return outStr(pch++, 1);
+    else {
+        const unsigned char *pau2Prefixes = __libc_GLocaleCtype.au2MBCSPrefixs;
+        const char *pchRun = pch;
+        do {
+            const unsigned cb = str::mb::byteClass(pau2Prefixes, uint8_t(*pch++));
+            for (unsigned i = 1; i < cb && *pch; i++)
+                pch++;
+        } while (*pch && *pch != '%');
+        const int cb = int(pch - pchRun);
+        // Past INT_MAX the bytes before the limit still leave, as they
+        // would one by one.
+        const int cbFit = INT_MAX - m_cCount;
+        if (cb > cbFit) {
+            if (m_sink.putText(pchRun, cbFit))
+                return -1;
+            setErrno(EOVERFLOW);
             return -1;
-    return 0;
-}
-
-template <>
-int Output<wchar_t>::ordinary(const wchar_t *&pwch)
-{
-    return outStr(pwch++, 1);
+        }
+        if (m_sink.putText(pchRun, cb))
+            return -1;
+        m_cCount += cb;
+        return 0;
+    }
 }
 
 // A byte string: NULL prints "(null)" unless the precision is 0 to 5; the
 // precision bounds what is read.  Width and precision count bytes.
-template <class Ch>
-int Output<Ch>::cvtStr(const char *psz, int cch)
+template <class Ch, class Sink>
+int Output<Ch, Sink>::cvtStr(const char *psz, int cch)
 {
     if (!psz) {
         psz = m_cchPrec < 0 || m_cchPrec > 5 ? "(null)" : "";
@@ -387,11 +527,11 @@ int Output<Ch>::cvtStr(const char *psz, int cch)
     if constexpr (!kfWide) {
         if (outStr(psz, cch))
             return -1;
-    } else if (isWideString(m_pStream)) {
+    } else if (isWideString(m_sink.stream())) {
         if (bytesToWide(psz, cch))
             return -1;
     } else {
-        if (!room(cch) || putBytes(psz, cch))
+        if (!room(cch) || m_sink.putBytes(psz, cch))
             return -1;
         m_cCount += cch;
     }
@@ -399,8 +539,8 @@ int Output<Ch>::cvtStr(const char *psz, int cch)
 }
 
 // A wide string, by the same rules in wide characters.
-template <class Ch>
-int Output<Ch>::cvtWstr(const wchar_t *pwsz, int cch)
+template <class Ch, class Sink>
+int Output<Ch, Sink>::cvtWstr(const wchar_t *pwsz, int cch)
 {
     if (!pwsz) {
         pwsz = m_cchPrec < 0 || m_cchPrec > 5 ? L"(null)" : L"";
@@ -427,8 +567,8 @@ int Output<Ch>::cvtWstr(const wchar_t *pwsz, int cch)
 
 // The layout of every number: left spaces, sign, prefix, zeros, dot text,
 // zeros, digits, zeros, exponent, right spaces.
-template <class Ch>
-int Output<Ch>::cvtNumber(const char *pszPfx, const char *pszDot, const char *pszStr, const char *pszXps,
+template <class Ch, class Sink>
+int Output<Ch, Sink>::cvtNumber(const char *pszPfx, const char *pszDot, const char *pszStr, const char *pszXps,
                           long long cLpad0, long long cRpad0, bool fSigned, bool fNeg, int cchStr)
 {
     char szSign[2] = {0, 0};
@@ -462,42 +602,57 @@ int Output<Ch>::cvtNumber(const char *pszPfx, const char *pszDot, const char *ps
     return m_fMinus ? outPad(' ', m_cchWidth - cch) : 0;
 }
 
-template <class Ch>
-int Output<Ch>::cvtInteger(const char *pszPfx, char *pszDigits, bool fZero, bool fSigned, bool fNeg)
+// The layout of an integer, the number layout without a point or an
+// exponent: left spaces, sign, prefix, zeros, digits, right spaces.
+template <class Ch, class Sink>
+int Output<Ch, Sink>::cvtInteger(const char *pszPfx, const char *pchDigits, int cchDigits, bool fZero, bool fSigned,
+                                 bool fNeg)
 {
     if (m_fPrecGiven)
         m_chPad = ' ';
-    int cchDigits = fZero && m_cchPrec == 0 ? 0 : textLen(pszDigits);
-    return cvtNumber(pszPfx, nullptr, pszDigits, nullptr, (long long)m_cchPrec - cchDigits, 0, fSigned, fNeg, cchDigits);
+    if (fZero && m_cchPrec == 0)
+        cchDigits = 0;
+    const char chSign = !fSigned ? 0 : fNeg ? '-' : m_fPlus ? '+' : m_fBlank ? ' ' : 0;
+    const int cchSign = chSign ? 1 : 0, cchPfx = textLen(pszPfx);
+    long long cZeros = m_cchPrec > cchDigits ? m_cchPrec - cchDigits : 0;
+    long long cch = cchSign + cchPfx + cZeros + cchDigits;
+    if (m_chPad == '0' && cch < m_cchWidth) {
+        cZeros += m_cchWidth - cch;
+        cch = m_cchWidth;
+    }
+    if (!room(cch))
+        return -1;
+    if (!m_fMinus && outPad(' ', m_cchWidth - cch))
+        return -1;
+    if (outText(&chSign, cchSign) || outText(pszPfx, cchPfx) || outPad('0', cZeros) || outText(pchDigits, cchDigits))
+        return -1;
+    return m_fMinus ? outPad(' ', m_cchWidth - cch) : 0;
 }
 
-template <class Ch>
-int Output<Ch>::cvtHex(char *pszDigits, Ch chConv, bool fZero)
+template <class Ch, class Sink>
+int Output<Ch, Sink>::cvtHex(char *pszDigits, int cchDigits, Ch chConv, bool fZero)
 {
     if (chConv == 'X')
         for (char *pch = pszDigits; *pch; pch++)
             *pch = char(__libc_GLocaleCtype.auchUpper[(unsigned char)*pch]);
     const char *pszPfx = m_fHash && !fZero ? (chConv == 'X' ? "0X" : "0x") : nullptr;
-    return cvtInteger(pszPfx, pszDigits, fZero, false, false);
+    return cvtInteger(pszPfx, pszDigits, cchDigits, fZero, false, false);
 }
 
 // '#' makes the first digit a 0: through the precision, so that "%#.0o"
 // of 0 still prints "0".
-template <class Ch>
-int Output<Ch>::cvtOct(char *pszDigits, bool fZero)
+template <class Ch, class Sink>
+int Output<Ch, Sink>::cvtOct(char *pszDigits, int cchDigits, bool fZero)
 {
-    if (m_fHash && pszDigits[0] != '0') {
-        int cch = textLen(pszDigits) + 1;
-        if (m_cchPrec < cch)
-            m_cchPrec = cch;
-    }
-    return cvtInteger(nullptr, pszDigits, fZero && !m_fHash, false, false);
+    if (m_fHash && pszDigits[0] != '0' && m_cchPrec < cchDigits + 1)
+        m_cchPrec = cchDigits + 1;
+    return cvtInteger(nullptr, pszDigits, cchDigits, fZero && !m_fHash, false, false);
 }
 
 // Fixed notation of the digits d1 d2 ... (value d1.d2... x 10^xp): the
 // first 21 are significant, zeros follow.
-template <class Ch>
-int Output<Ch>::cvtFixedDigits(const char *pszDigits, int iXp, bool fNeg, bool fAuto)
+template <class Ch, class Sink>
+int Output<Ch, Sink>::cvtFixedDigits(const char *pszDigits, int iXp, bool fNeg, bool fAuto)
 {
     char szDigits[kcDigits + 4];
     memcpy(szDigits, pszDigits, kcDigits);
@@ -544,8 +699,8 @@ int Output<Ch>::cvtFixedDigits(const char *pszDigits, int iXp, bool fNeg, bool f
     return cvtNumber(nullptr, szDigits, pszPoint, nullptr, iXp - (kcDigits - 1), cRpad0, true, fNeg);
 }
 
-template <class Ch>
-int Output<Ch>::cvtExpDigits(const char *pszDigits, int iXp, bool fNeg, char chXp, bool fAuto)
+template <class Ch, class Sink>
+int Output<Ch, Sink>::cvtExpDigits(const char *pszDigits, int iXp, bool fNeg, char chXp, bool fAuto)
 {
     char szXps[8];
     int i = 0;
@@ -585,8 +740,8 @@ int Output<Ch>::cvtExpDigits(const char *pszDigits, int iXp, bool fNeg, char chX
 // Hexadecimal notation: "0x", the leading digit, the point and the other
 // digits (exact, or rounded to the precision in the current rounding
 // mode), 'p' and the binary exponent in decimal.
-template <class Ch>
-int Output<Ch>::cvtHexFloat(long double x, bool fNeg, bool fUpper, bool fLong)
+template <class Ch, class Sink>
+int Output<Ch, Sink>::cvtHexFloat(long double x, bool fNeg, bool fUpper, bool fLong)
 {
     constexpr int kcMaxDigits = 17;     // the leading digit and 16 more of an x87 value
     char szDigits[kcMaxDigits + 4];
@@ -631,8 +786,8 @@ int Output<Ch>::cvtHexFloat(long double x, bool fNeg, bool fUpper, bool fLong)
     return cvtNumber(fUpper ? "0X" : "0x", nullptr, szDigits, pch, 0, cRpad0, true, fNeg);
 }
 
-template <class Ch>
-int Output<Ch>::cvtFloat(long double x, unsigned chConv, bool fLong)
+template <class Ch, class Sink>
+int Output<Ch, Sink>::cvtFloat(long double x, unsigned chConv, bool fLong)
 {
     const bool fUpper = chConv < 'a';
     const int iClass = __fpclassifyl(x);
@@ -688,8 +843,8 @@ int Output<Ch>::cvtFloat(long double x, unsigned chConv, bool fLong)
     _std_abort();
 }
 
-template <class Ch>
-int Output<Ch>::run(const Ch *pch, __builtin_va_list va)
+template <class Ch, class Sink>
+int Output<Ch, Sink>::run(const Ch *pch, __builtin_va_list va)
 {
     m_szZeroDot[0] = '0';
     m_szZeroDot[1] = __libc_gLocaleLconv.s.decimal_point ? __libc_gLocaleLconv.s.decimal_point[0] : '.';
@@ -767,20 +922,25 @@ int Output<Ch>::run(const Ch *pch, __builtin_va_list va)
         const bool f64 = size == Size::ll || size == Size::L;
         const bool fWideData = size == Size::l || size == Size::L;
         char achDigits[24];         // 22 octal digits of 64 bits and the NUL
+        char *const pchDigitsEnd = achDigits + sizeof(achDigits) - 1;
         int iResult;
         switch (chConv) {
         case 'd':
         case 'i': {
-            long long ll;
-            if (f64)
-                ll = __builtin_va_arg(va, long long);
-            else {
+            // Values of 32 bits are converted in 32 bits.
+            bool fNeg;
+            char *pszDigits;
+            if (f64) {
+                const long long ll = __builtin_va_arg(va, long long);
+                fNeg = ll < 0;
+                pszDigits = toDigits(fNeg ? 0ull - (unsigned long long)ll : (unsigned long long)ll, 10, achDigits);
+            } else {
                 int i = __builtin_va_arg(va, int);
-                ll = size == Size::hh ? (signed char)i : size == Size::h ? (short)i : i;
+                i = size == Size::hh ? (signed char)i : size == Size::h ? (short)i : i;
+                fNeg = i < 0;
+                pszDigits = toDigits(fNeg ? 0u - unsigned(i) : unsigned(i), 10, achDigits);
             }
-            unsigned long long u = ll < 0 ? 0ull - (unsigned long long)ll : (unsigned long long)ll;
-            char *pszDigits = f64 ? toDigits(u, 10, achDigits) : toDigits((unsigned long)u, 10, achDigits);
-            iResult = cvtInteger(nullptr, pszDigits, u == 0, true, ll < 0);
+            iResult = cvtInteger(nullptr, pszDigits, int(pchDigitsEnd - pszDigits), *pszDigits == '0', true, fNeg);
             break;
         }
         case 'u':
@@ -800,13 +960,14 @@ int Output<Ch>::run(const Ch *pch, __builtin_va_list va)
                 u = size == Size::hh ? (unsigned char)ui : size == Size::h ? (unsigned short)ui : ui;
             }
             const int iRadix = chConv == 'u' ? 10 : chConv == 'o' ? 8 : 16;
-            char *pszDigits = fLong ? toDigits(u, iRadix, achDigits) : toDigits((unsigned long)u, iRadix, achDigits);
+            char *pszDigits = fLong ? toDigits(u, iRadix, achDigits) : toDigits(unsigned(u), iRadix, achDigits);
+            const int cchDigits = int(pchDigitsEnd - pszDigits);
             if (chConv == 'u')
-                iResult = cvtInteger(nullptr, pszDigits, u == 0, false, false);
+                iResult = cvtInteger(nullptr, pszDigits, cchDigits, u == 0, false, false);
             else if (chConv == 'o')
-                iResult = cvtOct(pszDigits, u == 0);
+                iResult = cvtOct(pszDigits, cchDigits, u == 0);
             else
-                iResult = cvtHex(pszDigits, chConv == 'p' ? Ch('x') : chConv, u == 0);
+                iResult = cvtHex(pszDigits, cchDigits, chConv == 'p' ? Ch('x') : chConv, u == 0);
             break;
         }
         case 'c':
@@ -876,12 +1037,20 @@ extern "C" {
 
 int _output(FILE *pStream, const char *pszFormat, __builtin_va_list va)
 {
-    return Output<char>(pStream).run(pszFormat, va);
+    return Output<char, StreamSink>(StreamSink(pStream)).run(pszFormat, va);
 }
 
 int _woutput(FILE *pStream, const wchar_t *pwszFormat, __builtin_va_list va)
 {
-    return Output<wchar_t>(pStream).run(pwszFormat, va);
+    return Output<wchar_t, StreamSink>(StreamSink(pStream)).run(pwszFormat, va);
 }
 
 }  // extern "C"
+
+int stdio::outputArray(char *pchBuf, int cRoom, const char *pszFormat, __builtin_va_list va, char *&pchEnd)
+{
+    Output<char, ArraySink> out(ArraySink(pchBuf, cRoom));
+    const int iResult = out.run(pszFormat, va);
+    pchEnd = out.sink().end();
+    return iResult;
+}

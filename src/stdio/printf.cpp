@@ -1,6 +1,5 @@
-// The printf family: the output engine on a locked stream, on a string
-// stream over the caller's array, or on a heap block grown until the
-// output fits.
+// The printf family: the output engine on a locked stream, on the caller's
+// array, or on a heap block grown until the output fits.
 #include "format_impl.h"
 #include <limits.h>
 
@@ -50,12 +49,14 @@ int _std_printf(const char *pszFormat, ...)
 }
 
 // No limit: the caller's array is trusted to hold the output and its NUL.
+// Its room is the count's range: an output of INT_MAX bytes fills it and
+// leaves no NUL.
 int _std_vsprintf(char *pszBuf, const char *pszFormat, __builtin_va_list va)
 {
-    FILE f;
-    makeStringStream(f, pszBuf, INT_MAX, INT_MAX, kfStringOut, false);
-    int iResult = _output(&f, pszFormat, va);
-    putcInline('\0', &f);              // a private stream: no lock to take
+    char *pchEnd;
+    int iResult = outputArray(pszBuf, INT_MAX, pszFormat, va, pchEnd);
+    if (pchEnd - pszBuf < INT_MAX)
+        *pchEnd = '\0';
     return iResult;
 }
 
@@ -74,11 +75,10 @@ int _std_vsnprintf(char *pszBuf, size_t cbBuf, const char *pszFormat, __builtin_
 {
     if (int(cbBuf) < 0)
         return -1;
-    FILE f;
-    makeStringStream(f, pszBuf, cbBuf ? int(cbBuf) - 1 : 0, int(cbBuf), kfStringOut, false);
-    int iResult = _output(&f, pszFormat, va);
+    char *pchEnd;
+    int iResult = outputArray(pszBuf, cbBuf ? int(cbBuf) - 1 : 0, pszFormat, va, pchEnd);
     if (cbBuf)
-        *f._ptr = '\0';
+        *pchEnd = '\0';
     return iResult;
 }
 

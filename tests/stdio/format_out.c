@@ -351,9 +351,13 @@ static void check_limits(void)
     CHECK_EQ(snprintf(g_szOut, 8, "%.*f", INT_MAX, 1.0), -1);
     CHECK_EQ(errno, EOVERFLOW);
     CHECK_EQ(snprintf(g_szOut, 8, "x%*d", INT_MIN, 1), -1);   /* its magnitude, saturated */
-    /* Up to INT_MAX itself is told. */
+    /* Up to INT_MAX itself is told, also when ordinary text reaches it. */
     CHECK_EQ(snprintf(g_szOut, 8, "%*s%s", INT_MAX - 1, "a", "b"), INT_MAX);
     CHECK_STR(g_szOut, "       ");
+    CHECK_EQ(snprintf(g_szOut, 8, "%*sb", INT_MAX - 1, "a"), INT_MAX);
+    errno = 0;
+    CHECK_EQ(snprintf(g_szOut, 8, "%*sbc", INT_MAX - 1, "a"), -1);
+    CHECK_EQ(errno, EOVERFLOW);
 }
 
 static int vasprintf_of(char **ppsz, const char *pszFormat, ...)
