@@ -1,6 +1,7 @@
 /* Formatted output and input on strings: sprintf of each conversion and of
-   a mixed format, snprintf cutting its output short, sscanf of integers and
-   of doubles; nanoseconds per call, the best of three runs of each. */
+   a mixed format, snprintf cutting its output short, fprintf of the mixed
+   format to a buffered stream, sscanf of integers and of doubles;
+   nanoseconds per call, the best of three runs of each. */
 #include <stdio.h>
 #include <stdlib.h>
 #include "../bench.h"
@@ -14,6 +15,7 @@ static int g_aiValues[C_VALUES];
 static double g_adValues[C_VALUES];
 static char g_aszInts[C_VALUES][16];
 static char g_aszDoubles[C_VALUES][32];
+static FILE *g_pfNull;
 
 static void print_d(void)
 {
@@ -76,6 +78,13 @@ static void print_mixed(void)
                                            (unsigned)i, g_adValues[i % C_VALUES]);
 }
 
+static void fprint_mixed(void)
+{
+    for (long i = 0; i < C_CALLS; i++)
+        g_ulSink += (unsigned long)fprintf(g_pfNull, "[%5d] %-8s %08x %.3f\n", g_aiValues[i % C_VALUES], "name",
+                                           (unsigned)i, g_adValues[i % C_VALUES]);
+}
+
 static void scan_ints(void)
 {
     int iValue;
@@ -125,6 +134,12 @@ int main(void)
     run("sprintf-%f", print_f);
     run("sprintf-%e", print_e);
     run("sprintf-mixed", print_mixed);
+    g_pfNull = fopen("/dev/null", "w");
+    if (g_pfNull) {
+        setvbuf(g_pfNull, NULL, _IOFBF, 8192);
+        run("fprintf-mixed", fprint_mixed);
+        fclose(g_pfNull);
+    }
     run("sscanf-int", scan_ints);
     run("sscanf-double", scan_doubles);
     return 0;

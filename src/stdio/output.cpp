@@ -201,27 +201,30 @@ public:
     // Where the bytes stored end.
     char *end() const { return m_pch; }
 
+    // Short runs by a loop: a call costs more than their copy.
     int put(const char *pch, int cb)
     {
         cb = take(cb);
+        char *pchTo = m_pch;
         if (cb < kcchShort)
             for (int i = 0; i < cb; i++)
-                m_pch[i] = pch[i];
+                pchTo[i] = pch[i];
         else
-            memcpy(m_pch, pch, size_t(cb));
-        m_pch += cb;
+            memcpy(pchTo, pch, size_t(cb));
+        m_pch = pchTo + cb;
         return 0;
     }
     int putText(const char *pch, int cb) { return put(pch, cb); }
     int fill(char ch, long long cb)
     {
         const int cbFit = take(cb < m_cRoom ? int(cb) : m_cRoom);
+        char *pchTo = m_pch;
         if (cbFit < kcchShort)
             for (int i = 0; i < cbFit; i++)
-                m_pch[i] = ch;
+                pchTo[i] = ch;
         else
-            memset(m_pch, ch, size_t(cbFit));
-        m_pch += cbFit;
+            memset(pchTo, ch, size_t(cbFit));
+        m_pch = pchTo + cbFit;
         return 0;
     }
 
@@ -269,6 +272,7 @@ private:
     }
 
     int outStr(const Ch *pch, int n);
+    int putWide(const wchar_t *pwch, int n);
     int outPad(char ch, long long n);
     __attribute__((noinline)) int outPadLong(char ch, long long n);
     int outText(const char *pch, int cch);
@@ -290,7 +294,7 @@ private:
 
 // n characters of the engine's own type.
 template <class Ch, class Sink>
-int Output<Ch, Sink>::outStr(const Ch *pch, int n)
+inline int Output<Ch, Sink>::outStr(const Ch *pch, int n)
 {
     if (n <= 0)
         return 0;
@@ -299,29 +303,35 @@ int Output<Ch, Sink>::outStr(const Ch *pch, int n)
     if constexpr (!kfWide) {
         if (m_sink.put(pch, n))
             return -1;
-    } else {
-        FILE *pStream = m_sink.stream();
-        if (m_sink.dropping() && isWideString(pStream)) {
-            m_cCount += n;
-            return 0;
-        }
-        if (n < kcchShort) {
-            for (int i = 0; i < n; i++)
-                if (_putwc_inline(pch[i], pStream) == WEOF)
-                    return -1;
-        } else if (isWideString(pStream)) {
-            // The block write counts bytes: the room in bytes for the call (at
-            // most INT_MAX), in wide characters again afterwards.
-            const int cOld = pStream->_wcount;
-            pStream->_wcount = cOld > INT_MAX / 2 ? INT_MAX : cOld * 2;
-            size_t c = _std_fwrite_unlocked(pch, sizeof(wchar_t), size_t(n), pStream);
-            pStream->_wcount = cOld > n ? cOld - n : 0;
-            if (c != size_t(n))
-                return -1;
-        } else if (wideToBytes(pch, n))
-            return -1;
-    }
+    } else if (putWide(pch, n))
+        return -1;
     m_cCount += n;
+    return 0;
+}
+
+// The wide engine's characters: on a wide string stream as they are, else
+// in their multibyte form; a full wide string stream only counts them.
+template <class Ch, class Sink>
+int Output<Ch, Sink>::putWide(const wchar_t *pwch, int n)
+{
+    FILE *pStream = m_sink.stream();
+    if (m_sink.dropping() && isWideString(pStream))
+        return 0;
+    if (n < kcchShort) {
+        for (int i = 0; i < n; i++)
+            if (_putwc_inline(pwch[i], pStream) == WEOF)
+                return -1;
+    } else if (isWideString(pStream)) {
+        // The block write counts bytes: the room in bytes for the call (at
+        // most INT_MAX), in wide characters again afterwards.
+        const int cOld = pStream->_wcount;
+        pStream->_wcount = cOld > INT_MAX / 2 ? INT_MAX : cOld * 2;
+        size_t c = _std_fwrite_unlocked(pwch, sizeof(wchar_t), size_t(n), pStream);
+        pStream->_wcount = cOld > n ? cOld - n : 0;
+        if (c != size_t(n))
+            return -1;
+    } else if (wideToBytes(pwch, n))
+        return -1;
     return 0;
 }
 
