@@ -11,7 +11,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <linux/futex.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -104,6 +106,10 @@ void gisCatchUp()
 
 namespace {
 
+// Set when the process starts: a child made ahead (launch_stem.cpp) makes
+// its clock while it waits, and an idle process must not tick.
+uint32_t g_fClockGo;
+
 // The clock of the information segments: a host thread of the layer that
 // never runs OS/2 code and takes no signal.
 void *ticker(void *)
@@ -118,6 +124,8 @@ void *ticker(void *)
     memset(&sp, 0, sizeof(sp));
     sp.sched_priority = kClockHostPriority;
     pthread_setschedparam(pthread_self(), SCHED_RR, &sp);
+    while (!__atomic_load_n(&g_fClockGo, __ATOMIC_ACQUIRE))
+        syscall(SYS_futex, &g_fClockGo, FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
     GINFOSEG *pGis = gis();
     // A slower tick stands in for a ticker held up by the host's load.
     long msTick = long(kTickMs);
@@ -192,7 +200,7 @@ LINFOSEG *lis()
     return reinterpret_cast<LINFOSEG *>(kLisAddr);
 }
 
-void infoSegInit()
+void infoSegMap()
 {
     static const uintptr_t s_auSegs[] = {kGisAddr, kLisAddr};
     for (uintptr_t u : s_auSegs) {
@@ -201,6 +209,12 @@ void infoSegInit()
         if (pv != reinterpret_cast<void *>(u))
             fatal("cannot map an information segment at %#lx", (unsigned long)u);
     }
+    if (!startServiceThread(ticker, 64 * 1024))
+        fatal("cannot start the clock of the information segments");
+}
+
+void infoSegInit()
+{
     GINFOSEG *pGis = gis();
     pGis->cusecTimerInterval = kTickMs * 10;
     pGis->uchMajorVersion = uint8_t(knobs().uOsMajor);
@@ -221,8 +235,8 @@ void infoSegInit()
     pLis->typeProcess = 2;
     pLis->prtyCurrent = 0x200;
 
-    if (!startServiceThread(ticker, 64 * 1024))
-        fatal("cannot start the clock of the information segments");
+    __atomic_store_n(&g_fClockGo, 1u, __ATOMIC_RELEASE);
+    syscall(SYS_futex, &g_fClockGo, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 }  // namespace layer

@@ -67,8 +67,7 @@ void *mapFixed(uintptr_t uAddr, size_t cb, int fProt)
 // the host's own when the process was started some other way.
 void readLaunch(launch::Header &hdr, int fdLaunch)
 {
-    char *pchBlock = static_cast<char *>(mapFixed(kProcBlockBase, kThread1StackBase - kProcBlockBase,
-                                                  PROT_READ | PROT_WRITE));
+    char *pchBlock = reinterpret_cast<char *>(kProcBlockBase);
     size_t cbMax = kThread1StackBase - kProcBlockBase;
     if (fdLaunch >= 0) {
         int fd = fdLaunch;
@@ -120,16 +119,11 @@ __attribute__((constructor(101))) void layerStart()
     memInit();
     g_proc.linuxPid = getpid();
 
-    // A stem waits here for the start that takes it: everything before
-    // depends on nothing of its parent's state.
-    int fdLaunch = -1;
-    if (const char *pszStem = getenv(launch::kEnvStem))
-        fdLaunch = launch::stemWait(pszStem);
-    else if (const char *pszFd = getenv(launch::kEnvLaunch))
-        fdLaunch = atoi(pszFd);
-    launch::Header hdr;
-    readLaunch(hdr, fdLaunch);
-
+    // Up to the wait below nothing depends on a start's record or on the
+    // parent's state at the start, and nothing enters the process anywhere
+    // in the system: a child made ahead does all of it before it waits.
+    // (The system directory comes from the host environment, which the
+    // start that takes the child checks.)
     const char *pszSys = getenv(launch::kEnvSystem);
     char szDefault[128];
     if (!pszSys) {
@@ -138,11 +132,26 @@ __attribute__((constructor(101))) void layerStart()
         setenv(launch::kEnvSystem, szDefault, 1);
     }
     systemAttach(pszSys);
-
+    mapFixed(kProcBlockBase, kThread1StackBase - kProcBlockBase, PROT_READ | PROT_WRITE);
     mapFixed(kThread1StackBase, kThread1StackEnd - kThread1StackBase, PROT_READ | PROT_WRITE);
     memAddFixed(kThread1StackBase, kThread1StackEnd, PAG_READ | PAG_WRITE);
-    infoSegInit();
     threadMainInit();
+    modPrepare();
+    // The tiles before the clock's thread exists: a new descriptor reaches
+    // every processor the process runs on.
+    xcptPrepare();
+    infoSegMap();
+
+    // A stem waits here for the start that takes it.
+    int fdLaunch = -1;
+    if (const char *pszStem = getenv(launch::kEnvStem))
+        fdLaunch = launch::stemWait(pszStem);
+    else if (const char *pszFd = getenv(launch::kEnvLaunch))
+        fdLaunch = atoi(pszFd);
+    launch::Header hdr;
+    readLaunch(hdr, fdLaunch);
+
+    infoSegInit();
     procInit();
     fsInit();
     semInit();

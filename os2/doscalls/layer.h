@@ -298,7 +298,8 @@ void memInit();         // reserves the arenas, sets up private memory
 // already inside an object stay as they are.  DosFreeMem refuses them.
 void memAddFixed(uintptr_t uLo, uintptr_t uHi, uint32_t fPage);
 void memRemoveFixed(uintptr_t uLo, uintptr_t uHi);   // the fixed objects inside
-void infoSegInit();     // maps the information segments, starts their clock
+void infoSegMap();      // maps the information segments, makes their clock (stopped)
+void infoSegInit();     // fills them, starts their clock
 void gisUpdate(GINFOSEG *pGis);     // the global segment's clock fields from the clock now
 void gisCatchUp();                  // the same when its millisecond counter lags the clock
 void semInit();
@@ -306,7 +307,9 @@ void semInit();
 // ERROR_SEM_OWNER_DIED.  Called by the thread code on the ending thread's
 // way out (any thread may call it for tid).
 void semThreadEnded(ULONG tid);
-void modInit();         // registers the modules already loaded
+void modPrepare();      // the modules already loaded: their memory objects and paths
+void modInit();         // registers them (handles)
+void xcptPrepare();     // the layer's code ranges, the 16-bit tiles every start needs
 void xcptInit();        // host signal handlers: faults become OS/2 exceptions
 void procInit();        // enters the process in the system's process table
 void fsInit();          // the current drive and directories, inherited or from the host's

@@ -39,6 +39,7 @@ struct Obj {
     unsigned          cPhdr;
     const char       *pszDlName;
     bool              fExe;
+    bool              fKnown;               // its memory objects and (but the executable's) path are made
     HMODULE           hmod;
     uintptr_t         uSpanLo, uSpanHi;     // its segments as memory objects (page range)
     char              szPath[512];
@@ -86,6 +87,7 @@ int scanOne(struct dl_phdr_info *pInfo, size_t, void *)
     o.cPhdr = pInfo->dlpi_phnum;
     o.pszDlName = pInfo->dlpi_name;
     o.fExe = fExe;
+    o.fKnown = false;
     o.hmod = 0;
     return 0;
 }
@@ -114,7 +116,30 @@ void addSegments(Obj &o)
 // Is the loader's entry o the object known as old?
 bool sameObj(const Obj &old, const Obj &o)
 {
-    return old.uBias == o.uBias && old.paPhdr == o.paPhdr && old.pszDlName == o.pszDlName && old.hmod;
+    return old.uBias == o.uBias && old.paPhdr == o.paPhdr && old.pszDlName == o.pszDlName && old.fKnown;
+}
+
+// Handles are the system's: given once the process starts (modInit), not
+// by a child made ahead while it waits.
+bool g_fHandles;
+
+void giveHandles()
+{
+    for (unsigned i = 0; i < g_cObj; i++) {
+        Obj &o = g_aObj[i];
+        if (o.hmod)
+            continue;
+        if (o.fExe)
+            snprintf(o.szPath, sizeof(o.szPath), "%s", g_szExePath);
+        o.hmod = modHandleForPath(o.szPath);
+    }
+    if (ProcEntry *pSelf = procSelfEntry()) {
+        SysLock lock;
+        static_assert(kMaxProcMods >= kMaxObjs);
+        pSelf->cMods = g_cObj;
+        for (unsigned i = 0; i < g_cObj; i++)
+            pSelf->ahmodLoaded[i] = uint16_t(g_aObj[i].hmod);
+    }
 }
 
 // Brings g_aObj up to date with the host loader's list (module lock held).
@@ -142,6 +167,7 @@ void refresh()
         for (unsigned j = 0; j < g_cObj; j++) {
             const Obj &old = g_aObj[j];
             if (sameObj(old, o)) {
+                o.fKnown = true;
                 o.hmod = old.hmod;
                 o.uSpanLo = old.uSpanLo;
                 o.uSpanHi = old.uSpanHi;
@@ -149,26 +175,19 @@ void refresh()
                 break;
             }
         }
-        if (o.hmod)
+        if (o.fKnown)
             continue;
         addSegments(o);
-        if (o.fExe)
-            snprintf(o.szPath, sizeof(o.szPath), "%s", g_szExePath);
-        else if (!launch::fullPath(o.pszDlName, o.szPath, sizeof(o.szPath)))
+        if (!o.fExe && !launch::fullPath(o.pszDlName, o.szPath, sizeof(o.szPath)))
             snprintf(o.szPath, sizeof(o.szPath), "%s", o.pszDlName);
-        o.hmod = modHandleForPath(o.szPath);
+        o.fKnown = true;
     }
     memcpy(g_aObj, s.aRaw, sizeof(Obj) * s.cRaw);
     g_cObj = s.cRaw;
     g_cAdds = s.cAdds;
     g_cSubs = s.cSubs;
-    if (ProcEntry *pSelf = procSelfEntry()) {
-        SysLock lock;
-        static_assert(kMaxProcMods >= kMaxObjs);
-        pSelf->cMods = g_cObj;
-        for (unsigned i = 0; i < g_cObj; i++)
-            pSelf->ahmodLoaded[i] = uint16_t(g_aObj[i].hmod);
-    }
+    if (g_fHandles)
+        giveHandles();
 }
 
 void fill(const Obj &o, mod::Loaded &mod)
@@ -733,12 +752,20 @@ bool modProgramMisplaced(const char **ppszName)
     return g_szProgramMisplaced[0] != '\0';
 }
 
+void modPrepare()
+{
+    mod::Guard guard;
+    refresh();
+}
+
 void modInit()
 {
     if (!launch::fullPath(g_proc.szExePath, g_szExePath, sizeof(g_szExePath)))
         snprintf(g_szExePath, sizeof(g_szExePath), "%s", g_proc.szExePath);
     mod::Guard guard;
     refresh();
+    g_fHandles = true;
+    giveHandles();
     for (unsigned i = 0; i < g_cObj; i++) {
         if (g_aObj[i].fExe)
             g_proc.hmodExe = g_aObj[i].hmod;

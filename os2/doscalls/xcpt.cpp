@@ -859,12 +859,20 @@ void onResume(int, siginfo_t *pInfo, void *pvUc)
 
 }  // namespace
 
-void xcptInit()
+void xcptPrepare()
 {
     Dl_info info;
-    if (dladdr(reinterpret_cast<void *>(&xcptInit), &info) && info.dli_fbase)
+    if (dladdr(reinterpret_cast<void *>(&xcptPrepare), &info) && info.dli_fbase)
         dl_iterate_phdr(collectLayerCode, info.dli_fbase);
+    // The 16-bit tiles every start asks for, made while a child made ahead
+    // waits: each new descriptor copies the whole table (~70 us).  The
+    // runtime's start calls a 16-bit service on thread 1's stack.
+    flagInit();
+    flatToSel(kThread1StackEnd - 1);
+}
 
+void xcptInit()
+{
     struct sigaction sa;
     memset(&sa, 0, sizeof(sa));
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -893,7 +901,6 @@ void xcptInit()
     sa.sa_sigaction = onAsync;
     sigaction(kSigPoke, &sa, nullptr);
     consoleInit();
-    flagInit();
 
     sigfillset(&sa.sa_mask);
     sa.sa_sigaction = onResume;

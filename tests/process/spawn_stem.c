@@ -48,6 +48,38 @@ static int hostNice(void)
     return iNice;
 }
 
+/* How often the clock's thread of host process pid ("self" for this one)
+   was switched to; -1 when it has none. */
+static long clockSwitches(const char *pszPid)
+{
+    char szPath[96];
+    snprintf(szPath, sizeof(szPath), "/proc/%s/task", pszPid);
+    DIR *pDir = opendir(szPath);
+    if (!pDir)
+        return -1;
+    long c = -1;
+    struct dirent *pEnt;
+    while (c < 0 && (pEnt = readdir(pDir)) != NULL) {
+        if (pEnt->d_name[0] == '.')
+            continue;
+        char sz[128] = "";
+        snprintf(szPath, sizeof(szPath), "/proc/%s/task/%s/comm", pszPid, pEnt->d_name);
+        FILE *pf = fopen(szPath, "r");
+        int fClock = pf && fgets(sz, sizeof(sz), pf) && !strncmp(sz, "os2layer-tick", 13);
+        if (pf)
+            fclose(pf);
+        snprintf(szPath, sizeof(szPath), "/proc/%s/task/%s/status", pszPid, pEnt->d_name);
+        pf = fClock ? fopen(szPath, "r") : NULL;
+        while (pf && fgets(sz, sizeof(sz), pf))
+            if (strstr(sz, "ctxt_switches:"))
+                c = (c < 0 ? 0 : c) + atol(strchr(sz, ':') + 1);
+        if (pf)
+            fclose(pf);
+    }
+    closedir(pDir);
+    return c;
+}
+
 static int child(int argc, char **argv)
 {
     const char *pszWhat = argv[1];
@@ -86,6 +118,16 @@ static int child(int argc, char **argv)
     }
     if (!strcmp(pszWhat, "nice") && argc == 3)
         return hostNice() == atoi(argv[2]) ? 0 : 1;
+    if (!strcmp(pszWhat, "ticks")) {
+        /* The clock runs: its thread goes on switching (given 5 s). */
+        long c0 = clockSwitches("self");
+        for (int i = 0; c0 >= 0 && i < 500; i++) {
+            usleep(10000);
+            if (clockSwitches("self") > c0 + 2)
+                return 0;
+        }
+        return 1;
+    }
     return 98;
 }
 
@@ -128,7 +170,9 @@ static int hostGone(int pid)
 }
 
 /* A child started ahead waits before the layer has set up any signal
-   handling; a child that was taken (and may still be ending) has. */
+   handling (the host thread library catches its own two, 32 and 33, once
+   the clock's thread is made); a child that was taken (and may still be
+   ending) has. */
 static int waitsAhead(int pid)
 {
     char szPath[64], sz[256];
@@ -139,7 +183,7 @@ static int waitsAhead(int pid)
     int fWaits = 0;
     while (fgets(sz, sizeof(sz), pf))
         if (!strncmp(sz, "SigCgt:", 7))
-            fWaits = strtoull(sz + 7, NULL, 16) == 0;
+            fWaits = (strtoull(sz + 7, NULL, 16) & ~(3ull << 31)) == 0;
     fclose(pf);
     return fWaits;
 }
@@ -351,6 +395,30 @@ static void testIds(void)
     CHECK_EQ(WEXITSTATUS(iStatus), 0);
 }
 
+/* A child started ahead makes its clock but starts it only when taken:
+   while it waits it does not tick (an idle process takes no processor),
+   once taken it does. */
+static void testIdleClock(void)
+{
+    int pidStem = warm(self_path());
+    CHECK(pidStem > 0);
+    char szPid[16];
+    snprintf(szPid, sizeof(szPid), "%d", pidStem);
+    /* Until its clock is made and still (a loading child has none yet). */
+    long c = -1;
+    for (int i = 0; i < 250; i++) {
+        long cBefore = clockSwitches(szPid);
+        usleep(20000);
+        c = clockSwitches(szPid);
+        if (c >= 0 && c == cBefore)
+            break;
+    }
+    CHECK(c >= 0);
+    usleep(100000);
+    CHECK_EQ(clockSwitches(szPid), c);
+    CHECK_EQ(runExit(self_path(), "ticks", NULL, NULL), 0);
+}
+
 /* A process that ends takes its child ahead with it. */
 static void testEndsWithParent(void)
 {
@@ -423,6 +491,7 @@ int main(int argc, char **argv)
     testEnds();
     testReplaced();
     testIds();
+    testIdleClock();
     testEndsWithParent();
     rmdir(g_szDir);
     return test_done();
