@@ -49,6 +49,10 @@ constexpr unsigned kMaxGroups = 64;
 // host's file times are as coarse as its clock tick.
 constexpr long long kllFreshNs = 50 * 1000 * 1000;
 constexpr long kcSecAnswer = 5;
+// A stem that runs answers its activation within tens of microseconds:
+// spinning that long spares the starting thread a sleep and a wake-up
+// (an idle processor's wake-up costs more than the answer here).
+constexpr long klSpinNs = 300 * 1000;
 
 struct FileId {
     dev_t    dev;
@@ -248,13 +252,21 @@ void closeOrder(Order &order)
     close(order.afdSock[1]);
 }
 
+// Stems ahead of the starts: two, so that a program started again and
+// again finds one ready though making a stem (its loading, some 2 ms)
+// takes longer than a start and the child's run.  A stem waiting takes no
+// processor (its clock starts when it is taken).
+constexpr unsigned kAhead = 2;
+
 pthread_mutex_t g_mtx = PTHREAD_MUTEX_INITIALIZER;
 pthread_cond_t g_cond = PTHREAD_COND_INITIALIZER;        // an order is given
 pthread_cond_t g_condMade = PTHREAD_COND_INITIALIZER;    // the thread is done with one
-Stem *g_pStem;                  // the ready stem
-Order g_order;
-bool g_fOrder;                  // g_order waits for the thread
+Stem *g_apStem[kAhead];         // the stems made, oldest first
+unsigned g_cStems;
+Order g_aOrder[kAhead];         // orders waiting for the thread, oldest first
+unsigned g_cOrders;
 bool g_fMaking;                 // the thread makes one now
+Key g_keyMaking;                // of that one
 bool g_fThread;
 bool g_fEnded;                  // the process ends: no more stems
 Key g_keyLast;                  // the last attached start, and how often in a row
@@ -426,14 +438,16 @@ void *stemThread(void *)
     prctl(PR_SET_NAME, "os2layer-stem");    // no thread of the process's own (sysstate.cpp)
     pthread_mutex_lock(&g_mtx);
     for (;;) {
-        while (!g_fOrder)
+        while (!g_cOrders)
             pthread_cond_wait(&g_cond, &g_mtx);
         Order *pOrder = static_cast<Order *>(malloc(sizeof(Order)));
         if (pOrder)
-            *pOrder = g_order;
+            *pOrder = g_aOrder[0];
         else
-            closeOrder(g_order);
-        g_fOrder = false;
+            closeOrder(g_aOrder[0]);
+        g_keyMaking = g_aOrder[0].key;
+        g_cOrders--;
+        memmove(&g_aOrder[0], &g_aOrder[1], g_cOrders * sizeof(Order));
         g_fMaking = pOrder != nullptr;
         pthread_mutex_unlock(&g_mtx);
         Stem *p = nullptr;
@@ -445,33 +459,43 @@ void *stemThread(void *)
         pthread_mutex_lock(&g_mtx);
         g_fMaking = false;
         pthread_cond_broadcast(&g_condMade);
-        if (p && (g_fEnded || g_pStem)) {
+        if (p && (g_fEnded || g_cStems == kAhead)) {
             pthread_mutex_unlock(&g_mtx);
             discard(p);
             pthread_mutex_lock(&g_mtx);
-        } else
-            g_pStem = p;
+        } else if (p)
+            g_apStem[g_cStems++] = p;
     }
     return nullptr;
 }
 
-// Asks for a stem for the next start of req (key given), made from pFrom's
-// image when not NULL; under g_mtx.
-void orderLocked(const Request &req, const Key &key, const Stem *pFrom)
+// Is a stem for key ordered or being made?  Under g_mtx.
+bool onItsWayLocked(const Key &key)
 {
-    if (g_fEnded || g_pStem || g_fOrder || g_fMaking)
-        return;
+    for (unsigned i = 0; i < g_cOrders; i++)
+        if (sameKey(g_aOrder[i].key, key))
+            return true;
+    return g_fMaking && sameKey(g_keyMaking, key);
+}
+
+// Asks for a stem for a later start of req (key given), made from pFrom's
+// image when not NULL; under g_mtx.  False where none was ordered (enough
+// are ahead, or it cannot be).
+bool orderLocked(const Request &req, const Key &key, const Stem *pFrom)
+{
+    if (g_fEnded || g_cStems + g_cOrders + (g_fMaking ? 1 : 0) >= kAhead)
+        return false;
     if (!g_fThread && !(g_fThread = startServiceThread(stemThread, 256 * 1024)))
-        return;
-    Order &order = g_order;
+        return false;
+    Order &order = g_aOrder[g_cOrders];
     order.key = key;
     order.offImage = req.offImage;
     if (syscall(SYS_sched_getattr, 0, &order.sched, sizeof(order.sched), 0) != 0
         || sched_getaffinity(0, sizeof(order.cpus), &order.cpus) != 0)
-        return;
+        return false;
     order.fdExe = fcntl(req.fdExe, F_DUPFD_CLOEXEC, kFdBase);
     if (order.fdExe < 0)
-        return;
+        return false;
     order.fFrom = false;
     if (pFrom && sameId(pFrom->key.idExe, key.idExe)) {
         order.img = pFrom->img;
@@ -484,12 +508,13 @@ void orderLocked(const Request &req, const Key &key, const Stem *pFrom)
         || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, afd) != 0) {
         close(order.fdExe);
         close(order.img.fdImage);
-        return;
+        return false;
     }
     order.afdSock[0] = moveHigh(afd[0]);
     order.afdSock[1] = moveHigh(afd[1]);
-    g_fOrder = true;
+    g_cOrders++;
     pthread_cond_signal(&g_cond);
+    return true;
 }
 
 // The descriptors a start passes on (those without FD_CLOEXEC) into pafd;
@@ -536,6 +561,35 @@ struct Activation {
     uint32_t cFds;
     int32_t  aiFd[kMaxPassed];
 };
+
+// The stem's next message into pv; with fSpin looked for in a short spin
+// before it is waited for.
+ssize_t recvStem(int fdSock, void *pv, size_t cb, bool fSpin)
+{
+    ssize_t cbGot;
+    timespec tsEnd;
+    if (fSpin && clock_gettime(CLOCK_MONOTONIC, &tsEnd) == 0) {
+        tsEnd.tv_nsec += klSpinNs;
+        if (tsEnd.tv_nsec >= 1000000000) {
+            tsEnd.tv_nsec -= 1000000000;
+            tsEnd.tv_sec++;
+        }
+        for (;;) {
+            cbGot = recv(fdSock, pv, cb, MSG_DONTWAIT);
+            if (cbGot >= 0 || (errno != EAGAIN && errno != EINTR))
+                return cbGot;
+            timespec tsNow;
+            clock_gettime(CLOCK_MONOTONIC, &tsNow);
+            if (tsNow.tv_sec > tsEnd.tv_sec || (tsNow.tv_sec == tsEnd.tv_sec && tsNow.tv_nsec >= tsEnd.tv_nsec))
+                break;
+            __builtin_ia32_pause();
+        }
+    }
+    do
+        cbGot = recv(fdSock, pv, cb, 0);
+    while (cbGot < 0 && errno == EINTR);
+    return cbGot;
+}
 
 // Hands the start of req to the stem; false where it did not take it.
 bool activate(Stem &stem, const Request &req)
@@ -586,12 +640,11 @@ bool activate(Stem &stem, const Request &req)
     if (cb != ssize_t(iov.iov_len))
         return false;
     // The stem answers once it stands as the child (0), or why it cannot;
-    // before that it told that it waits, unless that was read already.
+    // before that it told that it waits (when still loading, it is waited
+    // for), unless that was read already.
     int32_t err = -1;
     for (bool fReady = !stem.fReadyUnread;;) {
-        do
-            cb = recv(stem.fdSock, &err, sizeof(err), 0);
-        while (cb < 0 && errno == EINTR);
+        cb = recvStem(stem.fdSock, &err, sizeof(err), fReady);
         if (fReady || cb != 1)
             break;
         fReady = true;
@@ -652,12 +705,24 @@ pid_t stemStart(const Request &req, StemNote &note)
     g_cInRow = fInRow ? g_cInRow + 1 : 1;
     g_keyLast = key;
     // A stem on its way for this program is nearer than a start of its own.
-    while (!g_pStem && (g_fOrder || g_fMaking) && sameKey(g_order.key, key))
+    while (!g_cStems && onItsWayLocked(key))
         pthread_cond_wait(&g_condMade, &g_mtx);
-    Stem *p = g_pStem;
-    g_pStem = nullptr;
+    // The oldest for this program; those of another are of no use now.
+    Stem *p = nullptr, *apOther[kAhead];
+    unsigned cOther = 0;
+    while (g_cStems && !p) {
+        Stem *pFirst = g_apStem[0];
+        g_cStems--;
+        memmove(&g_apStem[0], &g_apStem[1], g_cStems * sizeof(Stem *));
+        if (sameKey(pFirst->key, key))
+            p = pFirst;
+        else
+            apOther[cOther++] = pFirst;
+    }
     note.fMake = g_cInRow >= 2;
     pthread_mutex_unlock(&g_mtx);
+    for (unsigned i = 0; i < cOther; i++)
+        discard(apOther[i]);
     if (!p)
         return 0;
     // What the first stem of a program mapped is read once it waits, here
@@ -671,15 +736,17 @@ pid_t stemStart(const Request &req, StemNote &note)
         discard(p);
         return 0;
     }
-    // The next stem is made while this one starts.
-    if (note.fMake) {
-        pthread_mutex_lock(&g_mtx);
-        orderLocked(req, key, p);
-        pthread_mutex_unlock(&g_mtx);
-    }
     if (!activate(*p, req)) {
         discard(p);
         return 0;
+    }
+    // The next stems are made while this one runs (ordered once it runs:
+    // not on the way to its start).
+    if (note.fMake) {
+        pthread_mutex_lock(&g_mtx);
+        while (orderLocked(req, key, p)) {
+        }
+        pthread_mutex_unlock(&g_mtx);
     }
     pid_t pid = p->pid;
     p->pid = 0;
@@ -703,11 +770,13 @@ void stemEnd()
 {
     pthread_mutex_lock(&g_mtx);
     g_fEnded = true;
-    Stem *p = g_pStem;
-    g_pStem = nullptr;
+    Stem *apStem[kAhead];
+    unsigned c = g_cStems;
+    memcpy(apStem, g_apStem, c * sizeof(Stem *));
+    g_cStems = 0;
     pthread_mutex_unlock(&g_mtx);
-    if (p)
-        discard(p);
+    for (unsigned i = 0; i < c; i++)
+        discard(apStem[i]);
 }
 
 int stemWait(const char *pszValue)
