@@ -998,6 +998,13 @@ APIRET APIENTRY DosQueryPathInfo(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInf
  */
 APIRET APIENTRY __os2_path_info(PCSZ pszPathName, ULONG ulInfoLevel, PVOID pInfoBuf, ULONG cbInfoBuf,
                                 PSZ pszFullName, ULONG cbFullName);
+/* DosRead and DosWrite at the offset ibAt, the handle's position left as it
+ * is: ERROR_SEEK_ON_DEVICE, nothing moved, for a handle without a position
+ * (a device, a pipe, a socket), ERROR_NEGATIVE_SEEK before the start;
+ * otherwise DosRead's and DosWrite's codes.
+ */
+APIRET APIENTRY __os2_read_at(HFILE hFile, PVOID pBuffer, ULONG cbRead, LONGLONG ibAt, PULONG pcbActual);
+APIRET APIENTRY __os2_write_at(HFILE hFile, PVOID pBuffer, ULONG cbWrite, LONGLONG ibAt, PULONG pcbActual);
 APIRET APIENTRY DosQueryCurrentDisk(PULONG pdisknum, PULONG plogical);
 APIRET APIENTRY DosQueryCurrentDir(ULONG disknum, PBYTE pBuf, PULONG pcbBuf);
 APIRET APIENTRY DosMove(PCSZ pszOld, PCSZ pszNew);

@@ -1,5 +1,5 @@
 /* Descriptor reading and writing: a file of 256 MB in 1 MB blocks and of 1 MB in 1-byte calls,
-   binary and in text mode.  The host's build converts the same text itself (LF to CR LF on
+   binary and in text mode; transfers at an offset of 1 byte and of 4 KB within a cached 1 MB file.  The host's build converts the same text itself (LF to CR LF on
    writing, CR LF to LF on reading) around plain reads and writes.
      iobench DIR */
 #include <fcntl.h>
@@ -138,6 +138,22 @@ static void bytes_read(const char *pszCase, const char *pszPath, int fText)
     bench_report(pszCase, bench_now_ns() - t0);
 }
 
+/* cCalls transfers of cb bytes at offsets stepping through the first MB of the file. */
+static void at_offsets(const char *pszCase, const char *pszPath, int fWrite, size_t cb, long cCalls)
+{
+    int fd = open(pszPath, (fWrite ? O_RDWR : O_RDONLY) | O_BINARY);
+    long i;
+    double t0 = bench_now_ns();
+    for (i = 0; i < cCalls; i++) {
+        off_t off = (off_t)((unsigned long)i * 4099 % (MB - cb + 1));
+        ssize_t cbDone = fWrite ? pwrite(fd, g_abData + off, cb, off) : pread(fd, g_abBuf, cb, off);
+        if (cbDone != (ssize_t)cb)
+            exit(5);
+    }
+    bench_report(pszCase, bench_now_ns() - t0);
+    close(fd);
+}
+
 int main(int argc, char **argv)
 {
     int i;
@@ -155,6 +171,9 @@ int main(int argc, char **argv)
     blocks_read("read_1MB_text", g_szText, 1);
     bytes_write("write_1B_binary", g_szBin, 0);
     bytes_read("read_1B_binary", g_szBin, 0);
+    at_offsets("pread_1B", g_szBin, 0, 1, MB);
+    at_offsets("pread_4KB", g_szBin, 0, 4096, MB / 4);
+    at_offsets("pwrite_4KB", g_szBin, 1, 4096, MB / 4);
     bytes_write("write_1B_text", g_szText, 1);
     bytes_read("read_1B_text", g_szText, 1);
     unlink(g_szBin);

@@ -28,6 +28,7 @@ APIRET hostError(HFILE hFile, int err, bool fRead)
     case ENOTCONN:   return ERROR_PIPE_NOT_CONNECTED;
     case ECONNRESET: return fRead ? ERROR_PIPE_NOT_CONNECTED : ERROR_BROKEN_PIPE;
     case EAGAIN:     return ERROR_NO_DATA;
+    case ESPIPE:     return ERROR_SEEK_ON_DEVICE;   // a transfer at an offset only
     default:         return ERROR_GEN_FAILURE;
     }
 }
@@ -95,6 +96,45 @@ void fpuKnob()
         __asm__ __volatile__("fldcw %0" : : "m"(fCw));
 }
 
+// The test knob: a read fails once as if interrupted.
+bool interruptKnob()
+{
+    return knobs().fInterruptRead && knobSet("interrupt.read", "0");
+}
+
+// A transfer until it is not interrupted by a host signal; a poke
+// (DosKillThread) ends it with ERROR_INTERRUPT.  fnDone takes the count.
+template <typename Transfer, typename Done>
+APIRET untilDone(HFILE hFile, bool fRead, Transfer fnTransfer, Done fnDone)
+{
+    for (;;) {
+        ssize_t cb = fnTransfer();
+        if (cb >= 0)
+            return fnDone(cb);
+        if (!fRead && errno == EAGAIN)
+            return NO_ERROR;                // nothing fits into a pipe that does not wait
+        if (errno != EINTR)
+            return hostError(hFile, errno, fRead);
+        if (takePoke())
+            return ERROR_INTERRUPT;
+    }
+}
+
+// The checks of a transfer at an offset.  A handle without a position gets
+// ERROR_SEEK_ON_DEVICE here, one the host transfers only at its position
+// (a pipe, a socket) from the host's refusal.
+APIRET checkAt(HFILE hFile, LONGLONG ibAt, PULONG pcbActual)
+{
+    if (!pcbActual)
+        return ERROR_INVALID_PARAMETER;
+    *pcbActual = 0;
+    if (int(hFile) < 0 || int(hFile) >= kLayerFdBase)
+        return ERROR_INVALID_HANDLE;
+    if (!openedFile(hFile) && (handleKind(hFile) != kHandlePlain || hasNoPosition(hFile)))
+        return ERROR_SEEK_ON_DEVICE;
+    return ibAt < 0 ? ERROR_NEGATIVE_SEEK : NO_ERROR;
+}
+
 }  // namespace
 
 extern "C" {
@@ -113,23 +153,12 @@ APIRET APIENTRY DosWrite(HFILE hFile, PVOID pBuffer, ULONG cbWrite, PULONG pcbAc
         cbWrite = knobs().uShortWrite;
     if (handleKind(hFile) >= kHandlePipeClient)
         return npipeWrite(hFile, pBuffer, cbWrite, pcbActual);
-    // A poke (DosKillThread) ends a blocking transfer with ERROR_INTERRUPT;
-    // a host signal of anything else just restarts it.
     FilePos pos(hFile);
-    for (;;) {
-        ssize_t cb = pos.write(pBuffer, cbWrite);
-        if (cb >= 0) {
-            *pcbActual = ULONG(cb);
-            traceWrite(hFile, ULONG(cb));
-            return NO_ERROR;
-        }
-        if (errno == EAGAIN)
-            return NO_ERROR;                // nothing fits into a pipe that does not wait
-        if (errno != EINTR)
-            return hostError(hFile, errno, false);
-        if (takePoke())
-            return ERROR_INTERRUPT;
-    }
+    return untilDone(hFile, false, [&] { return pos.write(pBuffer, cbWrite); }, [&](ssize_t cb) -> APIRET {
+        *pcbActual = ULONG(cb);
+        traceWrite(hFile, ULONG(cb));
+        return NO_ERROR;
+    });
 }
 
 APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActual)
@@ -142,27 +171,51 @@ APIRET APIENTRY DosRead(HFILE hFile, PVOID pBuffer, ULONG cbRead, PULONG pcbActu
     if (strictDeviceBuffer(hFile, pBuffer))
         return ERROR_INVALID_ADDRESS;
     fpuKnob();
-    if (knobs().fInterruptRead && knobSet("interrupt.read", "0"))
+    if (interruptKnob())
         return ERROR_INTERRUPT;
     if (handleKind(hFile) >= kHandlePipeClient)
         return npipeRead(hFile, pBuffer, cbRead, pcbActual);
     // (a kept position is a regular file's: neither a socket nor a device)
     FilePos pos(hFile);
-    for (;;) {
-        ssize_t cb = pos.read(pBuffer, cbRead);
+    return untilDone(hFile, true, [&] { return pos.read(pBuffer, cbRead); }, [&](ssize_t cb) -> APIRET {
         if (cb == 0 && cbRead && !pos.kept() && brokenPipeEnd(hFile))
             return ERROR_PIPE_NOT_CONNECTED;
         if (cb > 0 && ULONG(cb) < cbRead && !pos.kept() && isRandomDevice(hFile))
             return readAll(hFile, pBuffer, cbRead, ULONG(cb), pcbActual);
-        if (cb >= 0) {
-            *pcbActual = ULONG(cb);
-            return NO_ERROR;
-        }
-        if (errno != EINTR)
-            return hostError(hFile, errno, true);
-        if (takePoke())
-            return ERROR_INTERRUPT;
-    }
+        *pcbActual = ULONG(cb);
+        return NO_ERROR;
+    });
+}
+
+// A transfer at an offset needs no position, so it takes no position's
+// lock: one host call, and the handle's position stays where it is.
+APIRET APIENTRY __os2_read_at(HFILE hFile, PVOID pBuffer, ULONG cbRead, LONGLONG ibAt, PULONG pcbActual)
+{
+    if (APIRET rc = checkAt(hFile, ibAt, pcbActual))
+        return rc;
+    fpuKnob();
+    if (interruptKnob())
+        return ERROR_INTERRUPT;
+    int fd = int(hFile);
+    return untilDone(hFile, true, [&] { return hostReadAt(fd, pBuffer, cbRead, ibAt); }, [&](ssize_t cb) -> APIRET {
+        *pcbActual = ULONG(cb);
+        return NO_ERROR;
+    });
+}
+
+APIRET APIENTRY __os2_write_at(HFILE hFile, PVOID pBuffer, ULONG cbWrite, LONGLONG ibAt, PULONG pcbActual)
+{
+    if (APIRET rc = checkAt(hFile, ibAt, pcbActual))
+        return rc;
+    fpuKnob();
+    if (knobs().uShortWrite && cbWrite > knobs().uShortWrite)
+        cbWrite = knobs().uShortWrite;
+    int fd = int(hFile);
+    return untilDone(hFile, false, [&] { return hostWriteAt(fd, pBuffer, cbWrite, ibAt); }, [&](ssize_t cb) -> APIRET {
+        *pcbActual = ULONG(cb);
+        traceWrite(hFile, ULONG(cb));
+        return NO_ERROR;
+    });
 }
 
 // Writes every file buffer to disk; the system keeps running (a shutdown

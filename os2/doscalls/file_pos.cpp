@@ -16,6 +16,7 @@
 #include "../common/mutex_guard.h"
 
 #include <errno.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace layer {
@@ -149,13 +150,24 @@ ssize_t FilePos::transfer(At fnAt, Plain fnPlain)
 ssize_t FilePos::read(void *pv, size_t cb)
 {
     int fd = int(m_hFile);
-    return transfer([&](off64_t off) { return pread64(fd, pv, cb, off); }, [&] { return ::read(fd, pv, cb); });
+    return transfer([&](off64_t off) { return hostReadAt(fd, pv, cb, off); }, [&] { return ::read(fd, pv, cb); });
 }
 
 ssize_t FilePos::write(const void *pv, size_t cb)
 {
     int fd = int(m_hFile);
-    return transfer([&](off64_t off) { return pwrite64(fd, pv, cb, off); }, [&] { return ::write(fd, pv, cb); });
+    return transfer([&](off64_t off) { return hostWriteAt(fd, pv, cb, off); }, [&] { return ::write(fd, pv, cb); });
+}
+
+// The offset goes in two words, the low one first.
+ssize_t hostReadAt(int fd, void *pv, size_t cb, off64_t off)
+{
+    return syscall(SYS_pread64, fd, pv, cb, uint32_t(off), uint32_t(uint64_t(off) >> 32));
+}
+
+ssize_t hostWriteAt(int fd, const void *pv, size_t cb, off64_t off)
+{
+    return syscall(SYS_pwrite64, fd, pv, cb, uint32_t(off), uint32_t(uint64_t(off) >> 32));
 }
 
 // A file the host cannot transfer at an offset after all: the kernel's

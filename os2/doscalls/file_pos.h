@@ -38,6 +38,12 @@ private:
     unsigned m_iKept;       // the kept position's slot + 1, 0: the kernel's
 };
 
+// pread64 and pwrite64 without the host library's bookkeeping for thread
+// cancellation, two locked operations a call once a process has several
+// threads: the layer cancels no thread.
+ssize_t hostReadAt(int fd, void *pv, size_t cb, off64_t off);
+ssize_t hostWriteAt(int fd, const void *pv, size_t cb, off64_t off);
+
 // DosOpen made hFile on a regular file: its position may be kept here.
 // uGeneration: posGeneration() before the host opened it.
 unsigned posGeneration();

@@ -18,15 +18,10 @@ bool layer::isCharDevice(int fd)
     return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-namespace {
-
-// A file DosOpen opened: it has a position, without asking the host.
-bool openedFile(HFILE hFile)
+bool layer::openedFile(HFILE hFile)
 {
     return fs::handleIsFile(hFile) && handleKind(hFile) == kHandlePlain;
 }
-
-}  // namespace
 
 bool layer::hasNoPosition(HFILE hFile)
 {

@@ -253,6 +253,8 @@ void trace(const char *pszFmt, ...) __attribute__((format(printf, 1, 2)));
 bool isCharDevice(int fd);
 // A handle that has no file position: a character device.
 bool hasNoPosition(HFILE hFile);
+// A regular file DosOpen opened: it has a position without asking the host.
+bool openedFile(HFILE hFile);
 
 // Milliseconds and nanoseconds of the monotonic clock.
 uint64_t monoNs();

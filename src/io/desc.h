@@ -70,6 +70,9 @@ unsigned setNoInherit(int fh, bool fNoInherit);
 // The raw transfers of a held record: the byte count, or a negated errno.
 int rawRead(__LIBC_PFILEHANDLE pFH, int fh, void *pv, __SIZE_TYPE__ cb);
 int rawWrite(__LIBC_PFILEHANDLE pFH, int fh, const void *pv, __SIZE_TYPE__ cb);
+// What write makes of a raw or text transfer of cb > 0 data bytes at pb:
+// the count, or -1 with errno set (SIGPIPE raised for a broken pipe).
+int writeOutcome(__LIBC_PFILEHANDLE pFH, const unsigned char *pb, int cb);
 // The size of a file by its handle, or a negated errno.
 long long fileSize(int fh);
 

@@ -2,10 +2,13 @@
 // DosWrite on the OS/2 handle.  Character devices take their buffers
 // through 16-bit code on OS/2, so buffers above 512 MB go through low
 // memory for them; the services may change the x87 control word, which
-// the caller gets back as it was.
+// the caller gets back as it was.  Transfers at an offset: a binary
+// file's by one call at the offset, others' by seeking there and back.
 #include "desc.h"
 
 #include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace fh {
 
@@ -54,6 +57,22 @@ int mapError(__LIBC_PFILEHANDLE pFH, APIRET rc, unsigned fAccessDenied)
     return -iErr;
 }
 
+int readResult(__LIBC_PFILEHANDLE pFH, APIRET rc, ULONG cbRead)
+{
+    if (rc == NO_ERROR)
+        return int(cbRead);
+    if (rc == ERROR_PIPE_NOT_CONNECTED)
+        return 0;
+    return mapError(pFH, rc, __LIBC_FH_WRONLY);
+}
+
+int writeResult(__LIBC_PFILEHANDLE pFH, APIRET rc, ULONG cbWritten)
+{
+    if (rc == NO_ERROR)
+        return int(cbWritten);
+    return mapError(pFH, rc, __LIBC_FH_RDONLY);
+}
+
 }  // namespace
 
 int rawRead(__LIBC_PFILEHANDLE pFH, int fh, void *pv, __SIZE_TYPE__ cb)
@@ -83,11 +102,7 @@ int rawRead(__LIBC_PFILEHANDLE pFH, int fh, void *pv, __SIZE_TYPE__ cb)
         KeepControlWord cw;
         rc = DosRead(HFILE(fh), pv, cbAsk, &cbRead);
     }
-    if (rc == NO_ERROR)
-        return int(cbRead);
-    if (rc == ERROR_PIPE_NOT_CONNECTED)
-        return 0;
-    return mapError(pFH, rc, __LIBC_FH_WRONLY);
+    return readResult(pFH, rc, cbRead);
 }
 
 int rawWrite(__LIBC_PFILEHANDLE pFH, int fh, const void *pv, __SIZE_TYPE__ cb)
@@ -118,14 +133,80 @@ int rawWrite(__LIBC_PFILEHANDLE pFH, int fh, const void *pv, __SIZE_TYPE__ cb)
         KeepControlWord cw;
         rc = DosWrite(HFILE(fh), const_cast<void *>(pv), cbAsk, &cbWritten);
     }
-    if (rc == NO_ERROR)
-        return int(cbWritten);
-    return mapError(pFH, rc, __LIBC_FH_RDONLY);
+    return writeResult(pFH, rc, cbWritten);
 }
 
 }  // namespace fh
 
+namespace {
+
 using namespace fh;
+
+// A transfer's result when the handle has no position: nothing was moved.
+constexpr int kNoPosition = -0x7fffffff - 1;
+
+// The transfers at an offset of a plain handle, its position left alone.
+// Inlined: each call level between the caller and the host call costs, the
+// more so after the host call, which leaves the return predictions empty.
+[[gnu::always_inline]] inline int rawReadAt(__LIBC_PFILEHANDLE pFH, int fh, void *pv, __SIZE_TYPE__ cb,
+                                            long long off)
+{
+    ULONG cbRead = 0;
+    APIRET rc;
+    {
+        KeepControlWord cw;
+        rc = __os2_read_at(HFILE(fh), pv, ULONG(clampCount(cb)), off, &cbRead);
+    }
+    return rc == ERROR_SEEK_ON_DEVICE ? kNoPosition : readResult(pFH, rc, cbRead);
+}
+
+[[gnu::always_inline]] inline int rawWriteAt(__LIBC_PFILEHANDLE pFH, int fh, const void *pv, __SIZE_TYPE__ cb,
+                                             long long off)
+{
+    ULONG cbWritten = 0;
+    APIRET rc;
+    {
+        KeepControlWord cw;
+        rc = __os2_write_at(HFILE(fh), const_cast<void *>(pv), ULONG(clampCount(cb)), off, &cbWritten);
+    }
+    return rc == ERROR_SEEK_ON_DEVICE ? kNoPosition : writeResult(pFH, rc, cbWritten);
+}
+
+// Seeks to off, transfers and seeks back; a failure keeps the errno of
+// the step that failed.
+template <typename Transfer>
+ssize_t atOffset(int fh, off_t off, Transfer transfer)
+{
+    off_t offOld = lseek(fh, 0, SEEK_CUR);
+    if (offOld < 0 || lseek(fh, off, SEEK_SET) < 0)
+        return -1;
+    ssize_t cb = transfer();
+    if (cb < 0) {
+        int iErr = *_errno();
+        lseek(fh, offOld, SEEK_SET);
+        return setErrno(iErr);
+    }
+    if (lseek(fh, offOld, SEEK_SET) < 0) {
+        int iErr = *_errno();
+        lseek(fh, offOld, SEEK_SET);
+        return setErrno(iErr);
+    }
+    return cb;
+}
+
+// A transfer at off of the plain handle is what seeking there, reading or
+// writing and seeking back make of it: the handle is a binary file with no
+// byte held back (a seek would drop it and step back) and, for a write, no
+// append mode (which writes at the end); offsets past 2 GB - 1 and
+// refusals are left to the seeks.
+bool direct(const __LIBC_FILEHANDLE *pFH, off_t off, unsigned fNot)
+{
+    return !pFH->pOps && kind(pFH) == __LIBC_FH_TYPE_FILE
+        && !(pFH->fFlags & (__LIBC_FH_TEXT | __LIBC_FH_CTRLZ | fNot)) && pFH->iLookAhead == -1 && off >= 0
+        && off <= 0x7fffffff;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -147,6 +228,37 @@ int __write(int fh, const void *pvBuf, unsigned cbWrite)
     if (use.rc)
         return setErrno(-use.rc);
     return frontEnd(rawWrite(use.pFH, fh, pvBuf, cbWrite));
+}
+
+ssize_t _std_pread(int fh, void *pvBuf, size_t cb, off_t off)
+{
+    if (pvBuf || !cb) {
+        Use use(fh);
+        if (!use.rc && direct(use.pFH, off, 0)) {
+            // as a read does
+            if (use->fFlags & __LIBC_FH_TRANSLATED)
+                clearBits(use.pFH, __LIBC_FH_TRANSLATED);
+            int cbDone = rawReadAt(use.pFH, fh, pvBuf, cb, off);
+            if (cbDone != kNoPosition)
+                return frontEnd(cbDone);
+        }
+    }
+    return atOffset(fh, off, [&] { return read(fh, pvBuf, cb); });
+}
+
+ssize_t _std_pwrite(int fh, const void *pvBuf, size_t cb, off_t off)
+{
+    if (pvBuf || !cb) {
+        Use use(fh);
+        if (!use.rc && direct(use.pFH, off, __LIBC_FH_APPEND)) {
+            if (!cb)
+                return 0;
+            int cbDone = rawWriteAt(use.pFH, fh, pvBuf, cb, off);
+            if (cbDone != kNoPosition)
+                return writeOutcome(use.pFH, static_cast<const unsigned char *>(pvBuf), cbDone);
+        }
+    }
+    return atOffset(fh, off, [&] { return write(fh, pvBuf, cb); });
 }
 
 }  // extern "C"

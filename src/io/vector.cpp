@@ -1,5 +1,4 @@
-// Scatter and gather transfers through one buffer, and transfers at an
-// offset by seeking there and back.
+// Scatter and gather transfers through one buffer.
 #include "desc.h"
 
 #include <string.h>
@@ -48,26 +47,6 @@ private:
     unsigned char *m_pb;
 };
 
-template <typename Transfer>
-ssize_t atOffset(int fh, off_t off, Transfer transfer)
-{
-    off_t offOld = lseek(fh, 0, SEEK_CUR);
-    if (offOld < 0 || lseek(fh, off, SEEK_SET) < 0)
-        return -1;
-    ssize_t cb = transfer();
-    if (cb < 0) {
-        int iErr = *_errno();
-        lseek(fh, offOld, SEEK_SET);
-        return setErrno(iErr);
-    }
-    if (lseek(fh, offOld, SEEK_SET) < 0) {
-        int iErr = *_errno();
-        lseek(fh, offOld, SEEK_SET);
-        return setErrno(iErr);
-    }
-    return cb;
-}
-
 }  // namespace
 
 extern "C" {
@@ -108,16 +87,6 @@ ssize_t _std_writev(int fh, const struct iovec *paVecs, int cVecs)
         pb += paVecs[i].iov_len;
     }
     return write(fh, buf.get(), size_t(cbTotal));
-}
-
-ssize_t _std_pread(int fh, void *pvBuf, size_t cb, off_t off)
-{
-    return atOffset(fh, off, [&] { return read(fh, pvBuf, cb); });
-}
-
-ssize_t _std_pwrite(int fh, const void *pvBuf, size_t cb, off_t off)
-{
-    return atOffset(fh, off, [&] { return write(fh, pvBuf, cb); });
 }
 
 }  // extern "C"

@@ -147,6 +147,13 @@ ssize_t _std_write(int fh, const void *pvBuf, size_t cbWrite)
         cb = textWrite(pFH, fh, pb, cbWrite);
     else
         cb = rawWrite(pFH, fh, pb, cbWrite);
+    return writeOutcome(pFH, pb, cb);
+}
+
+}  // extern "C"
+
+int fh::writeOutcome(__LIBC_PFILEHANDLE pFH, const unsigned char *pb, int cb)
+{
     if (cb == -EPIPE) {
         raise(SIGPIPE);
         return setErrno(EPIPE);
@@ -162,5 +169,3 @@ ssize_t _std_write(int fh, const void *pvBuf, size_t cbWrite)
     }
     return cb;
 }
-
-}  // extern "C"

@@ -1,4 +1,5 @@
-/* Reading and writing: scatter and gather with their limits, transfers at an offset, broken pipes
+/* Reading and writing: scatter and gather with their limits, transfers at an offset (in every mode,
+   and beside another thread's reads and seeks), broken pipes
    and SIGPIPE, O_APPEND after another process grew the file, the raw calls, _crlf, _seek_hdr, and
    the layer's knobs: the x87 control word changed inside the services, buffers above 512 MB. */
 #include <fcntl.h>
@@ -87,6 +88,126 @@ static void at_offsets(void)
     close(afd[0]);
     close(afd[1]);
     close(fd);
+}
+
+/* A transfer at an offset does what seeking there, the read or write and seeking back do, in every
+   mode of a descriptor: text reads are translated (a CR at the end held back and dropped), append
+   mode writes at the end; refusals leave the position. */
+static void at_offsets_modes(void)
+{
+    static const struct {
+        int fFlags;
+        int fWrite;
+        off_t off;
+        size_t cb;
+        long lrc;
+        int iErr;
+        const char *pszFile;    /* after the step; the data read otherwise */
+    } s_aCases[] = {
+        {O_RDWR | O_TEXT, 0, 0, 7, 5, 0, "a\nbc\n"},
+        {O_RDWR | O_TEXT, 0, 1, 3, 2, 0, "\nb"},
+        {O_RDWR | O_TEXT, 0, 4, 2, 1, 0, "c"},
+        {O_RDWR | O_TEXT, 1, 1, 2, 2, 0, "aq\r\nc\r\n"},
+        {O_RDWR | O_BINARY | O_APPEND, 1, 1, 2, 2, 0, "a\r\nbc\r\nq\n"},
+        {O_RDWR | O_BINARY, 1, 1, 0, 0, 0, "a\r\nbc\r\n"},
+        {O_RDONLY | O_BINARY, 1, 1, 2, -1, EBADF, "a\r\nbc\r\n"},
+        {O_WRONLY | O_BINARY, 0, 1, 2, -1, EBADF, 0},
+        {O_RDWR | O_BINARY, 0, 1, 0, 0, 0, ""},
+    };
+    unsigned i;
+    for (i = 0; i < sizeof(s_aCases) / sizeof(s_aCases[0]); i++) {
+        char ab[16];
+        int fd = open("J:/rw-modes", O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0644);
+        CHECK_EQ(write(fd, "a\r\nbc\r\n", 7), 7);
+        close(fd);
+        fd = open("J:/rw-modes", s_aCases[i].fFlags);
+        CHECK_EQ(lseek(fd, 3, SEEK_SET), 3);
+        errno = 0;
+        if (s_aCases[i].fWrite)
+            CHECK_EQ(pwrite(fd, "q\n", s_aCases[i].cb, s_aCases[i].off), s_aCases[i].lrc);
+        else
+            CHECK_EQ(pread(fd, ab, s_aCases[i].cb, s_aCases[i].off), s_aCases[i].lrc);
+        CHECK_EQ(errno, s_aCases[i].iErr);
+        CHECK_EQ(lseek(fd, 0, SEEK_CUR), 3);
+        if (!s_aCases[i].fWrite && s_aCases[i].lrc > 0)
+            CHECK_MEM(ab, s_aCases[i].pszFile, (size_t)s_aCases[i].lrc);
+        close(fd);
+        if (s_aCases[i].fWrite) {
+            fd = open("J:/rw-modes", O_RDONLY | O_BINARY);
+            CHECK_EQ(read(fd, ab, sizeof(ab)), (long)strlen(s_aCases[i].pszFile));
+            CHECK_MEM(ab, s_aCases[i].pszFile, strlen(s_aCases[i].pszFile));
+            close(fd);
+        }
+    }
+    /* A closed descriptor, and a null buffer. */
+    {
+        char ab[4];
+        int fd = open("J:/rw-modes", O_RDWR | O_BINARY);
+        errno = 0;
+        CHECK_EQ(pread(fd, 0, 2, 0), -1);
+        CHECK_EQ(errno, EFAULT);
+        errno = 0;
+        CHECK_EQ(pwrite(fd, 0, 2, 0), -1);
+        CHECK_EQ(errno, EFAULT);
+        close(fd);
+        errno = 0;
+        CHECK_EQ(pread(fd, ab, 2, 0), -1);
+        CHECK_EQ(errno, EBADF);
+        errno = 0;
+        CHECK_EQ(pwrite(fd, ab, 2, 0), -1);
+        CHECK_EQ(errno, EBADF);
+    }
+}
+
+/* Transfers at an offset in two threads while a third reads on and asks the position: each gets the
+   words at its own offsets, none moves the position of the reader. */
+#define AT_WORDS 16384
+#define AT_CALLS 20000
+static int g_fdShared;
+static volatile unsigned g_cAtBad, g_cAtDone;
+
+static void APIENTRY at_offsets_thread(ULONG iThread)
+{
+    unsigned long ul = iThread * 7919 + 1;
+    int i;
+    for (i = 0; i < AT_CALLS; i++) {
+        unsigned u, k;
+        ul = ul * 1103515245UL + 12345UL;
+        k = (unsigned)(ul >> 8) % AT_WORDS;
+        if ((i & 1) ? pwrite(g_fdShared, &k, 4, (off_t)k * 4) != 4
+                    : pread(g_fdShared, &u, 4, (off_t)k * 4) != 4 || u != k)
+            __atomic_add_fetch(&g_cAtBad, 1, __ATOMIC_RELAXED);
+    }
+    __atomic_add_fetch(&g_cAtDone, 1, __ATOMIC_RELEASE);
+}
+
+static void at_offsets_threads(void)
+{
+    static unsigned s_au[AT_WORDS];
+    TID atid[2];
+    unsigned cBad = 0, k = 0, u, i;
+    g_fdShared = open("J:/rw-threads", O_RDWR | O_CREAT | O_TRUNC | O_BINARY, 0644);
+    for (i = 0; i < AT_WORDS; i++)
+        s_au[i] = i;
+    CHECK_EQ(write(g_fdShared, s_au, sizeof(s_au)), (long)sizeof(s_au));
+    CHECK_EQ(lseek(g_fdShared, 0, SEEK_SET), 0);
+    for (i = 0; i < 2; i++)
+        CHECK_EQ(DosCreateThread(&atid[i], at_offsets_thread, i, 0, 65536), NO_ERROR);
+    while (__atomic_load_n(&g_cAtDone, __ATOMIC_ACQUIRE) < 2) {
+        if (read(g_fdShared, &u, 4) != 4 || u != k)
+            cBad++;
+        if (++k == AT_WORDS) {
+            k = 0;
+            if (lseek(g_fdShared, 0, SEEK_SET) != 0)
+                cBad++;
+        } else if (lseek(g_fdShared, 0, SEEK_CUR) != (off_t)k * 4)
+            cBad++;
+    }
+    for (i = 0; i < 2; i++)
+        CHECK_EQ(test_join(atid[i]), NO_ERROR);
+    CHECK_EQ(cBad, 0);
+    CHECK_EQ(g_cAtBad, 0);
+    close(g_fdShared);
 }
 
 static int g_cSigPipe;
@@ -232,7 +353,7 @@ static void program_headers(void)
     close(fd);
 }
 
-/* The knob loads 0x0c7f inside DosRead and DosWrite. */
+/* The knob loads 0x0c7f inside DosRead and DosWrite and the transfers at an offset. */
 static void fpu_knob(void)
 {
     unsigned short cwMine = 0x027f;
@@ -248,6 +369,13 @@ static void fpu_knob(void)
     CHECK_EQ(fpu_cw(), cwMine);
     CHECK_EQ(__read(fd, ab, 1), 1);
     CHECK_EQ(fpu_cw(), cwMine);
+    close(fd);
+    fd = open("J:/rw-fpu", O_RDWR | O_BINARY);
+    CHECK_EQ(pwrite(fd, "x", 1, 1), 1);
+    CHECK_EQ(fpu_cw(), cwMine);
+    CHECK_EQ(pread(fd, ab, 2, 0), 2);
+    CHECK_EQ(fpu_cw(), cwMine);
+    CHECK_MEM(ab, "ax", 2);
     close(fd);
 }
 
@@ -314,6 +442,8 @@ int main(void)
     }
     vectors();
     at_offsets();
+    at_offsets_modes();
+    at_offsets_threads();
     broken_pipes();
     appends();
     raw_and_access();

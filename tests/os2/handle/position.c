@@ -328,8 +328,89 @@ static void ontoStandard(void)
     DosClose(hf);
 }
 
+/* Transfers at an offset leave every handle's position alone, kept or the kernel's; a handle
+   without a position refuses them before anything moves. */
+static void atOffsets(void)
+{
+    static const struct {
+        int fWrite;
+        int iHandle;            /* 0 the file, 1 its duplicate, 2 the pipe, 3 write only, 4 none */
+        LONGLONG ib;
+        ULONG cb;
+        APIRET rc;
+        ULONG cbActual;
+        const char *pch;        /* what is read, or the whole file after the write */
+        ULONG cch;
+    } s_aSteps[] = {
+        {0, 0, 2, 3, NO_ERROR, 3, "cde", 3},
+        {1, 1, 1, 2, NO_ERROR, 2, "aXYdefgh", 8},
+        {0, 1, 6, 9, NO_ERROR, 2, "gh", 2},
+        {0, 0, 8, 4, NO_ERROR, 0, "", 0},
+        {1, 0, 10, 1, NO_ERROR, 1, "aXYdefgh\0\0X", 11},
+        {0, 0, -1, 1, ERROR_NEGATIVE_SEEK, 0, 0, 0},
+        {1, 1, -1, 1, ERROR_NEGATIVE_SEEK, 0, 0, 0},
+        {0, 2, 0, 1, ERROR_SEEK_ON_DEVICE, 0, 0, 0},
+        {1, 2, 0, 1, ERROR_SEEK_ON_DEVICE, 0, 0, 0},
+        {0, 3, 0, 1, ERROR_ACCESS_DENIED, 0, 0, 0},
+        {0, 4, 0, 1, ERROR_INVALID_HANDLE, 0, 0, 0},
+        {1, 4, 0, 1, ERROR_INVALID_HANDLE, 0, 0, 0},
+    };
+    HFILE hf = create(NAME, "abcdefgh"), hfDup = 0, hfRead, hfWrite, hfWO, ahf[5];
+    ULONG ulAction, cb, ul;
+    char ab[16];
+    CHECK_EQ(DosDupHandle(hf, &hfDup), NO_ERROR);
+    CHECK_EQ(DosCreatePipe(&hfRead, &hfWrite, 64), NO_ERROR);
+    CHECK_EQ(DosOpen(NAME, &hfWO, &ulAction, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
+                     OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, 0), NO_ERROR);
+    ahf[0] = hf, ahf[1] = hfDup, ahf[3] = hfWO, ahf[4] = 9999;
+    CHECK_EQ(DosSetFilePtr(hf, 5, FILE_BEGIN, &ul), NO_ERROR);
+    for (unsigned i = 0; i < sizeof(s_aSteps) / sizeof(s_aSteps[0]); i++) {
+        ahf[2] = s_aSteps[i].fWrite ? hfWrite : hfRead;
+        HFILE h = ahf[s_aSteps[i].iHandle];
+        cb = 99;
+        if (s_aSteps[i].fWrite)
+            CHECK_EQ(__os2_write_at(h, "XY", s_aSteps[i].cb, s_aSteps[i].ib, &cb), s_aSteps[i].rc);
+        else
+            CHECK_EQ(__os2_read_at(h, ab, s_aSteps[i].cb, s_aSteps[i].ib, &cb), s_aSteps[i].rc);
+        CHECK_EQ(cb, s_aSteps[i].cbActual);
+        CHECK_EQ(at(hf), 5);
+        CHECK_EQ(at(hfDup), 5);
+        if (s_aSteps[i].pch && s_aSteps[i].fWrite) {
+            CHECK_EQ(__os2_read_at(hf, ab, sizeof(ab), 0, &cb), NO_ERROR);
+            CHECK_EQ(cb, s_aSteps[i].cch);
+        }
+        if (s_aSteps[i].pch)
+            CHECK_MEM(ab, s_aSteps[i].pch, s_aSteps[i].cch);
+    }
+    /* The pipe still holds nothing: the refused write put no byte into it. */
+    CHECK_EQ(DosWrite(hfWrite, "p", 1, &cb), NO_ERROR);
+    CHECK_EQ(DosRead(hfRead, ab, sizeof(ab), &cb), NO_ERROR);
+    CHECK_EQ(cb, 1);
+    /* The kernel's position, after a child started, stays too. */
+    CHECK_EQ(DosRead(hf, ab, 1, &cb), NO_ERROR);
+    CHECK_EQ(ab[0], 'f');
+    {
+        RESULTCODES res;
+        PID pid;
+        CHECK_EQ(spawn_self("nothing", 0, 0, &res, &pid), NO_ERROR);
+    }
+    CHECK_EQ(__os2_read_at(hf, ab, 2, 1, &cb), NO_ERROR);
+    CHECK_MEM(ab, "XY", 2);
+    CHECK_EQ(__os2_write_at(hfDup, "Q", 1, 0, &cb), NO_ERROR);
+    CHECK_EQ(at(hf), 6);
+    CHECK_EQ(DosRead(hf, ab, 1, &cb), NO_ERROR);
+    CHECK_EQ(ab[0], 'g');
+    DosClose(hfRead);
+    DosClose(hfWrite);
+    DosClose(hfWO);
+    DosClose(hfDup);
+    DosClose(hf);
+}
+
 int main(void)
 {
+    if (self_arg_is("nothing"))
+        return 0;
     if (self_arg_is("read5") || self_arg_is("read1"))
         return childReads();
     duplicates();
@@ -337,6 +418,7 @@ int main(void)
     threads();
     ends();
     ontoStandard();
+    atOffsets();
     DosDelete(NAME);
     return test_done();
 }
