@@ -2,7 +2,6 @@
 // sync, and the keyed and sequential operations.
 #include "hash.h"
 #include "keys.h"
-#include "page_io.h"
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -173,7 +172,7 @@ int flushMeta(HTAB *h)
     h->hdr.h_charkey = checkValue(h);
     HASHHDR whdr = h->hdr;
     swapHeader(&whdr);
-    ssize_t cb = dbio::writeAt(h->fp, &whdr, sizeof(whdr), 0);
+    ssize_t cb = pwrite(h->fp, &whdr, sizeof(whdr), 0);
     if (cb != ssize_t(sizeof(whdr))) {
         if (cb >= 0)
             errno = EFTYPE;
@@ -501,7 +500,7 @@ extern "C" DB *__hash_open(const char *file, int flags, int mode, const HASHINFO
     } else {
         if (info && info->hash)
             h->hash = info->hash;
-        ssize_t cb = dbio::readAt(h->fp, &h->hdr, sizeof(h->hdr), 0);
+        ssize_t cb = pread(h->fp, &h->hdr, sizeof(h->hdr), 0);
         if (cb < 0)
             return openFailed(h, errno), nullptr;
         swapHeader(&h->hdr);

@@ -4,7 +4,6 @@
 // order on the way out and back on the way in, every page read checked.
 #include "dbtemp.h"
 #include "hash.h"
-#include "page_io.h"
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -340,7 +339,7 @@ int putPage(HTAB *h, const char *page, uint32_t addr, bool fBucket, bool fBitmap
         pOut = h->ioPage;
     }
     off_t off = off_t(pageNumber(h, addr, fBucket) << h->hdr.bshift);
-    ssize_t cb = dbio::writeAt(h->fp, pOut, bsize, off);
+    ssize_t cb = pwrite(h->fp, pOut, bsize, off);
     if (cb != ssize_t(bsize)) {
         if (cb >= 0)
             errno = EFTYPE;
@@ -358,7 +357,7 @@ int getPage(HTAB *h, char *page, uint32_t addr, bool fBucket, bool fOnDisk, bool
         return 0;
     }
     off_t off = off_t(pageNumber(h, addr, fBucket) << h->hdr.bshift);
-    ssize_t cb = dbio::readAt(h->fp, page, bsize, off);
+    ssize_t cb = pread(h->fp, page, bsize, off);
     if (cb < 0)
         return -1;
     if (cb == 0 && !fBitmap) {

@@ -10,7 +10,6 @@
 // was even asked.
 #include "libc.h"
 #include "mpool_held.h"
-#include "page_io.h"
 #include <errno.h>
 #include <mpool.h>
 #include <stdint.h>
@@ -170,7 +169,7 @@ int writePage(MPOOL *mp, BKT *b)
         mp->pgout(mp->pgcookie, b->pgno, pvCopy);
         pvOut = pvCopy;
     }
-    ssize_t cb = dbio::writeAt(mp->fd, pvOut, mp->pagesize, pageOffset(mp, b->pgno));
+    ssize_t cb = pwrite(mp->fd, pvOut, mp->pagesize, pageOffset(mp, b->pgno));
     int err = errno;
     free(pvCopy);
     if (cb != ssize_t(mp->pagesize)) {
@@ -254,7 +253,7 @@ void *getPage(MPOOL *mp, pgno_t pgno, bool fRefusePinned)
     BKT *b = findBucket(mp);
     if (!b)
         return nullptr;
-    ssize_t cb = dbio::readAt(mp->fd, b->page, mp->pagesize, pageOffset(mp, pgno));
+    ssize_t cb = pread(mp->fd, b->page, mp->pagesize, pageOffset(mp, pgno));
     if (cb != ssize_t(mp->pagesize)) {
         int err = cb < 0 ? errno : EFTYPE;
         free(b);
