@@ -263,11 +263,37 @@ static void check_multibyte_text(void)
         test_write("no multibyte locale here: the multibyte text checks are left out\n");
         return;
     }
-    static const char achFmt[] = {'a', (char)0x81, '%', 'd', '\0'};
-    CHECK_EQ(snprintf(g_szOut, sizeof(g_szOut), achFmt, 5), 4);
-    CHECK_MEM(g_szOut, achFmt, 5);
-    static const char achCut[] = {'a', (char)0x81, '\0', 'X', '\0'};
-    CHECK_EQ(snprintf(g_szOut, sizeof(g_szOut), achCut), 2);
+    /* Each through the array forms and through a stream whose 3-byte
+       buffer the text does not fit. */
+    static const struct {
+        char achFmt[12];
+        char achOut[12];
+        int cch;
+    } aCases[] = {
+        {{'a', (char)0x81, '%', 'd', '\0'}, {'a', (char)0x81, '%', 'd', '\0'}, 4},
+        {{'x', (char)0x81, '%', '%', 'd', '\0'}, {'x', (char)0x81, '%', '5', '\0'}, 4},
+        {{'a', 'b', (char)0x81, '%', 'c', 'd', '%', 'd', '\0'}, {'a', 'b', (char)0x81, '%', 'c', 'd', '5', '\0'}, 7},
+        {{'a', (char)0x81, '\0', 'X', '\0'}, {'a', (char)0x81, '\0'}, 2},
+    };
+    for (unsigned i = 0; i < sizeof(aCases) / sizeof(aCases[0]); i++) {
+        const char *pszFmt = aCases[i].achFmt;
+        CHECK_EQ(snprintf(g_szOut, sizeof(g_szOut), pszFmt, 5), aCases[i].cch);
+        CHECK_MEM(g_szOut, aCases[i].achOut, (size_t)aCases[i].cch + 1);
+        CHECK_EQ(sprintf(g_szOut, pszFmt, 5), aCases[i].cch);
+        CHECK_MEM(g_szOut, aCases[i].achOut, (size_t)aCases[i].cch + 1);
+        FILE *pf = tmpfile();
+        CHECK(pf != NULL);
+        if (!pf)
+            continue;
+        char achBuf[3];
+        setvbuf(pf, achBuf, _IOFBF, sizeof(achBuf));
+        CHECK_EQ(fprintf(pf, pszFmt, 5), aCases[i].cch);
+        rewind(pf);
+        memset(g_szOut, 0, sizeof(g_szOut));
+        CHECK_EQ(fread(g_szOut, 1, sizeof(g_szOut), pf), (size_t)aCases[i].cch);
+        CHECK_MEM(g_szOut, aCases[i].achOut, (size_t)aCases[i].cch);
+        fclose(pf);
+    }
     setlocale(LC_CTYPE, "C");
 }
 
