@@ -574,10 +574,15 @@ ssize_t recvStem(int fdSock, void *pv, size_t cb, bool fSpin)
             tsEnd.tv_nsec -= 1000000000;
             tsEnd.tv_sec++;
         }
+        // A non-blocking read may see the end of the stream (the stem
+        // answers, then closes its end) before the answer queued just ahead
+        // of it: the end is taken from the waiting read only.
         for (;;) {
             cbGot = recv(fdSock, pv, cb, MSG_DONTWAIT);
-            if (cbGot >= 0 || (errno != EAGAIN && errno != EINTR))
+            if (cbGot > 0 || (cbGot < 0 && errno != EAGAIN && errno != EINTR))
                 return cbGot;
+            if (!cbGot)
+                break;
             timespec tsNow;
             clock_gettime(CLOCK_MONOTONIC, &tsNow);
             if (tsNow.tv_sec > tsEnd.tv_sec || (tsNow.tv_sec == tsEnd.tv_sec && tsNow.tv_nsec >= tsEnd.tv_nsec))
