@@ -20,6 +20,16 @@ extern __LIBC_PFILEHANDLE *gpapFHs;        // gcFHs slots, NULL when free
 extern unsigned gcFHs;                     // follows the OS/2 handle limit, only grows
 extern _fmutex gmtx;                       // "LIBC SYS Filehandle Mutex", must-complete
 
+// The record in a descriptor's slot, NULL when it is empty or beyond the
+// table, looked up without the lock and without counting in: it may be
+// closed and freed at any moment (its memory stays a record's).
+inline __LIBC_PFILEHANDLE recordAt(int fh)
+{
+    if (unsigned(fh) >= __atomic_load_n(&gcFHs, __ATOMIC_ACQUIRE))
+        return nullptr;
+    return __atomic_load_n(&__atomic_load_n(&gpapFHs, __ATOMIC_ACQUIRE)[fh], __ATOMIC_ACQUIRE);
+}
+
 // Puts a record (or NULL) into a slot; the table must be locked.
 inline void setSlot(int fh, __LIBC_PFILEHANDLE pFH)
 {
@@ -70,9 +80,10 @@ unsigned setNoInherit(int fh, bool fNoInherit);
 // The raw transfers of a held record: the byte count, or a negated errno.
 int rawRead(__LIBC_PFILEHANDLE pFH, int fh, void *pv, __SIZE_TYPE__ cb);
 int rawWrite(__LIBC_PFILEHANDLE pFH, int fh, const void *pv, __SIZE_TYPE__ cb);
-// What write makes of a raw or text transfer of cb > 0 data bytes at pb:
-// the count, or -1 with errno set (SIGPIPE raised for a broken pipe).
-int writeOutcome(__LIBC_PFILEHANDLE pFH, const unsigned char *pb, int cb);
+// What write makes of a raw or text transfer of cb > 0 data bytes at pb
+// by a descriptor of the flags fFlags: the count, or -1 with errno set
+// (SIGPIPE raised for a broken pipe).
+int writeOutcome(unsigned fFlags, const unsigned char *pb, int cb);
 // The size of a file by its handle, or a negated errno.
 long long fileSize(int fh);
 

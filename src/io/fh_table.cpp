@@ -51,9 +51,7 @@ bool resizeTable(unsigned cSlots)
 // the lock (desc.h): NULL when the slot is empty or changes meanwhile.
 __LIBC_PFILEHANDLE acquireFast(int fh)
 {
-    if (unsigned(fh) >= __atomic_load_n(&gcFHs, __ATOMIC_ACQUIRE))
-        return nullptr;
-    __LIBC_PFILEHANDLE pFH = __atomic_load_n(&__atomic_load_n(&gpapFHs, __ATOMIC_ACQUIRE)[fh], __ATOMIC_ACQUIRE);
+    __LIBC_PFILEHANDLE pFH = recordAt(fh);
     if (!pFH)
         return nullptr;
     unsigned cRefs = __atomic_load_n(&pFH->cRefs, __ATOMIC_RELAXED);
@@ -232,10 +230,8 @@ int __libc_fhInit(void)
 
 int __libc_FHEx(int fh, __LIBC_PFILEHANDLE *ppFH)
 {
-    if (unsigned(fh) < __atomic_load_n(&gcFHs, __ATOMIC_ACQUIRE))
-        if ((*ppFH = __atomic_load_n(&__atomic_load_n(&gpapFHs, __ATOMIC_ACQUIRE)[fh], __ATOMIC_ACQUIRE)))
-            return 0;
-    *ppFH = nullptr;
+    if ((*ppFH = recordAt(fh)))
+        return 0;
     TableLock lock;
     if (lock.rc)
         return lock.rc;

@@ -49,28 +49,29 @@ int clampCount(__SIZE_TYPE__ cb)
     return cb > 0x7fffffff ? 0x7fffffff : int(cb);
 }
 
-int mapError(__LIBC_PFILEHANDLE pFH, APIRET rc, unsigned fAccessDenied)
+// fFlags: the record's flags.
+int mapError(unsigned fFlags, APIRET rc, unsigned fAccessDenied)
 {
     int iErr = int(__libc_native2errno(rc));
-    if (iErr == EACCES && (pFH->fFlags & __LIBC_FH_ACCMODE) == fAccessDenied)
+    if (iErr == EACCES && (fFlags & __LIBC_FH_ACCMODE) == fAccessDenied)
         iErr = EBADF;
     return -iErr;
 }
 
-int readResult(__LIBC_PFILEHANDLE pFH, APIRET rc, ULONG cbRead)
+int readResult(unsigned fFlags, APIRET rc, ULONG cbRead)
 {
     if (rc == NO_ERROR)
         return int(cbRead);
     if (rc == ERROR_PIPE_NOT_CONNECTED)
         return 0;
-    return mapError(pFH, rc, __LIBC_FH_WRONLY);
+    return mapError(fFlags, rc, __LIBC_FH_WRONLY);
 }
 
-int writeResult(__LIBC_PFILEHANDLE pFH, APIRET rc, ULONG cbWritten)
+int writeResult(unsigned fFlags, APIRET rc, ULONG cbWritten)
 {
     if (rc == NO_ERROR)
         return int(cbWritten);
-    return mapError(pFH, rc, __LIBC_FH_RDONLY);
+    return mapError(fFlags, rc, __LIBC_FH_RDONLY);
 }
 
 }  // namespace
@@ -102,7 +103,7 @@ int rawRead(__LIBC_PFILEHANDLE pFH, int fh, void *pv, __SIZE_TYPE__ cb)
         KeepControlWord cw;
         rc = DosRead(HFILE(fh), pv, cbAsk, &cbRead);
     }
-    return readResult(pFH, rc, cbRead);
+    return readResult(pFH->fFlags, rc, cbRead);
 }
 
 int rawWrite(__LIBC_PFILEHANDLE pFH, int fh, const void *pv, __SIZE_TYPE__ cb)
@@ -133,7 +134,7 @@ int rawWrite(__LIBC_PFILEHANDLE pFH, int fh, const void *pv, __SIZE_TYPE__ cb)
         KeepControlWord cw;
         rc = DosWrite(HFILE(fh), const_cast<void *>(pv), cbAsk, &cbWritten);
     }
-    return writeResult(pFH, rc, cbWritten);
+    return writeResult(pFH->fFlags, rc, cbWritten);
 }
 
 }  // namespace fh
@@ -145,11 +146,11 @@ using namespace fh;
 // A transfer's result when the handle has no position: nothing was moved.
 constexpr int kNoPosition = -0x7fffffff - 1;
 
-// The transfers at an offset of a plain handle, its position left alone.
-// Inlined: each call level between the caller and the host call costs, the
-// more so after the host call, which leaves the return predictions empty.
-[[gnu::always_inline]] inline int rawReadAt(__LIBC_PFILEHANDLE pFH, int fh, void *pv, __SIZE_TYPE__ cb,
-                                            long long off)
+// The transfers at an offset of a plain handle, its position left alone;
+// fFlags: its record's flags.  Inlined: each call level between the caller
+// and the host call costs, the more so after the host call, which leaves
+// the return predictions empty.
+[[gnu::always_inline]] inline int rawReadAt(unsigned fFlags, int fh, void *pv, __SIZE_TYPE__ cb, long long off)
 {
     ULONG cbRead = 0;
     APIRET rc;
@@ -157,11 +158,10 @@ constexpr int kNoPosition = -0x7fffffff - 1;
         KeepControlWord cw;
         rc = __os2_read_at(HFILE(fh), pv, ULONG(clampCount(cb)), off, &cbRead);
     }
-    return rc == ERROR_SEEK_ON_DEVICE ? kNoPosition : readResult(pFH, rc, cbRead);
+    return rc == ERROR_SEEK_ON_DEVICE ? kNoPosition : readResult(fFlags, rc, cbRead);
 }
 
-[[gnu::always_inline]] inline int rawWriteAt(__LIBC_PFILEHANDLE pFH, int fh, const void *pv, __SIZE_TYPE__ cb,
-                                             long long off)
+[[gnu::always_inline]] inline int rawWriteAt(unsigned fFlags, int fh, const void *pv, __SIZE_TYPE__ cb, long long off)
 {
     ULONG cbWritten = 0;
     APIRET rc;
@@ -169,7 +169,7 @@ constexpr int kNoPosition = -0x7fffffff - 1;
         KeepControlWord cw;
         rc = __os2_write_at(HFILE(fh), const_cast<void *>(pv), ULONG(clampCount(cb)), off, &cbWritten);
     }
-    return rc == ERROR_SEEK_ON_DEVICE ? kNoPosition : writeResult(pFH, rc, cbWritten);
+    return rc == ERROR_SEEK_ON_DEVICE ? kNoPosition : writeResult(fFlags, rc, cbWritten);
 }
 
 // Seeks to off, transfers and seeks back; a failure keeps the errno of
@@ -195,15 +195,22 @@ ssize_t atOffset(int fh, off_t off, Transfer transfer)
 }
 
 // A transfer at off of the plain handle is what seeking there, reading or
-// writing and seeking back make of it: the handle is a binary file with no
-// byte held back (a seek would drop it and step back) and, for a write, no
-// append mode (which writes at the end); offsets past 2 GB - 1 and
-// refusals are left to the seeks.
-bool direct(const __LIBC_FILEHANDLE *pFH, off_t off, unsigned fNot)
+// writing and seeking back make of it when the descriptor is a binary file
+// with no byte held back (a seek would drop it and step back) and none of
+// the flags fNot (a write's append mode writes at the end; a read clears
+// the flag of translated data); offsets past 2 GB - 1, refusals and
+// records not yet made are left to the seeks.  The record is read only
+// here, before the transfer, so, as a seek does (__libc_FHEx), the call
+// takes it without counting itself in: its flags go in *pfFlags.
+bool direct(int fh, off_t off, unsigned fNot, unsigned *pfFlags)
 {
-    return !pFH->pOps && kind(pFH) == __LIBC_FH_TYPE_FILE
-        && !(pFH->fFlags & (__LIBC_FH_TEXT | __LIBC_FH_CTRLZ | fNot)) && pFH->iLookAhead == -1 && off >= 0
-        && off <= 0x7fffffff;
+    const __LIBC_FILEHANDLE *pFH = recordAt(fh);
+    if (!pFH || off < 0 || off > 0x7fffffff)
+        return false;
+    unsigned fFlags = pFH->fFlags;
+    *pfFlags = fFlags;
+    return (fFlags & (__LIBC_FH_TYPEMASK | __LIBC_FH_TEXT | __LIBC_FH_CTRLZ | fNot)) == __LIBC_FH_TYPE_FILE
+        && !pFH->pOps && pFH->iLookAhead == -1 && recordAt(fh) == pFH;
 }
 
 }  // namespace
@@ -232,31 +239,24 @@ int __write(int fh, const void *pvBuf, unsigned cbWrite)
 
 ssize_t _std_pread(int fh, void *pvBuf, size_t cb, off_t off)
 {
-    if (pvBuf || !cb) {
-        Use use(fh);
-        if (!use.rc && direct(use.pFH, off, 0)) {
-            // as a read does
-            if (use->fFlags & __LIBC_FH_TRANSLATED)
-                clearBits(use.pFH, __LIBC_FH_TRANSLATED);
-            int cbDone = rawReadAt(use.pFH, fh, pvBuf, cb, off);
-            if (cbDone != kNoPosition)
-                return frontEnd(cbDone);
-        }
+    unsigned fFlags;
+    if ((pvBuf || !cb) && direct(fh, off, __LIBC_FH_TRANSLATED, &fFlags)) {
+        int cbDone = rawReadAt(fFlags, fh, pvBuf, cb, off);
+        if (cbDone != kNoPosition)
+            return frontEnd(cbDone);
     }
     return atOffset(fh, off, [&] { return read(fh, pvBuf, cb); });
 }
 
 ssize_t _std_pwrite(int fh, const void *pvBuf, size_t cb, off_t off)
 {
-    if (pvBuf || !cb) {
-        Use use(fh);
-        if (!use.rc && direct(use.pFH, off, __LIBC_FH_APPEND)) {
-            if (!cb)
-                return 0;
-            int cbDone = rawWriteAt(use.pFH, fh, pvBuf, cb, off);
-            if (cbDone != kNoPosition)
-                return writeOutcome(use.pFH, static_cast<const unsigned char *>(pvBuf), cbDone);
-        }
+    unsigned fFlags;
+    if ((pvBuf || !cb) && direct(fh, off, __LIBC_FH_APPEND, &fFlags)) {
+        if (!cb)
+            return 0;
+        int cbDone = rawWriteAt(fFlags, fh, pvBuf, cb, off);
+        if (cbDone != kNoPosition)
+            return writeOutcome(fFlags, static_cast<const unsigned char *>(pvBuf), cbDone);
     }
     return atOffset(fh, off, [&] { return write(fh, pvBuf, cb); });
 }

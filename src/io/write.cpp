@@ -147,12 +147,12 @@ ssize_t _std_write(int fh, const void *pvBuf, size_t cbWrite)
         cb = textWrite(pFH, fh, pb, cbWrite);
     else
         cb = rawWrite(pFH, fh, pb, cbWrite);
-    return writeOutcome(pFH, pb, cb);
+    return writeOutcome(pFH->fFlags, pb, cb);
 }
 
 }  // extern "C"
 
-int fh::writeOutcome(__LIBC_PFILEHANDLE pFH, const unsigned char *pb, int cb)
+int fh::writeOutcome(unsigned fFlags, const unsigned char *pb, int cb)
 {
     if (cb == -EPIPE) {
         raise(SIGPIPE);
@@ -161,11 +161,11 @@ int fh::writeOutcome(__LIBC_PFILEHANDLE pFH, const unsigned char *pb, int cb)
     if (cb < 0)
         return setErrno(-cb);
     if (cb == 0) {
-        unsigned fKind = kind(pFH);
+        unsigned fKind = fFlags & __LIBC_FH_TYPEMASK;
         if (fKind == __LIBC_FH_TYPE_DEV && pb[0] == kchCtrlZ)
             return 0;
         bool fStream = fKind == __LIBC_FH_TYPE_DEV || fKind == __LIBC_FH_TYPE_SOCKET || fKind == __LIBC_FH_TYPE_PIPE;
-        return setErrno((pFH->fFlags & __LIBC_FH_NONBLOCK) && fStream ? EAGAIN : ENOSPC);
+        return setErrno((fFlags & __LIBC_FH_NONBLOCK) && fStream ? EAGAIN : ENOSPC);
     }
     return cb;
 }
