@@ -20,6 +20,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <link.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -27,6 +28,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -784,6 +786,28 @@ void stemEnd()
         discard(apStem[i]);
 }
 
+namespace {
+
+// The pages of every loaded object mapped now, read as they are: the
+// child's start runs through much of the modules' and the host library's
+// code, and each page it would find unmapped costs a fault on its way.
+int mapPages(struct dl_phdr_info *pInfo, size_t, void *)
+{
+    const uintptr_t uPage = uintptr_t(sysconf(_SC_PAGESIZE));
+    for (unsigned i = 0; i < pInfo->dlpi_phnum; i++) {
+        const ElfW(Phdr) &ph = pInfo->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD || !ph.p_memsz)
+            continue;
+        uintptr_t uLo = (pInfo->dlpi_addr + ph.p_vaddr) & ~(uPage - 1);
+        uintptr_t uHi = (pInfo->dlpi_addr + ph.p_vaddr + ph.p_filesz + uPage - 1) & ~(uPage - 1);
+        if (uHi > uLo)
+            madvise(reinterpret_cast<void *>(uLo), uHi - uLo, MADV_POPULATE_READ);
+    }
+    return 0;
+}
+
+}  // namespace
+
 int stemWait(const char *pszValue)
 {
     int fdSock = -1, iParent = 0;
@@ -793,6 +817,7 @@ int stemWait(const char *pszValue)
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != pid_t(iParent))
         _exit(0);
+    dl_iterate_phdr(mapPages, nullptr);
 
     const char chReady = 1;
     if (send(fdSock, &chReady, 1, MSG_NOSIGNAL) != 1)
