@@ -13,11 +13,11 @@
 // starts the normal way.  The stem is made by a thread of its own that
 // lives as long as the process, so that the stem's parent-death signal
 // comes only when the process ends.
+#include "fd_list.h"
 #include "launch_impl.h"
 #include "sched_attr.h"
 #include "service_thread.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <link.h>
@@ -523,38 +523,20 @@ bool orderLocked(const Request &req, const Key &key, const Stem *pFrom)
 // their count, or -1 where a stem cannot pass them.
 int passedFds(int *pafd)
 {
-    int fdDir = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fdDir < 0)
-        return -1;
     int c = 0;
-    alignas(8) char ab[2048];
-    for (;;) {
-        long cb = syscall(SYS_getdents64, fdDir, ab, sizeof(ab));
-        if (cb <= 0) {
-            if (cb < 0)
-                c = -1;
-            break;
+    bool fRead = forEachOpenFd([pafd, &c](int fd) {
+        int fFlags = fcntl(fd, F_GETFD);
+        if (fFlags < 0 || (fFlags & FD_CLOEXEC))
+            return true;
+        // A program's handles are below the layer's range.
+        if (fd >= kFdBase || unsigned(c) == kMaxPassed) {
+            c = -1;
+            return false;
         }
-        for (long off = 0; off < cb && c >= 0;) {
-            const struct dirent64 *pEnt = reinterpret_cast<const struct dirent64 *>(ab + off);
-            off += pEnt->d_reclen;
-            if (pEnt->d_name[0] < '0' || pEnt->d_name[0] > '9')
-                continue;
-            int fd = atoi(pEnt->d_name);
-            int fFlags = fd == fdDir ? FD_CLOEXEC : fcntl(fd, F_GETFD);
-            if (fFlags < 0 || (fFlags & FD_CLOEXEC))
-                continue;
-            // A program's handles are below the layer's range.
-            if (fd >= kFdBase || unsigned(c) == kMaxPassed)
-                c = -1;
-            else
-                pafd[c++] = fd;
-        }
-        if (c < 0)
-            break;
-    }
-    close(fdDir);
-    return c;
+        pafd[c++] = fd;
+        return true;
+    });
+    return fRead ? c : -1;
 }
 
 // What a stem is sent besides its descriptors: the launch record, the

@@ -216,8 +216,26 @@ static void drives(void)
     }
 }
 
+/* A process started holding a handle above the default limit starts with
+   the limit just above it, started afresh or by a child made ahead (the
+   third start of a program on). */
+static void startedAbove(void)
+{
+    HFILE hHigh = 40;
+    CHECK_EQ(DosSetMaxFH(41), NO_ERROR);
+    CHECK_EQ(DosDupHandle(0, &hHigh), NO_ERROR);
+    for (int i = 0; i < 4; i++) {
+        RESULTCODES res = {0, 0};
+        CHECK_EQ(spawn_self("limit", 0, 0, &res, 0), NO_ERROR);
+        CHECK_EQ(res.codeResult, 41);
+    }
+    CHECK_EQ(DosClose(hHigh), NO_ERROR);
+}
+
 int main(void)
 {
+    if (self_arg_is("limit"))
+        return (int)limit(0);
     if (self_arg_is("drives")) {
         drives();
         return test_done();
@@ -225,5 +243,6 @@ int main(void)
     limits();
     devices();
     sizes();
+    startedAbove();
     return test_done();
 }
