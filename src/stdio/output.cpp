@@ -92,6 +92,17 @@ char *toDigits(U u, int iRadix, char (&ach)[24])
     return pch;
 }
 
+// A format character as an unsigned value.
+inline unsigned charCode(char ch)
+{
+    return (unsigned char)ch;
+}
+
+inline unsigned charCode(wchar_t wc)
+{
+    return unsigned(wc);
+}
+
 // A run of decimal digits, saturating at INT_MAX instead of wrapping.
 template <class Ch>
 int readNumber(const Ch *&pch)
@@ -872,40 +883,44 @@ int Output<Ch, Sink>::run(const Ch *pch, __builtin_va_list va)
         m_chPad = ' ';
         m_cchWidth = 0;
         m_cchPrec = -1;
-        for (;; pch++) {
-            if (*pch == '-')
-                m_fMinus = true;
-            else if (*pch == '+')
-                m_fPlus = true;
-            else if (*pch == ' ')
-                m_fBlank = true;
-            else if (*pch == '#')
-                m_fHash = true;
-            else if (*pch == '0')
-                m_chPad = '0';
-            else
-                break;
-        }
-        if (*pch == '*') {
-            pch++;
-            int iWidth = __builtin_va_arg(va, int);
-            if (iWidth < 0) {
-                m_fMinus = true;
-                iWidth = iWidth == INT_MIN ? INT_MAX : -iWidth;
+        // Flags, '*', '.' and digits all sort at or below '9': a size or a
+        // conversion letter right after the '%' has none of them to read.
+        if (charCode(*pch) <= '9') {
+            for (;; pch++) {
+                if (*pch == '-')
+                    m_fMinus = true;
+                else if (*pch == '+')
+                    m_fPlus = true;
+                else if (*pch == ' ')
+                    m_fBlank = true;
+                else if (*pch == '#')
+                    m_fHash = true;
+                else if (*pch == '0')
+                    m_chPad = '0';
+                else
+                    break;
             }
-            m_cchWidth = iWidth;
-        } else
-            m_cchWidth = readNumber(pch);
-        if (m_fMinus)
-            m_chPad = ' ';
-        if (*pch == '.') {
-            pch++;
             if (*pch == '*') {
                 pch++;
-                int iPrec = __builtin_va_arg(va, int);
-                m_cchPrec = iPrec < 0 ? -1 : iPrec;
+                int iWidth = __builtin_va_arg(va, int);
+                if (iWidth < 0) {
+                    m_fMinus = true;
+                    iWidth = iWidth == INT_MIN ? INT_MAX : -iWidth;
+                }
+                m_cchWidth = iWidth;
             } else
-                m_cchPrec = readNumber(pch);
+                m_cchWidth = readNumber(pch);
+            if (m_fMinus)
+                m_chPad = ' ';
+            if (*pch == '.') {
+                pch++;
+                if (*pch == '*') {
+                    pch++;
+                    int iPrec = __builtin_va_arg(va, int);
+                    m_cchPrec = iPrec < 0 ? -1 : iPrec;
+                } else
+                    m_cchPrec = readNumber(pch);
+            }
         }
         m_fPrecGiven = m_cchPrec >= 0;
         Size size = Size::None;
