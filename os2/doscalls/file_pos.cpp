@@ -16,7 +16,6 @@
 #include "../common/mutex_guard.h"
 
 #include <errno.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace layer {
@@ -157,17 +156,6 @@ ssize_t FilePos::write(const void *pv, size_t cb)
 {
     int fd = int(m_hFile);
     return transfer([&](off64_t off) { return hostWriteAt(fd, pv, cb, off); }, [&] { return ::write(fd, pv, cb); });
-}
-
-// The offset goes in two words, the low one first.
-ssize_t hostReadAt(int fd, void *pv, size_t cb, off64_t off)
-{
-    return syscall(SYS_pread64, fd, pv, cb, uint32_t(off), uint32_t(uint64_t(off) >> 32));
-}
-
-ssize_t hostWriteAt(int fd, const void *pv, size_t cb, off64_t off)
-{
-    return syscall(SYS_pwrite64, fd, pv, cb, uint32_t(off), uint32_t(uint64_t(off) >> 32));
 }
 
 // A file the host cannot transfer at an offset after all: the kernel's

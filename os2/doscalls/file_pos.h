@@ -3,6 +3,9 @@
 #pragma once
 #include "layer.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace layer {
 
 // The position the moves and transfers of one call act on.  A kept
@@ -40,9 +43,18 @@ private:
 
 // pread64 and pwrite64 without the host library's bookkeeping for thread
 // cancellation, two locked operations a call once a process has several
-// threads: the layer cancels no thread.
-ssize_t hostReadAt(int fd, void *pv, size_t cb, off64_t off);
-ssize_t hostWriteAt(int fd, const void *pv, size_t cb, off64_t off);
+// threads: the layer cancels no thread.  Inline: a call level after the
+// host call, which leaves the return predictions empty, costs.  The
+// offset goes in two words, the low one first.
+inline ssize_t hostReadAt(int fd, void *pv, size_t cb, off64_t off)
+{
+    return syscall(SYS_pread64, fd, pv, cb, uint32_t(off), uint32_t(uint64_t(off) >> 32));
+}
+
+inline ssize_t hostWriteAt(int fd, const void *pv, size_t cb, off64_t off)
+{
+    return syscall(SYS_pwrite64, fd, pv, cb, uint32_t(off), uint32_t(uint64_t(off) >> 32));
+}
 
 // DosOpen made hFile on a regular file: its position may be kept here.
 // uGeneration: posGeneration() before the host opened it.
