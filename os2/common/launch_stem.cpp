@@ -55,6 +55,10 @@ constexpr long kcSecAnswer = 5;
 // spinning that long spares the starting thread a sleep and a wake-up
 // (an idle processor's wake-up costs more than the answer here).
 constexpr long klSpinNs = 300 * 1000;
+// A stem is told first that a start takes it, and spins up to this long
+// for the activation: its wake-up overlaps the start's checks.
+constexpr char kchTaken = 2;
+constexpr long klTakenSpinNs = 1000 * 1000;
 
 struct FileId {
     dev_t    dev;
@@ -546,26 +550,28 @@ struct Activation {
     int32_t  aiFd[kMaxPassed];
 };
 
-// The stem's next message into pv; with fSpin looked for in a short spin
-// before it is waited for.
-ssize_t recvStem(int fdSock, void *pv, size_t cb, bool fSpin)
+// The next message on fdSock into msg; looked for in a spin of up to
+// lSpinNs (0: none) before it is waited for.
+ssize_t recvSpinning(int fdSock, msghdr &msg, int fFlags, long lSpinNs)
 {
-    ssize_t cbGot;
+    const size_t cbControl = msg.msg_controllen;
+    ssize_t cb;
     timespec tsEnd;
-    if (fSpin && clock_gettime(CLOCK_MONOTONIC, &tsEnd) == 0) {
-        tsEnd.tv_nsec += klSpinNs;
+    if (lSpinNs && clock_gettime(CLOCK_MONOTONIC, &tsEnd) == 0) {
+        tsEnd.tv_nsec += lSpinNs;
         if (tsEnd.tv_nsec >= 1000000000) {
             tsEnd.tv_nsec -= 1000000000;
             tsEnd.tv_sec++;
         }
-        // A non-blocking read may see the end of the stream (the stem
-        // answers, then closes its end) before the answer queued just ahead
+        // A non-blocking read may see the end of the stream (the peer
+        // sends, then closes its end) before the message queued just ahead
         // of it: the end is taken from the waiting read only.
         for (;;) {
-            cbGot = recv(fdSock, pv, cb, MSG_DONTWAIT);
-            if (cbGot > 0 || (cbGot < 0 && errno != EAGAIN && errno != EINTR))
-                return cbGot;
-            if (!cbGot)
+            msg.msg_controllen = cbControl;
+            cb = recvmsg(fdSock, &msg, fFlags | MSG_DONTWAIT);
+            if (cb > 0 || (cb < 0 && errno != EAGAIN && errno != EINTR))
+                return cb;
+            if (!cb)
                 break;
             timespec tsNow;
             clock_gettime(CLOCK_MONOTONIC, &tsNow);
@@ -574,10 +580,23 @@ ssize_t recvStem(int fdSock, void *pv, size_t cb, bool fSpin)
             __builtin_ia32_pause();
         }
     }
-    do
-        cbGot = recv(fdSock, pv, cb, 0);
-    while (cbGot < 0 && errno == EINTR);
-    return cbGot;
+    do {
+        msg.msg_controllen = cbControl;
+        cb = recvmsg(fdSock, &msg, fFlags);
+    } while (cb < 0 && errno == EINTR);
+    return cb;
+}
+
+// The stem's next message (no descriptors) into pv; with fSpin looked for
+// in a short spin first.
+ssize_t recvStem(int fdSock, void *pv, size_t cb, bool fSpin)
+{
+    iovec iov = {pv, cb};
+    msghdr msg;
+    memset(&msg, 0, sizeof(msg));
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    return recvSpinning(fdSock, msg, 0, fSpin ? klSpinNs : 0);
 }
 
 // Hands the start of req to the stem; false where it did not take it.
@@ -714,6 +733,10 @@ pid_t stemStart(const Request &req, StemNote &note)
         discard(apOther[i]);
     if (!p)
         return 0;
+    // Woken now, the stem is up by the time its activation comes (a stem
+    // that turns out not to fit is killed all the same).
+    ssize_t cbIgnored = send(p->fdSock, &kchTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    (void)cbIgnored;
     // What the first stem of a program mapped is read once it waits, here
     // rather than on the thread that made it (see Order).
     if (!p->fLoaded && !(awaitReady(*p) && readLoaded(p->pid, p->ld))) {
@@ -816,11 +839,14 @@ int stemWait(const char *pszValue)
     msg.msg_iov = &iov;
     msg.msg_iovlen = 1;
     msg.msg_control = u.ab;
-    msg.msg_controllen = sizeof(u.ab);
     ssize_t cb;
-    do
-        cb = recvmsg(fdSock, &msg, MSG_CMSG_CLOEXEC);
-    while (cb < 0 && errno == EINTR);
+    for (long lSpinNs = 0;;) {
+        msg.msg_controllen = sizeof(u.ab);
+        cb = recvSpinning(fdSock, msg, MSG_CMSG_CLOEXEC, lSpinNs);
+        if (lSpinNs || cb != 1 || msg.msg_controllen || *reinterpret_cast<const char *>(&act) != kchTaken)
+            break;
+        lSpinNs = klTakenSpinNs;
+    }
     if (cb <= 0)
         _exit(0);                           // the parent closed its end: not wanted
     cmsghdr *pCmsg = CMSG_FIRSTHDR(&msg);

@@ -118,6 +118,16 @@ static int child(int argc, char **argv)
     }
     if (!strcmp(pszWhat, "nice") && argc == 3)
         return hostNice() == atoi(argv[2]) ? 0 : 1;
+    if (!strcmp(pszWhat, "hostpid") && argc == 3) {
+        /* Writes its host pid (field 1 of its host stat) to argv[2]. */
+        int pid = 0;
+        FILE *pf = fopen("/proc/self/stat", "r");
+        if (!pf || fscanf(pf, "%d", &pid) != 1)
+            return 1;
+        fclose(pf);
+        pf = fopen(argv[2], "w");
+        return pf && fprintf(pf, "%d\n", pid) > 0 && fclose(pf) == 0 ? 0 : 1;
+    }
     if (!strcmp(pszWhat, "ticks")) {
         /* The clock runs: its thread goes on switching (given 5 s). */
         long c0 = clockSwitches("self");
@@ -188,16 +198,17 @@ static int waitsAhead(int pid)
     return fWaits;
 }
 
-/* The host pid of this process's child started ahead, 0 for none: a host
-   child of the layer's thread that makes them, alive and waiting. */
-static int stemPid(void)
+/* The host pids of this process's children started ahead into apid (at
+   most cMax), their count: host children of the layer's thread that makes
+   them, alive and waiting. */
+static int stemPids(int *apid, int cMax)
 {
     DIR *pDir = opendir("/proc/self/task");
     if (!pDir)
         return 0;
-    int pidStem = 0;
+    int c = 0;
     struct dirent *pEnt;
-    while (!pidStem && (pEnt = readdir(pDir)) != NULL) {
+    while (c < cMax && (pEnt = readdir(pDir)) != NULL) {
         if (pEnt->d_name[0] == '.')
             continue;
         char szPath[96], sz[64] = "";
@@ -212,14 +223,21 @@ static int stemPid(void)
         snprintf(szPath, sizeof(szPath), "/proc/self/task/%s/children", pEnt->d_name);
         pf = fopen(szPath, "r");
         int pid;
-        while (pf && !pidStem && fscanf(pf, "%d", &pid) == 1)
+        while (pf && c < cMax && fscanf(pf, "%d", &pid) == 1)
             if (!hostGone(pid) && waitsAhead(pid))
-                pidStem = pid;
+                apid[c++] = pid;
         if (pf)
             fclose(pf);
     }
     closedir(pDir);
-    return pidStem;
+    return c;
+}
+
+/* The first of them, 0 for none. */
+static int stemPid(void)
+{
+    int pid;
+    return stemPids(&pid, 1) ? pid : 0;
 }
 
 /* Starts pszProg until a child is ready ahead for it (a program file
@@ -395,6 +413,30 @@ static void testIds(void)
     CHECK_EQ(WEXITSTATUS(iStatus), 0);
 }
 
+/* A start takes a child started ahead: the child that runs is one of those
+   that waited (a hand-over that failed starts another the normal way,
+   with the same results, unseen but for the time). */
+static void testTaken(void)
+{
+    char szFile[300];
+    snprintf(szFile, sizeof(szFile), "%s/hostpid", g_szDir);
+    for (int iRound = 0; iRound < 3; iRound++) {
+        CHECK(warm(self_path()) > 0);
+        int apid[8];
+        int c = stemPids(apid, 8), pid = 0;
+        CHECK_EQ(runExit(self_path(), "hostpid", szFile, NULL), 0);
+        FILE *pf = fopen(szFile, "r");
+        CHECK(pf && fscanf(pf, "%d", &pid) == 1);
+        if (pf)
+            fclose(pf);
+        int fWaited = 0;
+        for (int i = 0; i < c; i++)
+            fWaited |= apid[i] == pid;
+        CHECK(fWaited);
+    }
+    unlink(szFile);
+}
+
 /* A child started ahead makes its clock but starts it only when taken:
    while it waits it does not tick (an idle process takes no processor),
    once taken it does. */
@@ -491,6 +533,7 @@ int main(int argc, char **argv)
     testEnds();
     testReplaced();
     testIds();
+    testTaken();
     testIdleClock();
     testEndsWithParent();
     rmdir(g_szDir);
