@@ -30,6 +30,21 @@ inline __LIBC_PFILEHANDLE recordAt(int fh)
     return __atomic_load_n(&__atomic_load_n(&gpapFHs, __ATOMIC_ACQUIRE)[fh], __ATOMIC_ACQUIRE);
 }
 
+// The flags of a descriptor's record (in *pfFlags) when a call needs
+// nothing else of it, before the handle's own call or after: no operations
+// of a kind, no byte held back and none of the flags fNot.  Such a call
+// takes the record without counting in (recordAt), as a seek does.  false
+// also for a record not made yet.
+inline bool plainRecord(int fh, unsigned fNot, unsigned *pfFlags)
+{
+    const __LIBC_FILEHANDLE *pFH = recordAt(fh);
+    if (!pFH)
+        return false;
+    unsigned fFlags = pFH->fFlags;
+    *pfFlags = fFlags;
+    return !(fFlags & fNot) && !pFH->pOps && pFH->iLookAhead == -1 && recordAt(fh) == pFH;
+}
+
 // Puts a record (or NULL) into a slot; the table must be locked.
 inline void setSlot(int fh, __LIBC_PFILEHANDLE pFH)
 {
@@ -80,6 +95,10 @@ unsigned setNoInherit(int fh, bool fNoInherit);
 // The raw transfers of a held record: the byte count, or a negated errno.
 int rawRead(__LIBC_PFILEHANDLE pFH, int fh, void *pv, __SIZE_TYPE__ cb);
 int rawWrite(__LIBC_PFILEHANDLE pFH, int fh, const void *pv, __SIZE_TYPE__ cb);
+// The same on the OS/2 handle of a record without operations of its own,
+// of the flags fFlags.
+int handleRead(unsigned fFlags, int fh, void *pv, __SIZE_TYPE__ cb);
+int handleWrite(unsigned fFlags, int fh, const void *pv, __SIZE_TYPE__ cb);
 // What write makes of a raw or text transfer of cb > 0 data bytes at pb
 // by a descriptor of the flags fFlags: the count, or -1 with errno set
 // (SIGPIPE raised for a broken pipe).

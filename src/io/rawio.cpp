@@ -85,10 +85,15 @@ int rawRead(__LIBC_PFILEHANDLE pFH, int fh, void *pv, __SIZE_TYPE__ cb)
         int rc = pFH->pOps->pfnRead(pFH, fh, pv, cb, &cbRead);
         return rc ? negErrno(rc) : clampCount(cbRead);
     }
+    return handleRead(pFH->fFlags, fh, pv, cb);
+}
+
+int handleRead(unsigned fFlags, int fh, void *pv, __SIZE_TYPE__ cb)
+{
     ULONG cbRead = 0;
     APIRET rc;
     ULONG cbAsk = ULONG(clampCount(cb));
-    if (kind(pFH) == __LIBC_FH_TYPE_DEV && isHigh(pv) && cbAsk) {
+    if ((fFlags & __LIBC_FH_TYPEMASK) == __LIBC_FH_TYPE_DEV && isHigh(pv) && cbAsk) {
         void *pvLow = _lmalloc(cbAsk);
         if (!pvLow)
             return -ENOMEM;
@@ -103,7 +108,7 @@ int rawRead(__LIBC_PFILEHANDLE pFH, int fh, void *pv, __SIZE_TYPE__ cb)
         KeepControlWord cw;
         rc = DosRead(HFILE(fh), pv, cbAsk, &cbRead);
     }
-    return readResult(pFH->fFlags, rc, cbRead);
+    return readResult(fFlags, rc, cbRead);
 }
 
 int rawWrite(__LIBC_PFILEHANDLE pFH, int fh, const void *pv, __SIZE_TYPE__ cb)
@@ -115,10 +120,15 @@ int rawWrite(__LIBC_PFILEHANDLE pFH, int fh, const void *pv, __SIZE_TYPE__ cb)
         int rc = pFH->pOps->pfnWrite(pFH, fh, pv, cb, &cbWritten);
         return rc ? negErrno(rc) : clampCount(cbWritten);
     }
+    return handleWrite(pFH->fFlags, fh, pv, cb);
+}
+
+int handleWrite(unsigned fFlags, int fh, const void *pv, __SIZE_TYPE__ cb)
+{
     ULONG cbWritten = 0;
     APIRET rc;
     ULONG cbAsk = ULONG(clampCount(cb));
-    if (kind(pFH) == __LIBC_FH_TYPE_DEV && isHigh(pv) && cbAsk) {
+    if ((fFlags & __LIBC_FH_TYPEMASK) == __LIBC_FH_TYPE_DEV && isHigh(pv) && cbAsk) {
         alignas(16) unsigned char abStack[kcbStackCopy];
         void *pvLow = cbAsk <= kcbStackCopy ? abStack : _lmalloc(cbAsk);
         if (!pvLow)
@@ -134,7 +144,7 @@ int rawWrite(__LIBC_PFILEHANDLE pFH, int fh, const void *pv, __SIZE_TYPE__ cb)
         KeepControlWord cw;
         rc = DosWrite(HFILE(fh), const_cast<void *>(pv), cbAsk, &cbWritten);
     }
-    return writeResult(pFH->fFlags, rc, cbWritten);
+    return writeResult(fFlags, rc, cbWritten);
 }
 
 }  // namespace fh
@@ -199,18 +209,11 @@ ssize_t atOffset(int fh, off_t off, Transfer transfer)
 // with no byte held back (a seek would drop it and step back) and none of
 // the flags fNot (a write's append mode writes at the end; a read clears
 // the flag of translated data); offsets past 2 GB - 1, refusals and
-// records not yet made are left to the seeks.  The record is read only
-// here, before the transfer, so, as a seek does (__libc_FHEx), the call
-// takes it without counting itself in: its flags go in *pfFlags.
+// records not yet made are left to the seeks.
 bool direct(int fh, off_t off, unsigned fNot, unsigned *pfFlags)
 {
-    const __LIBC_FILEHANDLE *pFH = recordAt(fh);
-    if (!pFH || off < 0 || off > 0x7fffffff)
-        return false;
-    unsigned fFlags = pFH->fFlags;
-    *pfFlags = fFlags;
-    return (fFlags & (__LIBC_FH_TYPEMASK | __LIBC_FH_TEXT | __LIBC_FH_CTRLZ | fNot)) == __LIBC_FH_TYPE_FILE
-        && !pFH->pOps && pFH->iLookAhead == -1 && recordAt(fh) == pFH;
+    return off >= 0 && off <= 0x7fffffff && plainRecord(fh, __LIBC_FH_TEXT | __LIBC_FH_CTRLZ | fNot, pfFlags)
+        && (*pfFlags & __LIBC_FH_TYPEMASK) == __LIBC_FH_TYPE_FILE;
 }
 
 }  // namespace

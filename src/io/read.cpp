@@ -77,6 +77,10 @@ ssize_t _std_read(int fh, void *pvBuf, size_t cbRead)
 {
     if (!pvBuf && cbRead)
         return setErrno(EFAULT);
+    // A binary read with nothing held back or to clear needs only the flags.
+    unsigned fFlags;
+    if (plainRecord(fh, __LIBC_FH_TEXT | __LIBC_FH_TRANSLATED | __LIBC_FH_CTRLZ, &fFlags))
+        return frontEnd(handleRead(fFlags, fh, pvBuf, cbRead));
     Use use(fh);
     if (use.rc)
         return setErrno(-use.rc);
@@ -89,7 +93,7 @@ ssize_t _std_read(int fh, void *pvBuf, size_t cbRead)
     int cb = readWithLookAhead(pFH, fh, pb, cbRead);
     if (cb < 0)
         return setErrno(-cb);
-    unsigned fFlags = pFH->fFlags;
+    fFlags = pFH->fFlags;
     if (!(fFlags & __LIBC_FH_TEXT) || (fFlags & __LIBC_FH_TERMIOS) || cb == 0)
         return cb;
 

@@ -141,6 +141,15 @@ int __libc_Back_ioFileSizeSet(int fh, long long cbFile, int fZero)
 
 off_t _std_lseek(int fh, off_t off, int iMethod)
 {
+    // Nothing held back: there is nothing to drop, and the record is
+    // needed no further.
+    unsigned fFlags;
+    if (plainRecord(fh, __LIBC_FH_CTRLZ, &fFlags)) {
+        if (iMethod < 0 || iMethod > 2)
+            return setErrno(EINVAL);
+        long long offNew = seekHandle(fh, off, iMethod);
+        return offNew < 0 ? setErrno(int(-offNew)) : offNew;
+    }
     Use use(fh);
     if (use.rc)
         return setErrno(-use.rc);

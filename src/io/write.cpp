@@ -122,6 +122,18 @@ int textWrite(__LIBC_PFILEHANDLE pFH, int fh, const unsigned char *pbData, __SIZ
     return int(cbData);
 }
 
+// A file in append mode is written at its end; nothing is written for no
+// bytes, and at most 2 GB - 1 at once.
+template <typename Transfer>
+ssize_t writeWith(int fh, unsigned fFlags, size_t cbWrite, Transfer fnTransfer)
+{
+    if ((fFlags & (__LIBC_FH_TYPEMASK | __LIBC_FH_APPEND)) == (__LIBC_FH_TYPE_FILE | __LIBC_FH_APPEND))
+        __libc_Back_ioSeek(fh, 0, 2);
+    if (!cbWrite)
+        return 0;
+    return fnTransfer(cbWrite > 0x7fffffff ? 0x7fffffff : cbWrite);
+}
+
 }  // namespace
 
 extern "C" {
@@ -130,24 +142,26 @@ ssize_t _std_write(int fh, const void *pvBuf, size_t cbWrite)
 {
     if (!pvBuf && cbWrite)
         return setErrno(EFAULT);
+    auto pb = static_cast<const unsigned char *>(pvBuf);
+    // A binary write needs only the flags.
+    unsigned fFlags;
+    if (plainRecord(fh, __LIBC_FH_TEXT, &fFlags))
+        return writeWith(fh, fFlags, cbWrite, [&](size_t cb) {
+            return writeOutcome(fFlags, pb, handleWrite(fFlags, fh, pb, cb));
+        });
     Use use(fh);
     if (use.rc)
         return setErrno(-use.rc);
     __LIBC_PFILEHANDLE pFH = use.pFH;
-    unsigned fFlags = pFH->fFlags;
-    if (kind(pFH) == __LIBC_FH_TYPE_FILE && (fFlags & __LIBC_FH_APPEND))
-        __libc_Back_ioSeek(fh, 0, 2);
-    if (!cbWrite)
-        return 0;
-    if (cbWrite > 0x7fffffff)
-        cbWrite = 0x7fffffff;
-    auto pb = static_cast<const unsigned char *>(pvBuf);
-    int cb;
-    if ((fFlags & __LIBC_FH_TEXT) && ((fFlags & __LIBC_FH_CRPENDING) || memchr(pb, kchLF, cbWrite)))
-        cb = textWrite(pFH, fh, pb, cbWrite);
-    else
-        cb = rawWrite(pFH, fh, pb, cbWrite);
-    return writeOutcome(pFH->fFlags, pb, cb);
+    fFlags = pFH->fFlags;
+    return writeWith(fh, fFlags, cbWrite, [&](size_t cb) {
+        int cbDone;
+        if ((fFlags & __LIBC_FH_TEXT) && ((fFlags & __LIBC_FH_CRPENDING) || memchr(pb, kchLF, cb)))
+            cbDone = textWrite(pFH, fh, pb, cb);
+        else
+            cbDone = rawWrite(pFH, fh, pb, cb);
+        return writeOutcome(pFH->fFlags, pb, cbDone);
+    });
 }
 
 }  // extern "C"

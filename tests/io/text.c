@@ -1,7 +1,7 @@
 /* The text mode's cases: CR LF and a held-back CR at the ends of chunks, one-byte reads, the final
-   Ctrl-Z of a file, the translated bit; the writer's buffers, its short writes to pipes (the LF still
-   due) and to files (the dangling CR taken back, the file cut only at its end), and the results of
-   writes that move nothing.  A kind of the test's own scripts what a handle accepts. */
+   Ctrl-Z of a file, the translated bit, what is left of them when the mode becomes binary; the
+   writer's buffers, its short writes to pipes (the LF still due) and to files (the dangling CR taken
+   back, the file cut only at its end), and the results of writes that move nothing.  A kind of the test's own scripts what a handle accepts. */
 #include <fcntl.h>
 #include <io.h>
 #include <stdlib.h>
@@ -60,6 +60,41 @@ static void reads(void)
             test_write(s_aCases[i].pszName);
             test_write("\n");
         }
+        close(fd);
+    }
+}
+
+/* Switched to binary, a descriptor still gives what text reading left: the held-back CR first, nothing
+   after the final Ctrl-Z until a seek (even when the file grew), and the next read clears the
+   translated bit. */
+static void binary_after_text(void)
+{
+    static const struct {
+        const char *pchFile;
+        unsigned cbFile;
+        const char *pszText;        /* the text read's result */
+        const char *pszBinary;      /* then the binary read's, after "de" was appended */
+    } s_aCases[] = {
+        {"a\r", 2, "a", "\rde"},
+        {"abc\x1a", 4, "abc", ""},
+        {"a\r\nb", 4, "a\nb", "de"},
+    };
+    for (unsigned i = 0; i < sizeof(s_aCases) / sizeof(s_aCases[0]); i++) {
+        char ab[16];
+        int fd = text_file("J:/text-bin", s_aCases[i].pchFile, s_aCases[i].cbFile), fdAppend, cb;
+        cb = (int)read(fd, ab, sizeof(ab));
+        CHECK_EQ(cb, (int)strlen(s_aCases[i].pszText));
+        CHECK_MEM(ab, s_aCases[i].pszText, strlen(s_aCases[i].pszText));
+        fdAppend = open("J:/text-bin", O_WRONLY | O_APPEND | O_BINARY);
+        CHECK_EQ(write(fdAppend, "de", 2), 2);
+        close(fdAppend);
+        CHECK_EQ(setmode(fd, O_BINARY), O_TEXT);
+        cb = (int)read(fd, ab, sizeof(ab));
+        if (cb == 1)
+            cb += (int)read(fd, ab + 1, sizeof(ab) - 1);
+        CHECK_EQ(cb, (int)strlen(s_aCases[i].pszBinary));
+        CHECK_MEM(ab, s_aCases[i].pszBinary, strlen(s_aCases[i].pszBinary));
+        CHECK_EQ(__libc_FH(fd)->fFlags & F_TRANSLATED, 0);
         close(fd);
     }
 }
@@ -318,6 +353,7 @@ int main(void)
         return test_done();
     }
     reads();
+    binary_after_text();
     ctrlz_positions();
     file_writes();
     stream_writes();
