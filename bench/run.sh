@@ -19,6 +19,7 @@ benches=(
     time/timebench.c
     process/sigbench.c
     process/spawnbench.c
+    process/spawngapbench.c
     process/sysvbench.c
     process/forkbench.c
     stdio/stdiobench.c
