@@ -261,7 +261,8 @@ void closeOrder(Order &order)
 // Stems ahead of the starts: two, so that a program started again and
 // again finds one ready though making a stem (its loading, some 2 ms)
 // takes longer than a start and the child's run.  A stem waiting takes no
-// processor (its clock starts when it is taken).
+// processor (its clock starts when it is taken); each holds its loaded
+// program, some 2.3 MB, until it is taken or the process ends.
 constexpr unsigned kAhead = 2;
 
 pthread_mutex_t g_mtx = PTHREAD_MUTEX_INITIALIZER;
@@ -552,12 +553,20 @@ struct Activation {
 
 // The next message on fdSock into msg; looked for in a spin of up to
 // lSpinNs (0: none) before it is waited for.
+// Spinning for the other side only helps where it runs meanwhile: never
+// on a thread bound to one processor, which the other side may share.
+bool canSpin()
+{
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof(cpus), &cpus) == 0 && CPU_COUNT(&cpus) > 1;
+}
+
 ssize_t recvSpinning(int fdSock, msghdr &msg, int fFlags, long lSpinNs)
 {
     const size_t cbControl = msg.msg_controllen;
     ssize_t cb;
     timespec tsEnd;
-    if (lSpinNs && clock_gettime(CLOCK_MONOTONIC, &tsEnd) == 0) {
+    if (lSpinNs && canSpin() && clock_gettime(CLOCK_MONOTONIC, &tsEnd) == 0) {
         tsEnd.tv_nsec += lSpinNs;
         if (tsEnd.tv_nsec >= 1000000000) {
             tsEnd.tv_nsec -= 1000000000;
@@ -782,6 +791,9 @@ void stemEnd()
 {
     pthread_mutex_lock(&g_mtx);
     g_fEnded = true;
+    for (unsigned i = 0; i < g_cOrders; i++)
+        closeOrder(g_aOrder[i]);
+    g_cOrders = 0;
     Stem *apStem[kAhead];
     unsigned c = g_cStems;
     memcpy(apStem, g_apStem, c * sizeof(Stem *));

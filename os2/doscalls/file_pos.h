@@ -43,9 +43,8 @@ private:
 
 // pread64 and pwrite64 without the host library's bookkeeping for thread
 // cancellation, two locked operations a call once a process has several
-// threads: the layer cancels no thread.  Inline: a call level after the
-// host call, which leaves the return predictions empty, costs.  The
-// offset goes in two words, the low one first.
+// threads: the layer cancels no thread.  The offset goes in two words,
+// the low one first.
 inline ssize_t hostReadAt(int fd, void *pv, size_t cb, off64_t off)
 {
     return syscall(SYS_pread64, fd, pv, cb, uint32_t(off), uint32_t(uint64_t(off) >> 32));

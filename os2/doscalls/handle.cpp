@@ -8,7 +8,6 @@
 #include "handle.h"
 #include "file_pos.h"
 #include "system.h"
-#include "../common/fd_list.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -30,18 +29,12 @@ bool fdOpen(int fd)
     return fcntl(fd, F_GETFD) != -1;
 }
 
-// The highest handle open now, or -1: from the host's list of open
-// descriptors, else one poll that asks nothing of the handles (POLLNVAL
-// marks a number that is not open), not a call per number.
+// The highest handle open now, or -1: one poll that asks nothing of the
+// handles (POLLNVAL marks a number that is not open), not a call per
+// number.  It takes no descriptor, as a read of the host's list would:
+// another thread's open meanwhile gets the lowest free number.
 int highestOpen()
 {
-    int fdHighest = -1;
-    if (forEachOpenFd([&fdHighest](int fd) {
-            if (fd < kLayerFdBase && fd > fdHighest)
-                fdHighest = fd;
-            return true;
-        }))
-        return fdHighest;
     struct pollfd afd[kLayerFdBase];
     for (int fd = 0; fd < kLayerFdBase; fd++)
         afd[fd] = {fd, 0, 0};
