@@ -11,6 +11,15 @@ static void spins(ULONG ul)
         g_cSpins++;
 }
 
+/* Whether the spinner moves past c0 within 10 s: a resumed thread runs
+ * again, though a loaded machine may give it a processor late. */
+static int movesPast(ULONG c0)
+{
+    for (int i = 0; i < 1000 && g_cSpins == c0; i++)
+        DosSleep(10);
+    return g_cSpins != c0;
+}
+
 static volatile APIRET g_rcSleep = 12345;
 static volatile ULONG g_msSlept;
 
@@ -39,8 +48,7 @@ int main(void)
     DosSleep(50);
     CHECK_EQ(g_cSpins, c0);
     CHECK_EQ(DosResumeThread(tid), NO_ERROR);
-    DosSleep(50);
-    CHECK(g_cSpins != c0);
+    CHECK(movesPast(c0));
     CHECK_EQ(DosResumeThread(tid), ERROR_NOT_FROZEN);
 
     /* Errors. */
@@ -68,8 +76,7 @@ int main(void)
     DosSleep(50);
     CHECK_EQ(g_cSpins, 0);
     CHECK_EQ(DosResumeThread(tid), NO_ERROR);
-    DosSleep(50);
-    CHECK(g_cSpins != 0);
+    CHECK(movesPast(0));
     g_fStop = 1;
     CHECK_EQ(test_join(tid), NO_ERROR);
 
