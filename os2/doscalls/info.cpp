@@ -1,7 +1,6 @@
 // Information segments, information blocks and system information.
 #include "proc.h"
 #include "mem_impl.h"
-#include "../common/service_thread.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -13,6 +12,7 @@
 #include <sys/mman.h>
 #include <linux/futex.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <termios.h>
 #include <time.h>
@@ -46,10 +46,44 @@ void civilFromDays(int64_t cDays, int *piYear, unsigned *puMonth, unsigned *puDa
     *piYear = int(int64_t(uYoe) + iEra * 400 + (*puMonth <= 2));
 }
 
+// The clock's task (below) shares the process's memory but has none of the
+// host library's per-thread state: its own calls go to the kernel directly,
+// so that no failure writes a thread's errno.  (The clock readings it shares
+// with the threads keep no such state.)  At most four arguments.
+long kernelCall(long lNr, long l1 = 0, long l2 = 0, long l3 = 0, long l4 = 0)
+{
+    long lRet;
+    __asm__ volatile("int $0x80" : "=a"(lRet) : "0"(lNr), "b"(l1), "c"(l2), "d"(l3), "S"(l4) : "memory");
+    return lRet;
+}
+
 // Writers of the clock fields take turns, each reading the clock while it
 // holds the lock: a writer held up between its reading and its stores would
-// otherwise put back the time from before a DosSetDateTime.
-pthread_mutex_t g_mtxGis = PTHREAD_MUTEX_INITIALIZER;
+// otherwise put back the time from before a DosSetDateTime.  The lock is a
+// bare wait word (0 free, 1 held, 2 held with waiters) that the clock's
+// task can take; a waiter sleeps, so the clock's high priority never spins
+// against a holder it keeps off the processor.
+class GisLock {
+public:
+    GisLock()
+    {
+        uint32_t u = 0;
+        if (__atomic_compare_exchange_n(&s_uWord, &u, 1u, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
+            return;
+        while (__atomic_exchange_n(&s_uWord, 2u, __ATOMIC_ACQUIRE) != 0)
+            kernelCall(SYS_futex, long(&s_uWord), FUTEX_WAIT_PRIVATE, 2);
+    }
+    ~GisLock()
+    {
+        if (__atomic_exchange_n(&s_uWord, 0u, __ATOMIC_RELEASE) == 2)
+            kernelCall(SYS_futex, long(&s_uWord), FUTEX_WAKE_PRIVATE, 1);
+    }
+    GisLock(const GisLock &) = delete;
+    GisLock &operator=(const GisLock &) = delete;
+
+private:
+    static inline uint32_t s_uWord;
+};
 
 void gisFill(GINFOSEG *pGis)
 {
@@ -76,9 +110,8 @@ void gisFill(GINFOSEG *pGis)
 // The writers of the clock take turns; a writer holds every signal off.
 void gisFillLocked(GINFOSEG *pGis)
 {
-    pthread_mutex_lock(&g_mtxGis);
+    GisLock lock;
     gisFill(pGis);
-    pthread_mutex_unlock(&g_mtxGis);
 }
 
 }  // namespace
@@ -109,40 +142,76 @@ namespace {
 // Set when the process starts: a child made ahead (launch_stem.cpp) makes
 // its clock while it waits, and an idle process must not tick.
 uint32_t g_fClockGo;
+pid_t g_pidClockOwner;
 
-// The clock of the information segments: a host thread of the layer that
-// never runs OS/2 code and takes no signal.
-void *ticker(void *)
+// The clock of the information segments: a host task that shares the
+// process's memory but is no thread of it, so that the program's host file
+// calls keep the kernel's fast path of a descriptor table used by one
+// thread (no reference counted on each call, no position lock).  It drops
+// its copy of the table at once (no file stays open through it), takes no
+// signal, stands in a process group of its own (a signal to the program's
+// group, a stop of its job included, is none of its business), and ends
+// with the thread that made it, the process's first, whose end is the
+// process's end.
+int clockTask(void *)
 {
-    // The thread names itself and takes its host priority itself: cheaper
-    // than the creator doing it through the host's files or holding the new
-    // thread until its scheduling is set.  The clock runs ahead of every
-    // OS/2 thread, time-critical ones included, where the host allows it: a
-    // busy thread of the program must not stop the time it reads.
-    prctl(PR_SET_NAME, "os2layer-tick");    // no thread of the process's own (sysstate.cpp)
+    if (kernelCall(SYS_close_range, 0, long(~0u), 0) != 0) {
+        struct {
+            unsigned long ulCur, ulMax;
+        } lim = {1024, 1024};
+        kernelCall(SYS_ugetrlimit, RLIMIT_NOFILE, long(&lim));
+        for (unsigned long fd = 0; fd < lim.ulCur; fd++)
+            kernelCall(SYS_close, long(fd));
+    }
+    kernelCall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL);
+    if (kernelCall(SYS_getppid) != g_pidClockOwner)
+        kernelCall(SYS_exit, 0);            // the process ended before the line above
+    kernelCall(SYS_setpgid, 0, 0);
+    kernelCall(SYS_prctl, PR_SET_NAME, long("os2layer-tick"));
+    // The clock runs ahead of every OS/2 thread, time-critical ones
+    // included, where the host allows it: a busy thread of the program must
+    // not stop the time it reads.
     struct sched_param sp;
     memset(&sp, 0, sizeof(sp));
     sp.sched_priority = kClockHostPriority;
-    pthread_setschedparam(pthread_self(), SCHED_RR, &sp);
+    kernelCall(SYS_sched_setscheduler, 0, SCHED_RR, long(&sp));
     while (!__atomic_load_n(&g_fClockGo, __ATOMIC_ACQUIRE))
-        syscall(SYS_futex, &g_fClockGo, FUTEX_WAIT_PRIVATE, 0, nullptr, nullptr, 0);
+        kernelCall(SYS_futex, long(&g_fClockGo), FUTEX_WAIT_PRIVATE, 0);
     GINFOSEG *pGis = gis();
     // A slower tick stands in for a ticker held up by the host's load.
     long msTick = long(kTickMs);
     if (uint32_t u = knobs().uGisTickMs)
         msTick = u < 1000 ? long(u) : 999;
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    struct {
+        int64_t tv_sec, tv_nsec;
+    } ts;
+    kernelCall(SYS_clock_gettime64, CLOCK_MONOTONIC, long(&ts));
     for (;;) {
         ts.tv_nsec += msTick * 1000000;
         if (ts.tv_nsec >= 1000000000) {
             ts.tv_nsec -= 1000000000;
             ts.tv_sec++;
         }
-        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
-        gisFillLocked(pGis);                // started with every signal blocked
+        kernelCall(SYS_clock_nanosleep_time64, CLOCK_MONOTONIC, TIMER_ABSTIME, long(&ts), 0);
+        gisFillLocked(pGis);                // made with every signal blocked
     }
-    return nullptr;
+}
+
+// The clock's task, made with every signal blocked and a stack of its own.
+bool clockStart()
+{
+    constexpr size_t kcbStack = 64 * 1024;
+    void *pvStack = mmap(nullptr, kcbStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (pvStack == MAP_FAILED)
+        return false;
+    g_pidClockOwner = getpid();
+    sigset_t setAll, setOld;
+    sigfillset(&setAll);
+    pthread_sigmask(SIG_SETMASK, &setAll, &setOld);
+    // Exit signal none: the task's end is news to nobody.
+    int pid = clone(clockTask, static_cast<char *>(pvStack) + kcbStack, CLONE_VM, nullptr);
+    pthread_sigmask(SIG_SETMASK, &setOld, nullptr);
+    return pid > 0;
 }
 
 // Memory that stays in RAM whatever the load: what the kernel cannot page
@@ -209,7 +278,7 @@ void infoSegMap()
         if (pv != reinterpret_cast<void *>(u))
             fatal("cannot map an information segment at %#lx", (unsigned long)u);
     }
-    if (!startServiceThread(ticker, 64 * 1024))
+    if (!clockStart())
         fatal("cannot start the clock of the information segments");
 }
 

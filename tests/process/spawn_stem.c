@@ -48,35 +48,41 @@ static int hostNice(void)
     return iNice;
 }
 
-/* How often the clock's thread of host process pid ("self" for this one)
-   was switched to; -1 when it has none. */
+/* How often the clock's task of host process pid ("self" for this one), a
+   child of its first thread that shares its memory, was switched to; -1
+   when it has none. */
 static long clockSwitches(const char *pszPid)
 {
-    char szPath[96];
-    snprintf(szPath, sizeof(szPath), "/proc/%s/task", pszPid);
-    DIR *pDir = opendir(szPath);
-    if (!pDir)
+    char szPath[96], sz[4096];
+    snprintf(szPath, sizeof(szPath), "/proc/%s/stat", pszPid);
+    FILE *pf = fopen(szPath, "r");
+    int pid = 0;
+    if (!pf)
         return -1;
+    int fOk = fscanf(pf, "%d", &pid) == 1;
+    fclose(pf);
+    snprintf(szPath, sizeof(szPath), "/proc/%d/task/%d/children", pid, pid);
+    pf = fOk ? fopen(szPath, "r") : NULL;
+    size_t cb = pf ? fread(sz, 1, sizeof(sz) - 1, pf) : 0;
+    if (pf)
+        fclose(pf);
+    sz[cb] = '\0';
     long c = -1;
-    struct dirent *pEnt;
-    while (c < 0 && (pEnt = readdir(pDir)) != NULL) {
-        if (pEnt->d_name[0] == '.')
-            continue;
-        char sz[128] = "";
-        snprintf(szPath, sizeof(szPath), "/proc/%s/task/%s/comm", pszPid, pEnt->d_name);
-        FILE *pf = fopen(szPath, "r");
-        int fClock = pf && fgets(sz, sizeof(sz), pf) && !strncmp(sz, "os2layer-tick", 13);
+    for (char *psz = strtok(sz, " \n"); psz && c < 0; psz = strtok(NULL, " \n")) {
+        char szLine[128] = "";
+        snprintf(szPath, sizeof(szPath), "/proc/%s/comm", psz);
+        pf = fopen(szPath, "r");
+        int fClock = pf && fgets(szLine, sizeof(szLine), pf) && !strncmp(szLine, "os2layer-tick", 13);
         if (pf)
             fclose(pf);
-        snprintf(szPath, sizeof(szPath), "/proc/%s/task/%s/status", pszPid, pEnt->d_name);
+        snprintf(szPath, sizeof(szPath), "/proc/%s/status", psz);
         pf = fClock ? fopen(szPath, "r") : NULL;
-        while (pf && fgets(sz, sizeof(sz), pf))
-            if (strstr(sz, "ctxt_switches:"))
-                c = (c < 0 ? 0 : c) + atol(strchr(sz, ':') + 1);
+        while (pf && fgets(szLine, sizeof(szLine), pf))
+            if (strstr(szLine, "ctxt_switches:"))
+                c = (c < 0 ? 0 : c) + atol(strchr(szLine, ':') + 1);
         if (pf)
             fclose(pf);
     }
-    closedir(pDir);
     return c;
 }
 
@@ -180,9 +186,8 @@ static int hostGone(int pid)
 }
 
 /* A child started ahead waits before the layer has set up any signal
-   handling (the host thread library catches its own two, 32 and 33, once
-   the clock's thread is made); a child that was taken (and may still be
-   ending) has. */
+   handling (the host thread library may catch its own two, 32 and 33);
+   a child that was taken (and may still be ending) has. */
 static int waitsAhead(int pid)
 {
     char szPath[64], sz[256];

@@ -1,7 +1,54 @@
 /* Information segments and blocks, and the per-thread accessor. */
 #include <os2.h>
 #include <sys/os2tls.h>
+#include <dirent.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 #include "harness.h"
+
+/* Entries of a host directory, "." and ".." left out; -1 when unreadable. */
+static int entries(const char *pszDir)
+{
+    DIR *pDir = opendir(pszDir);
+    if (!pDir)
+        return -1;
+    int c = 0;
+    struct dirent *pEnt;
+    while ((pEnt = readdir(pDir)) != NULL)
+        c += pEnt->d_name[0] != '.';
+    closedir(pDir);
+    return c;
+}
+
+/* The host pid of the clock's task: a child of this process's first
+   thread named for the layer; 0 when there is none. */
+static int clockTask(void)
+{
+    char szPath[96], sz[4096];
+    int pid = 0;
+    FILE *pf = fopen("/proc/self/stat", "r");
+    if (!pf || fscanf(pf, "%d", &pid) != 1)
+        return 0;
+    fclose(pf);
+    snprintf(szPath, sizeof(szPath), "/proc/%d/task/%d/children", pid, pid);
+    if (!(pf = fopen(szPath, "r")))
+        return 0;
+    size_t cb = fread(sz, 1, sizeof(sz) - 1, pf);
+    fclose(pf);
+    sz[cb] = '\0';
+    for (char *psz = strtok(sz, " \n"); psz; psz = strtok(NULL, " \n")) {
+        char szComm[32] = "";
+        snprintf(szPath, sizeof(szPath), "/proc/%s/comm", psz);
+        if ((pf = fopen(szPath, "r")) != NULL) {
+            int fClock = fgets(szComm, sizeof(szComm), pf) && !strcmp(szComm, "os2layer-tick\n");
+            fclose(pf);
+            if (fClock)
+                return atoi(psz);
+        }
+    }
+    return 0;
+}
 
 int main(void)
 {
@@ -24,6 +71,19 @@ int main(void)
     for (int i = 0; pGis->msecs - ms0 < 45 && i < 100; i++)
         DosSleep(10);
     CHECK(pGis->msecs - ms0 >= 45);
+    /* It also moves while the program makes no call: a task of the layer
+       keeps it, which is no thread of the process (the host's file calls
+       stay those of a process of one thread) and holds no descriptor. */
+    ms0 = pGis->msecs;
+    for (unsigned long i = 0; pGis->msecs - ms0 < 20 && i < 3000000000u; i++)
+        ;
+    CHECK(pGis->msecs - ms0 >= 20);
+    CHECK_EQ(entries("/proc/self/task"), 1);
+    int pidClock = clockTask();
+    CHECK(pidClock > 0);
+    char szFds[48];
+    snprintf(szFds, sizeof(szFds), "/proc/%d/fd", pidClock);
+    CHECK_EQ(entries(szFds), 0);
 
     ULONG aul[2];
     CHECK_EQ(DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_MINOR, aul, sizeof(aul)), NO_ERROR);
