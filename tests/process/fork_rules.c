@@ -313,7 +313,7 @@ static void checkThreadsAndSignals(void)
                                                                            != ERROR_THREAD_NOT_TERMINATED);
         int tidNew = _beginthread(marker, NULL, 65536, NULL);
         TID tidWait = (TID)tidNew;
-        CHILD_CHECK(1, tidNew > 0 && DosWaitThread(&tidWait, DCWW_WAIT) == NO_ERROR && g_fThreadRan);
+        CHILD_CHECK(1, tidNew > 0 && test_join(tidWait) == NO_ERROR && g_fThreadRan);
         CHILD_CHECK(2, __libc_TLSGet(iSlot) == (void *)0x5eed);
         sigset_t set;
         sigemptyset(&set);

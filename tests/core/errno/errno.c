@@ -104,7 +104,7 @@ static void test_threads(void)
     CHECK(_errno() != 0);
     CHECK(_errno_fun() == _errno());
     CHECK_EQ(DosCreateThread(&tid, foreign_thread, 0, STACK_COMMITTED, 65536), NO_ERROR);
-    CHECK_EQ(DosWaitThread(&tid, 0), NO_ERROR);
+    CHECK_EQ(test_join(tid), NO_ERROR);
     CHECK(g_fForeignDone);
     CHECK_EQ(g_iForeignRead, 1234);
     CHECK(g_piForeign != _errno());

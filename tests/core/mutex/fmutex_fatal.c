@@ -49,7 +49,7 @@ static int child(void)
         _fmutex_request(&g_mtx, 0);
     } else if (self_arg_is("owner-died")) {
         TID tid;
-        if (DosCreateThread(&tid, owner_thread, 0, STACK_COMMITTED, 65536) || DosWaitThread(&tid, 0))
+        if (DosCreateThread(&tid, owner_thread, 0, STACK_COMMITTED, 65536) || test_join(tid))
             return 2;
         _fmutex_request(&g_mtx, 0);
     } else if (self_arg_is("release-not-owner")) {
