@@ -22,6 +22,8 @@ ULONG __libc_Back_exceptionHandler(PEXCEPTIONREPORTRECORD pRep, PEXCEPTIONREGIST
                                    PCONTEXTRECORD pCtx, PVOID pv);
 
 #define REASON_SIGNAL_BASE 32
+#define SEM_WAITS "\\SEM32\\SIGNAL_EDGES\\WAITS"    /* posted by a child that waits for its signal */
+static HEV g_hevWaits;
 
 /* Reads what the handle wrote until every writer closed it. */
 static unsigned readAll(HFILE h, char *pch, unsigned cbMax)
@@ -76,20 +78,16 @@ static void startEnd(void *pv)
     RESULTCODES res;
     PID pid, pidEnd;
     NOTIFY n;
+    ULONG cPosts;
+    DosResetEventSem(g_hevWaits, &cPosts);
     CHECK_EQ(spawn_self(pEnd->pszMode, NULL, 1, &res, &pid), NO_ERROR);
     if (pEnd->fSent) {
-        /* Sent once the child waits for it (it has the signal as its own then). */
-        unsigned i;
-        for (i = 0; i < 100; i++) {
-            DosSleep(20);
-            if (kill(pid, pEnd->iSig) != 0)
-                break;
-            if (DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &res, &pidEnd, pid) == NO_ERROR)
-                goto ended;
-        }
+        /* Sent once the child waits for it (it has the signal as its own
+           then); a child that never gets there fails here, not by a hang. */
+        CHECK_EQ(DosWaitEventSem(g_hevWaits, 30000), NO_ERROR);
+        CHECK_EQ(kill(pid, pEnd->iSig), 0);
     }
     CHECK_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &pidEnd, pid), NO_ERROR);
-ended:
     CHECK_EQ(res.codeTerminate, TC_KILLPROCESS);
     memset(&n, 0, sizeof(n));
     CHECK_EQ(__libc_spmQueryChildNotification((int)pid, &n), 0);
@@ -103,12 +101,14 @@ ended:
 static void test_ends(void)
 {
     unsigned i;
+    CHECK_EQ(DosCreateEventSem(SEM_WAITS, &g_hevWaits, 0, FALSE), NO_ERROR);
     for (i = 0; i < sizeof(g_aEnds) / sizeof(g_aEnds[0]); i++) {
         char ach[2048];
         captureStderr(startEnd, (void *)&g_aEnds[i], ach, sizeof(ach));
         if (g_aEnds[i].pszMessage)
             CHECK(strstr(ach, g_aEnds[i].pszMessage) != NULL);
     }
+    DosCloseEventSem(g_hevWaits);
 }
 
 static int childEnd(void)
@@ -121,7 +121,10 @@ static int childEnd(void)
         raise(SIGUSR1);
     else if (self_arg_is("wait")) {
         sigset_t set;
+        HEV hevWaits;
         sigemptyset(&set);
+        if (DosOpenEventSem(SEM_WAITS, &hevWaits) == NO_ERROR)
+            DosPostEventSem(hevWaits);
         /* Until a signal's default action ends it. */
         for (;;)
             sigsuspend(&set);
