@@ -179,9 +179,12 @@ int main(void)
         DosExit(EXIT_PROCESS, 50);
     if (util_streq(pszMode, "exit"))
         DosExit(EXIT_PROCESS, util_atoul(util_arg(1)));
-    if (util_streq(pszMode, "sleepexit")) {
-        DosSleep(util_atoul(util_arg(1)));
-        DosExit(EXIT_PROCESS, util_atoul(util_arg(2)));
+    if (util_streq(pszMode, "waitexit")) {
+        /* Ends once the parent posts the event named. */
+        HEV hev = 0;
+        if (DosOpenEventSem(util_arg(1), &hev) != NO_ERROR || DosWaitEventSem(hev, SEM_INDEFINITE_WAIT) != NO_ERROR)
+            DosExit(EXIT_PROCESS, 42);
+        DosExit(EXIT_PROCESS, 0);
     }
     if (util_streq(pszMode, "echo")) {
         echoBlocks();

@@ -5,6 +5,8 @@
 
 static const char *g_pszChild;
 
+#define SEM_EXIT "\\SEM32\\PROC_EXEC\\EXIT"    /* ends the "waitexit" children */
+
 /* "name\0" + the pre-split area of the arguments (cArgs texts of given lengths). */
 static ULONG makeCmd(char *pch, const char *pszName, const char *const *papszArgs, const ULONG *pacch, unsigned cArgs)
 {
@@ -131,6 +133,15 @@ static void testResults(void)
     CHECK_EQ(DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &res, &pid, 0), ERROR_WAIT_NO_CHILDREN);
 }
 
+/* Polls until the ended process pid is no process any more (unreaped or
+   not); a loaded machine may take long to end it, a real fault longer. */
+static void awaitGone(PID pid)
+{
+    for (unsigned i = 0; i < 3000 && DosVerifyPidTid(pid, 1) == NO_ERROR; i++)
+        DosSleep(10);
+    CHECK_EQ(DosVerifyPidTid(pid, 1), ERROR_INVALID_PROCID);
+}
+
 static void testWaiting(void)
 {
     RESULTCODES res, resA, resB;
@@ -150,25 +161,28 @@ static void testWaiting(void)
     CHECK_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &pid, 0), ERROR_WAIT_NO_CHILDREN);
     CHECK_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &pid, resA.codeTerminate), ERROR_WAIT_NO_CHILDREN);
 
-    /* No waiting while it runs; alive until it ends, gone once ended even unreaped. */
-    CHECK_EQ(execChild(EXEC_ASYNCRESULT, "sleepexit", "300", &resA), NO_ERROR);
-    CHECK_EQ(execChild(EXEC_ASYNCRESULT, "sleepexit", "300", &resB), NO_ERROR);
+    /* No waiting while it runs; alive until it ends, gone once ended even
+       unreaped.  The children run until the event is posted. */
+    HEV hevExit;
+    ULONG cPosts;
+    CHECK_EQ(DosCreateEventSem(SEM_EXIT, &hevExit, 0, FALSE), NO_ERROR);
+    CHECK_EQ(execChild(EXEC_ASYNCRESULT, "waitexit", SEM_EXIT, &resA), NO_ERROR);
+    CHECK_EQ(execChild(EXEC_ASYNCRESULT, "waitexit", SEM_EXIT, &resB), NO_ERROR);
     CHECK_EQ(DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &res, &pid, resA.codeTerminate), ERROR_CHILD_NOT_COMPLETE);
     CHECK_EQ(DosWaitChild(DCWA_PROCESS, DCWW_NOWAIT, &res, &pid, 0), ERROR_CHILD_NOT_COMPLETE);
     CHECK_EQ(DosWaitChild(DCWA_PROCESSTREE, DCWW_NOWAIT, &res, &pid, 0), ERROR_CHILD_NOT_COMPLETE);
     CHECK_EQ(DosVerifyPidTid(resA.codeTerminate, 1), NO_ERROR);
     CHECK_EQ(DosVerifyPidTid(resA.codeTerminate, 2), ERROR_INVALID_THREADID);
-    unsigned cTries = 0;
-    while (DosVerifyPidTid(resA.codeTerminate, 1) == NO_ERROR && cTries++ < 500)
-        DosSleep(10);
-    CHECK_EQ(DosVerifyPidTid(resA.codeTerminate, 1), ERROR_INVALID_PROCID);
+    CHECK_EQ(DosPostEventSem(hevExit), NO_ERROR);
+    awaitGone(resA.codeTerminate);
     CHECK_EQ(DosWaitChild(DCWA_PROCESSTREE, DCWW_WAIT, &res, &pid, resA.codeTerminate), NO_ERROR);
     CHECK_EQ(res.codeResult, 0);
     CHECK_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &pid, 0), NO_ERROR);
     CHECK_EQ(pid, resB.codeTerminate);
 
     /* EXEC_ASYNC: the pid is returned, the result is not kept. */
-    CHECK_EQ(execChild(EXEC_ASYNC, "sleepexit", "100", &res), NO_ERROR);
+    CHECK_EQ(DosResetEventSem(hevExit, &cPosts), NO_ERROR);
+    CHECK_EQ(execChild(EXEC_ASYNC, "waitexit", SEM_EXIT, &res), NO_ERROR);
     PID pidAsync = res.codeTerminate;
     CHECK(pidAsync != 0);
     CHECK_EQ(DosVerifyPidTid(pidAsync, 1), NO_ERROR);
@@ -177,10 +191,9 @@ static void testWaiting(void)
     CHECK_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &pid, pidAsync), ERROR_INVALID_PROCID);
     CHECK_EQ(DosWaitChild(DCWA_PROCESS, DCWW_WAIT, &res, &pid, 0), NO_ERROR);
     CHECK_EQ(pid, resA.codeTerminate);
-    cTries = 0;
-    while (DosVerifyPidTid(pidAsync, 1) == NO_ERROR && cTries++ < 500)
-        DosSleep(10);
-    CHECK_EQ(DosVerifyPidTid(pidAsync, 1), ERROR_INVALID_PROCID);
+    CHECK_EQ(DosPostEventSem(hevExit), NO_ERROR);
+    awaitGone(pidAsync);
+    DosCloseEventSem(hevExit);
 
     /* What another process can know of this one (the child counts its failures). */
     PTIB ptib;
