@@ -126,6 +126,14 @@ static void endScript(int iLine)
 }
 #define END_SCRIPT() endScript(__LINE__)
 
+/* Before each connection of the client: the script listens.  The client
+   waits only a second for a busy pipe; a loaded machine may take longer to
+   bring the script (back) to listening. */
+static void awaitListening(void)
+{
+    CHECK_EQ(DosWaitNPipe(VAQLOAD_PIPE, 30000), NO_ERROR);
+}
+
 /* ---- without a daemon -------------------------------------------------------- */
 
 static void test_absent(void)
@@ -166,6 +174,7 @@ static void test_connections(void)
 {
     char szLong[300];
     startScript(s_aConnect);
+    awaitListening();
     CHECK_EQ(_vaqload_connect(), 0);
     CHECK_EQ(_vaqload_connect(), 0);
     CHECK_EQ(_vaqload_do_connect(0), 0);
@@ -183,8 +192,11 @@ static void test_connections(void)
     END_SCRIPT();
 
     startScript(s_aProg);
+    awaitListening();
     CHECK_EQ(_vaqload_prog(g_szSelf, 30), 0);
+    awaitListening();
     CHECK_EQ(_vaqload_this(-1), 0);
+    awaitListening();
     CHECK_EQ(_vaqload_this(0), 0);
     END_SCRIPT();
 }
@@ -206,6 +218,7 @@ static void test_env(void)
         if (s_aValues[i].lSeconds) {
             s_aScript[1].lSeconds = s_aValues[i].lSeconds;
             startScript(s_aScript);
+            awaitListening();
             CHECK_EQ(_vaqload_env("VAQTEST_MINUTES"), 0);
             END_SCRIPT();
         } else {
@@ -234,11 +247,17 @@ static void test_unload_stop(void)
     strcpy(szName, g_szSelf);
     *strrchr(szName, '.') = '\0';
     startScript(s_aUnload);
+    awaitListening();
     CHECK_EQ(_vaqload_unload(szName, 0), 0);      /* ".exe" added */
+    awaitListening();
     CHECK_EQ(_vaqload_unload(g_szSelf, 1), 0);
+    awaitListening();
     CHECK_EQ(_vaqload_unload(g_szSelf, 1), -1);
+    awaitListening();
     CHECK_EQ(_vaqload_stop(0), 0);
+    awaitListening();
     CHECK_EQ(_vaqload_stop(1), 0);
+    awaitListening();
     CHECK_EQ(_vaqload_stop(1), 0);
     END_SCRIPT();
     CHECK_EQ(_vaqload_do_disconnect(0), -1);
@@ -263,6 +282,7 @@ static void test_list(void)
     char sz[20];
     long l = 99;
     startScript(s_aList);
+    awaitListening();
     CHECK_EQ(_vaqload_list_start(), 0);
     CHECK_EQ(_vaqload_list_get(sz, 0, &l), -1);
     CHECK_EQ(_vaqload_list_get(sz, sizeof(sz), &l), 0);
@@ -278,6 +298,7 @@ static void test_list(void)
     CHECK_EQ(_vaqload_do_disconnect(0), -1);
     CHECK_EQ(_vaqload_list_get(sz, sizeof(sz), &l), -1);
 
+    awaitListening();
     CHECK_EQ(_vaqload_list_start(), 0);
     CHECK_EQ(_vaqload_list_get(sz, sizeof(sz), &l), 0);
     CHECK_STR(sz, "C:/x.exe");
@@ -285,6 +306,7 @@ static void test_list(void)
     CHECK_EQ(_vaqload_do_disconnect(0), -1);
 
     /* The daemon goes before answering. */
+    awaitListening();
     CHECK_EQ(_vaqload_list_start(), 0);
     CHECK_EQ(_vaqload_list_get(sz, sizeof(sz), &l), -1);
     CHECK_EQ(_vaqload_list_get(sz, sizeof(sz), &l), -1);
@@ -302,16 +324,15 @@ static void test_broken(void)
 {
     int i;
     startScript(s_aBroken);
+    awaitListening();
     CHECK_EQ(_vaqload_connect(), 0);
     CHECK_EQ(_vaqload_connect(), 0);
-    DosSleep(100);
-    for (i = 0; i < 50 && _vaqload_do_request(VAQLOAD_LOAD, "/x", 1) == 0; i++)
+    /* Until the hang-up shows (some 30 s at most). */
+    for (i = 0; i < 1500 && _vaqload_do_request(VAQLOAD_LOAD, "/x", 1) == 0; i++)
         DosSleep(20);
-    CHECK(i < 50);
+    CHECK(i < 1500);
     CHECK_EQ(_vaqload_do_disconnect(1), -1);
-    /* The client waits a second for a busy pipe; a loaded machine may take
-       longer to bring the script back to listening. */
-    CHECK_EQ(DosWaitNPipe(VAQLOAD_PIPE, 30000), NO_ERROR);
+    awaitListening();
     CHECK_EQ(_vaqload_connect(), 0);
     CHECK_EQ(_vaqload_do_request(VAQLOAD_LOAD, "/x", 5), 0);
     CHECK_EQ(_vaqload_disconnect(), 0);
@@ -333,16 +354,17 @@ static void test_busy(void)
     ULONG ulAction;
     startScript(s_aBusy);
     /* The other client comes once the script listens. */
-    CHECK_EQ(DosWaitNPipe(VAQLOAD_PIPE, 30000), NO_ERROR);
+    awaitListening();
     CHECK_EQ(DosOpen(VAQLOAD_PIPE, &hf, &ulAction, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
                      OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE | OPEN_FLAGS_NOINHERIT, NULL), NO_ERROR);
     CHECK_EQ(_vaqload_connect(), -1);
     CHECK_EQ(_vaqload_do_request(VAQLOAD_LOAD, "/busy", 1), -1);
     DosClose(hf);
+    awaitListening();
     CHECK_EQ(_vaqload_connect(), 0);
     CHECK_EQ(_vaqload_do_request(VAQLOAD_LOAD, "/after-wait", 1), 0);
     CHECK_EQ(_vaqload_disconnect(), 0);
-    CHECK_EQ(DosWaitNPipe(VAQLOAD_PIPE, 30000), NO_ERROR);
+    awaitListening();
     CHECK_EQ(DosOpen(VAQLOAD_PIPE, &hf, &ulAction, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
                      OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYREADWRITE | OPEN_FLAGS_NOINHERIT, NULL), NO_ERROR);
     CHECK_EQ(_vaqload_connect(), 0);
@@ -398,6 +420,7 @@ static void test_start(void)
     PID pid;
     ULONG cPosts = 0;
     char szFake[300];
+    int i;
     CHECK_EQ(DosCreateEventSem(SEM_STARTED, &hevStarted, 0, FALSE), NO_ERROR);
 
     /* The daemon is started detached with its arguments, and asked. */
@@ -414,12 +437,12 @@ static void test_start(void)
         HFILE hf;
         ULONG ulAction, cb = 0;
         struct { VAQLOADRECORD rec; char achCmd[64]; } report;
-        int i;
         memset(&report, 0, sizeof(report));
-        for (i = 0; i < 100 && DosOpen(szFake, &hf, &ulAction, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
+        /* Once the daemon has written it and closed it (some 30 s at most). */
+        for (i = 0; i < 600 && DosOpen(szFake, &hf, &ulAction, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
                                        OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE, NULL) != NO_ERROR; i++)
             DosSleep(50);
-        if (CHECK(i < 100)) {
+        if (CHECK(i < 600)) {
             DosRead(hf, &report, sizeof(report), &cb);
             DosClose(hf);
         }
@@ -436,6 +459,12 @@ static void test_start(void)
     CHECK_EQ(_vaqload_prog(g_szSelf, 7), -1);
     CHECK_EQ(_vaqload_connect(), -1);
     CHECK_EQ(chdir(g_szTests), 0);
+
+    /* The first daemon ends once asked; until then its pipe is there, busy,
+       and the client would wait for it instead of starting another. */
+    for (i = 0; i < 3000 && DosWaitNPipe(VAQLOAD_PIPE, 10) != ERROR_FILE_NOT_FOUND; i++)
+        DosSleep(10);
+    CHECK(i < 3000);
 
     /* One that never opens the pipe: started once, 30 attempts a second apart. */
     CHECK_EQ(DosCreateEventSem(SEM_SILENT, &hevSilent, 0, FALSE), NO_ERROR);
