@@ -39,6 +39,26 @@ static char *test_num_text(char *psz, unsigned long u)
     return psz;
 }
 
+/* The host's number of this process, 0 when unknown: unique among the
+   processes running on the machine, where the system's own pids start
+   afresh in every system (two suites run at once give their tests the same
+   ones).  For the names of files outside the tests' own directory. */
+static unsigned long test_host_pid(void)
+{
+    HFILE hf;
+    ULONG ulAction, cb = 0, i;
+    char ach[16];
+    unsigned long u = 0;
+    if (DosOpen("/proc/self/stat", &hf, &ulAction, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
+                OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, 0) != NO_ERROR)
+        return 0;
+    DosRead(hf, ach, sizeof(ach), &cb);
+    DosClose(hf);
+    for (i = 0; i < cb && ach[i] >= '0' && ach[i] <= '9'; i++)
+        u = u * 10 + (unsigned long)(ach[i] - '0');
+    return u;
+}
+
 static void test_write_num(unsigned long long u, int fSigned, unsigned uBase)
 {
     char sz[32], *p = sz + sizeof(sz) - 1;

@@ -75,7 +75,7 @@ int main(void)
     readCase("killed", "kill -TERM $$", 255);
 
     /* Writing: what the command reads arrives once the stream is closed. */
-    char szFile[64] = "/tmp/process_popen_peer_" WHO;
+    char szFile[64] = "process_popen_peer_" WHO;     /* in the tests' directory */
     char szCommand[128] = "tr a-z A-Z > ";
     strcat(szCommand, szFile);
     FILE *pf = popen(szCommand, "w");

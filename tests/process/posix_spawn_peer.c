@@ -52,7 +52,7 @@ static void makeFiles(void)
 #else
         const char *pszWho = "host";
 #endif
-        strcpy(g_aszFiles[i], "/tmp/process_posix_spawn_peer_");
+        strcpy(g_aszFiles[i], "process_posix_spawn_peer_");    /* in the tests' directory */
         strcat(g_aszFiles[i], pszWho);
         size_t cch = strlen(g_aszFiles[i]);
         g_aszFiles[i][cch] = (char)('1' + i);

@@ -379,7 +379,7 @@ int main(int argc, char **argv)
         return test_done();
     g_pszPrinter = argv[2];
     strcpy(g_szTag, "process_spawn_");
-    ltoa(getpid(), g_szTag + strlen(g_szTag), 10);
+    ultoa(test_host_pid(), g_szTag + strlen(g_szTag), 10);
     testModes();
     testErrors();
     testExec();

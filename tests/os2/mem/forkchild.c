@@ -198,7 +198,7 @@ static int parent(void)
     checkFixedRanges();
 
     char szFile[64];
-    sprintf(szFile, "/tmp/os2_mem_forkchild_%d", (int)getpid());
+    sprintf(szFile, "/tmp/os2_mem_forkchild_%lu", test_host_pid());
     FILE *pf = fopen(szFile, "w");
     if (!CHECK(pf != NULL))
         return test_done();

@@ -200,13 +200,10 @@ static int writeFile(const char *pszName, const char *pszText)
    is no program: a script's first line is never taken as its interpreter. */
 static void testKinds(void)
 {
-    PTIB ptib;
-    PPIB ppib;
-    DosGetInfoBlocks(&ptib, &ppib);
     char szScript[64], szText[64];
     char *psz = szScript;
     util_memcpy(psz, "/tmp/os2_proc_host_", 19);
-    psz = test_num_text(psz + 19, ppib->pib_ulpid);
+    psz = test_num_text(psz + 19, test_host_pid());
     util_memcpy(psz, ".sh", 4);
     util_memcpy(szText, szScript, sizeof(szScript));
     szText[util_strlen(szText) - 2] = 't';
