@@ -97,16 +97,26 @@ int main(void)
         g_fStop = 0;
     }
 
-    /* A suspension during a sleep neither interrupts it nor loses time. */
-    CHECK_EQ(DosCreateThread(&tid, sleeper, 300, 0, 65536), NO_ERROR);
-    DosSleep(50);
-    for (int i = 0; i < 5; i++) {
-        CHECK_EQ(DosSuspendThread(tid), NO_ERROR);
-        DosSleep(5);
-        CHECK_EQ(DosResumeThread(tid), NO_ERROR);
+    /* A suspension during a sleep neither interrupts it nor loses time.
+     * Five suspensions must come while it sleeps; where a loaded machine
+     * is too slow for that, the sleep is made twice as long. */
+    int cDuring = 0;
+    for (ULONG ms = 300; cDuring < 5 && ms <= 19200; ms *= 2) {
+        g_rcSleep = 12345;
+        CHECK_EQ(DosCreateThread(&tid, sleeper, ms, 0, 65536), NO_ERROR);
+        DosSleep(50);
+        for (cDuring = 0; cDuring < 5; cDuring++) {
+            if (DosSuspendThread(tid) != NO_ERROR)
+                break;
+            int fAsleep = g_rcSleep == 12345;     /* stopped: it cannot change */
+            DosSleep(5);
+            if (DosResumeThread(tid) != NO_ERROR || !fAsleep)
+                break;
+        }
+        CHECK_EQ(test_join(tid), NO_ERROR);
+        CHECK_EQ(g_rcSleep, NO_ERROR);
+        CHECK(g_msSlept >= ms - 5);
     }
-    CHECK_EQ(test_join(tid), NO_ERROR);
-    CHECK_EQ(g_rcSleep, NO_ERROR);
-    CHECK(g_msSlept >= 295);
+    CHECK_EQ(cDuring, 5);
     return test_done();
 }
