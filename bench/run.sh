@@ -37,9 +37,19 @@ declare -A zccopts=([malloc/mallocbench.c]=-Zhigh-mem [math/mathbench.c]=-Zhigh-
 declare -A hostopts=([db/dbbench.c]="-m64 -ldl" [crypt/cryptbench.c]=-lcrypt)
 
 tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-# Each benchmark runs several times, the two builds in turn; the medians
-# are printed, since single runs move a lot on a shared machine.
+# The benchmarks run in a directory of their own, on tmpfs when there is
+# one: the files they make (the databases') measure the system's copies,
+# not a disk's writeback.
+base=${TMPDIR:-/tmp}
+if [ -w /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" = tmpfs ]; then
+    base=/dev/shm
+fi
+work="$(mktemp -d "$base/zarvo6-bench-XXXXXX")"
+trap 'rm -rf "$tmp" "$work"' EXIT
+cd "$work"
+# Each benchmark runs several times, the two builds in turn, which goes
+# first swapping each round; the medians are printed, since single runs
+# move a lot on a shared machine.
 runs="${BENCH_RUNS:-5}"
 for src in "${benches[@]}"; do
     name="$(basename "$src" .c)"
@@ -47,8 +57,13 @@ for src in "${benches[@]}"; do
     gcc -m32 -O2 -fshort-wchar "$here/$src" -o "$tmp/$name.host" -lpthread -lm ${hostopts[$src]:-}
     : > "$tmp/$name.all"
     for ((i = 0; i < runs; i++)); do
-        "$build/bin/zrun" "$tmp/$name.exe" > "$tmp/$name.ours"
-        "$tmp/$name.host" > "$tmp/$name.theirs"
+        if ((i % 2)); then
+            "$tmp/$name.host" > "$tmp/$name.theirs"
+            "$build/bin/zrun" "$tmp/$name.exe" > "$tmp/$name.ours"
+        else
+            "$build/bin/zrun" "$tmp/$name.exe" > "$tmp/$name.ours"
+            "$tmp/$name.host" > "$tmp/$name.theirs"
+        fi
         paste -d ' ' "$tmp/$name.ours" "$tmp/$name.theirs" | awk '{ print $1, $2, $4 }' >> "$tmp/$name.all"
     done
     echo "== $name (median of $runs runs)"
