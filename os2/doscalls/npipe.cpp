@@ -196,6 +196,21 @@ void setState(uint32_t uId, PipeState enmState)
     wakeWaiters();
 }
 
+// A client's claim ends (connected, or given back): unless the server has
+// moved on already.  The server may accept the connection, hang up and
+// listen again before the client's thread gets here; its Listening must
+// stand, or no client could come again.
+void endClaim(uint32_t uId, PipeState enmState)
+{
+    {
+        PipeLock lock;
+        PipeInstance *p = instanceById(uId);
+        if (p && p->enmState == kPipeClaimed)
+            p->enmState = enmState;
+    }
+    wakeWaiters();
+}
+
 // Puts fd (the accepted connection, or the listening socket again) at the
 // server's handle number; the handle keeps its close-on-exec flag.
 void switchHandle(HPIPE hpipe, PipeEnd *pEnd, int fd, bool fAccepted, PipeState enmState)
@@ -481,10 +496,10 @@ APIRET npipeOpen(const char *pszName, ULONG fsOpenFlags, ULONG fsOpenMode, PHFIL
     if (rc != NO_ERROR) {
         if (fd >= 0)
             close(fd);
-        setState(uId, kPipeListening);
+        endClaim(uId, kPipeListening);
         return rc;
     }
-    setState(uId, kPipeConnected);
+    endClaim(uId, kPipeConnected);
     {
         MutexGuard guard(&g_mtxEnds);
         g_aEnds[fd] = {uId, false, false, -1, fsPipeMode & ~ULONG(NP_READMODE_MESSAGE | NP_NOWAIT), fAccess, 0};
