@@ -48,6 +48,8 @@ static ULONG memFlags(void *pv)
     return fl & (PAG_READ | PAG_WRITE | PAG_EXECUTE | PAG_COMMIT | PAG_FREE);
 }
 
+#define FORKS_CHILD_CODE 7     /* the exit code of the children of "forks N" */
+
 /* ---- What the child gets, and what it does not ------------------------- */
 
 static void checkCopied(void)
@@ -767,13 +769,13 @@ static void checkFault(const char *pszSelf)
 int main(int argc, char **argv)
 {
     /* "forks N": N forks and nothing else (the host-side count of program
-       starts, fork_exec.sh). */
+       starts, fork_exec.sh, which knows the children by their exit code). */
     if (argc == 3 && !strcmp(argv[1], "forks")) {
         for (int i = atoi(argv[2]); i > 0; i--) {
             int pid = fork();
             if (pid == 0)
-                _exit(0);
-            if (childCode(pid) != 0)
+                _exit(FORKS_CHILD_CODE);
+            if (childCode(pid) != FORKS_CHILD_CODE)
                 return 1;
         }
         return 0;
