@@ -57,6 +57,30 @@ long kernelCall(long lNr, long l1 = 0, long l2 = 0, long l3 = 0, long l4 = 0)
     return lRet;
 }
 
+// A time of the monotonic clock, as the kernel's 64-bit time calls take it.
+// A kernel without them has the 32-bit ones (whose seconds of uptime last
+// for decades): the clock must not spin on a refusal.
+struct KernelTime {
+    int64_t tv_sec, tv_nsec;
+};
+
+void monotonicNow(KernelTime &t)
+{
+    if (kernelCall(SYS_clock_gettime64, CLOCK_MONOTONIC, long(&t)) != -ENOSYS)
+        return;
+    int32_t at[2] = {0, 0};
+    kernelCall(SYS_clock_gettime, CLOCK_MONOTONIC, long(at));
+    t = KernelTime{at[0], at[1]};
+}
+
+void sleepUntil(const KernelTime &t)
+{
+    if (kernelCall(SYS_clock_nanosleep_time64, CLOCK_MONOTONIC, TIMER_ABSTIME, long(&t), 0) != -ENOSYS)
+        return;
+    int32_t at[2] = {int32_t(t.tv_sec), int32_t(t.tv_nsec)};
+    kernelCall(SYS_clock_nanosleep, CLOCK_MONOTONIC, TIMER_ABSTIME, long(at), 0);
+}
+
 // Writers of the clock fields take turns, each reading the clock while it
 // holds the lock: a writer held up between its reading and its stores would
 // otherwise put back the time from before a DosSetDateTime.  The lock is a
@@ -182,17 +206,15 @@ int clockTask(void *)
     long msTick = long(kTickMs);
     if (uint32_t u = knobs().uGisTickMs)
         msTick = u < 1000 ? long(u) : 999;
-    struct {
-        int64_t tv_sec, tv_nsec;
-    } ts;
-    kernelCall(SYS_clock_gettime64, CLOCK_MONOTONIC, long(&ts));
+    KernelTime ts;
+    monotonicNow(ts);
     for (;;) {
         ts.tv_nsec += msTick * 1000000;
         if (ts.tv_nsec >= 1000000000) {
             ts.tv_nsec -= 1000000000;
             ts.tv_sec++;
         }
-        kernelCall(SYS_clock_nanosleep_time64, CLOCK_MONOTONIC, TIMER_ABSTIME, long(&ts), 0);
+        sleepUntil(ts);
         gisFillLocked(pGis);                // made with every signal blocked
     }
 }

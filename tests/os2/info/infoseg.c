@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 #include "harness.h"
 
 /* Entries of a host directory, "." and ".." left out; -1 when unreadable. */
@@ -50,6 +51,26 @@ static int clockTask(void)
     return 0;
 }
 
+/* Processor time of host process pid in clock ticks (user and system);
+   -1 when unreadable. */
+static long cpuTicks(int pid)
+{
+    char szPath[48], sz[512];
+    snprintf(szPath, sizeof(szPath), "/proc/%d/stat", pid);
+    FILE *pf = fopen(szPath, "r");
+    if (!pf)
+        return -1;
+    size_t cb = fread(sz, 1, sizeof(sz) - 1, pf);
+    fclose(pf);
+    sz[cb] = '\0';
+    const char *psz = strrchr(sz, ')');
+    long lUser = 0, lSystem = 0;
+    /* state, then fields 4 to 13, then utime and stime */
+    if (!psz || sscanf(psz + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &lUser, &lSystem) != 2)
+        return -1;
+    return lUser + lSystem;
+}
+
 int main(void)
 {
     PTIB ptib;
@@ -84,6 +105,13 @@ int main(void)
     char szFds[48];
     snprintf(szFds, sizeof(szFds), "/proc/%d/fd", pidClock);
     CHECK_EQ(entries(szFds), 0);
+    /* Between its ticks it sleeps (also where the kernel lacks the 64-bit
+       time calls, which its test runs it under): over 300 ms it takes a
+       small part of a processor, never the whole of one. */
+    long cTicks0 = cpuTicks(pidClock);
+    DosSleep(300);
+    long cTicks1 = cpuTicks(pidClock);
+    CHECK(cTicks0 >= 0 && cTicks1 - cTicks0 < sysconf(_SC_CLK_TCK) * 15 / 100);
 
     ULONG aul[2];
     CHECK_EQ(DosQuerySysInfo(QSV_VERSION_MAJOR, QSV_VERSION_MINOR, aul, sizeof(aul)), NO_ERROR);
