@@ -236,11 +236,13 @@ static void deepStack(void)
     sayStatus("deep child", waitFor(rc));
 }
 
-/* Descriptors: a file's offset is shared, close-on-exec ones are kept. */
-static void descriptors(const char *pszDir)
+/* Descriptors: a file's offset is shared, close-on-exec ones are kept.
+   The file is in the tests' own directory: in /tmp, the name would be
+   another suite's too (this system's pids start afresh in every system). */
+static void descriptors(void)
 {
-    char szPath[512];
-    snprintf(szPath, sizeof(szPath), "%s/fork_peer.%d", pszDir, getpid());
+    char szPath[64];
+    snprintf(szPath, sizeof(szPath), "process_fork_peer.%d", getpid());
     int fd = open(szPath, O_RDWR | O_CREAT | O_TRUNC, 0600);
     int fdCloexec = open(szPath, O_RDONLY | O_CLOEXEC);
     write(fd, "parent;", 7);
@@ -326,7 +328,6 @@ static void statuses(void)
 
 int main(int argc, char **argv)
 {
-    const char *pszDir = getenv("TMPDIR");
 #ifdef __ZARVO__
     setmode(1, O_BINARY);                   /* lines end as the host's do */
 #endif
@@ -334,7 +335,7 @@ int main(int argc, char **argv)
     state();
     pids();
     deepStack();
-    descriptors(pszDir && *pszDir ? pszDir : "/tmp");
+    descriptors();
     streams();
     statuses();
     return 0;
