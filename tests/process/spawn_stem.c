@@ -484,6 +484,10 @@ static void testEndsWithParent(void)
     int iStatus = -1;
     CHECK_EQ(waitpid(pid, &iStatus, 0), pid);
     CHECK(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0);
+    /* One that was still being made when the process ended goes by itself
+       a moment later (30 s at most). */
+    for (int i = 0; i < 3000 && pidStem > 0 && !hostGone(pidStem); i++)
+        usleep(10000);
     CHECK(pidStem > 0 && hostGone(pidStem));
 }
 
