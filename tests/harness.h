@@ -39,24 +39,42 @@ static char *test_num_text(char *psz, unsigned long u)
     return psz;
 }
 
-/* The host's number of this process, 0 when unknown: unique among the
-   processes running on the machine, where the system's own pids start
-   afresh in every system (two suites run at once give their tests the same
-   ones).  For the names of files outside the tests' own directory. */
-static unsigned long test_host_pid(void)
+/* A host status file (/proc/.../stat) into pch, NUL-terminated; its length,
+   0 when it cannot be read.  The host's number of the process or thread
+   leads it, its state follows the name in parentheses. */
+static ULONG test_host_stat(const char *pszPath, char *pch, ULONG cbMax)
 {
     HFILE hf;
-    ULONG ulAction, cb = 0, i;
-    char ach[16];
-    unsigned long u = 0;
-    if (DosOpen("/proc/self/stat", &hf, &ulAction, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
+    ULONG ulAction, cb = 0;
+    if (DosOpen(pszPath, &hf, &ulAction, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
                 OPEN_ACCESS_READONLY | OPEN_SHARE_DENYNONE, 0) != NO_ERROR)
-        return 0;
-    DosRead(hf, ach, sizeof(ach), &cb);
-    DosClose(hf);
-    for (i = 0; i < cb && ach[i] >= '0' && ach[i] <= '9'; i++)
-        u = u * 10 + (unsigned long)(ach[i] - '0');
+        cb = 0;
+    else if (DosRead(hf, pch, cbMax - 1, &cb) != NO_ERROR || DosClose(hf) != NO_ERROR)
+        cb = 0;
+    pch[cb] = '\0';
+    return cb;
+}
+
+/* The host's number of the process or thread whose status file that is,
+   0 when unknown. */
+static unsigned long test_host_number(const char *pszPath)
+{
+    char ach[64];
+    unsigned long u = 0;
+    const char *pch = ach;
+    test_host_stat(pszPath, ach, sizeof(ach));
+    for (; *pch >= '0' && *pch <= '9'; pch++)
+        u = u * 10 + (unsigned long)(*pch - '0');
     return u;
+}
+
+/* The host's number of this process: unique among the processes running on
+   the machine, where the system's own pids start afresh in every system
+   (two suites run at once give their tests the same ones).  For the names
+   of files outside the tests' own directory. */
+static unsigned long test_host_pid(void)
+{
+    return test_host_number("/proc/self/stat");
 }
 
 static void test_write_num(unsigned long long u, int fSigned, unsigned uBase)

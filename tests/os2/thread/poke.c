@@ -29,7 +29,8 @@ static const struct Case s_aCases[] = {
 };
 
 static const struct Case *g_pCase;
-static HEV g_hev;
+static HEV g_hev, g_hevGo;
+static volatile ULONG g_tidHost;        /* the poked thread's host number */
 static volatile int g_fStop, g_fReady, g_fDone;
 static volatile APIRET g_rcWait;
 static volatile int g_cHandled, g_cOther;
@@ -61,6 +62,7 @@ static void target(ULONG ul)
     ULONG cNest;
     if (g_pCase->fHandler)
         DosSetExceptionHandler(&rec);
+    g_tidHost = test_host_number("/proc/thread-self/stat");
     switch (g_pCase->enmWait) {
     case kWaitSleep:
         g_fReady = 1;
@@ -78,9 +80,10 @@ static void target(ULONG ul)
         g_rcWait = DosSleep(20);
         break;
     case kMustComplete:
+        /* Inside the section until the poke has come. */
         DosEnterMustComplete(&cNest);
         g_fReady = 1;
-        g_rcWait = DosSleep(300);
+        g_rcWait = DosWaitEventSem(g_hevGo, 30000);
         DosExitMustComplete(&cNest);
         break;
     }
@@ -89,34 +92,72 @@ static void target(ULONG ul)
         DosUnsetExceptionHandler(&rec);
 }
 
+/* Whether the host thread tid sleeps (blocked in a wait) within 30 s. */
+static int asleep(ULONG tid)
+{
+    char szPath[48] = "/proc/self/task/", ach[512];
+    char *pch = test_num_text(szPath + 16, tid);
+    const char *pszTail = "/stat";
+    while ((*pch++ = *pszTail++) != '\0') {
+    }
+    for (unsigned i = 0; i < 30000; i++) {
+        ULONG cb = test_host_stat(szPath, ach, sizeof(ach));
+        while (cb && ach[cb - 1] != ')')
+            cb--;
+        if (cb && ach[cb + 1] == 'S')
+            return 1;
+        DosSleep(1);
+    }
+    return 0;
+}
+
+/* Whether the poke has shown within 30 s: handled as often as the case
+   says, or (when it ends the thread) the thread gone. */
+static int pokeShown(const struct Case *pc, TID tid)
+{
+    for (unsigned i = 0; i < 30000; i++) {
+        TID t = tid;
+        if (pc->fEnds ? DosWaitThread(&t, DCWW_NOWAIT) != ERROR_THREAD_NOT_TERMINATED : g_cHandled >= pc->cHandled)
+            return 1;
+        DosSleep(1);
+    }
+    return 0;
+}
+
 int main(void)
 {
     CHECK_EQ(DosKillThread(1), ERROR_INVALID_THREADID);      /* the caller itself */
     CHECK_EQ(DosKillThread(0), ERROR_INVALID_THREADID);
     CHECK_EQ(DosKillThread(77), ERROR_INVALID_THREADID);
     CHECK_EQ(DosCreateEventSem(0, &g_hev, 0, FALSE), NO_ERROR);
+    CHECK_EQ(DosCreateEventSem(0, &g_hevGo, 0, FALSE), NO_ERROR);
 
     for (unsigned i = 0; i < sizeof(s_aCases) / sizeof(s_aCases[0]); i++) {
         const struct Case *pc = g_pCase = &s_aCases[i];
         TID tid;
+        ULONG ulPosts;
         g_fStop = g_fReady = g_fDone = 0;
         g_cHandled = g_cOther = 0;
         g_rcWait = 12345;
         g_ulNum = g_ulInfo0 = g_tidIn = g_fOnStack = g_cParams = 0;
+        DosResetEventSem(g_hevGo, &ulPosts);
         test_write(pc->pszName);
         test_write("\n");
         if (!CHECK_EQ(DosCreateThread(&tid, target, 0, STACK_COMMITTED, 128 * 1024), NO_ERROR))
             continue;
         while (!g_fReady)
             DosSleep(1);
-        DosSleep(30);               /* well inside its wait */
+        /* A waiting thread is poked inside its wait: once its host thread sleeps. */
+        if (pc->enmWait != kSpin)
+            CHECK(asleep(g_tidHost));
         if (pc->fProtocol)
             CHECK_EQ(DosSuspendThread(tid), NO_ERROR);
         CHECK_EQ(DosKillThread(tid), NO_ERROR);
         if (pc->fProtocol)
             CHECK_EQ(DosResumeThread(tid), NO_ERROR);
-        DosSleep(50);
+        CHECK(pokeShown(pc, tid));
         g_fStop = 1;
+        DosPostEventSem(g_hevGo);
         while (DosWaitThread(&tid, DCWW_NOWAIT) == ERROR_THREAD_NOT_TERMINATED)
             DosSleep(1);
         CHECK_EQ(g_fDone, !pc->fEnds);
@@ -133,5 +174,6 @@ int main(void)
         }
     }
     DosCloseEventSem(g_hev);
+    DosCloseEventSem(g_hevGo);
     return test_done();
 }
