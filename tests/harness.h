@@ -77,6 +77,33 @@ static unsigned long test_host_pid(void)
     return test_host_number("/proc/self/stat");
 }
 
+/* The host's number of the calling thread. */
+static unsigned long test_host_tid(void)
+{
+    return test_host_number("/proc/thread-self/stat");
+}
+
+/* Whether the host thread tid of this process sleeps (blocked in a wait)
+   within some 30 s: a thread that has gone on to its wait has got there. */
+static int test_host_thread_asleep(unsigned long tid)
+{
+    char szPath[48] = "/proc/self/task/", ach[512];
+    char *pch = test_num_text(szPath + 16, tid);
+    const char *pszTail = "/stat";
+    unsigned i;
+    while ((*pch++ = *pszTail++) != '\0') {
+    }
+    for (i = 0; i < 30000; i++) {
+        ULONG cb = test_host_stat(szPath, ach, sizeof(ach));
+        while (cb && ach[cb - 1] != ')')
+            cb--;
+        if (cb && ach[cb + 1] == 'S')
+            return 1;
+        DosSleep(1);
+    }
+    return 0;
+}
+
 static void test_write_num(unsigned long long u, int fSigned, unsigned uBase)
 {
     char sz[32], *p = sz + sizeof(sz) - 1;

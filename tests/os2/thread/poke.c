@@ -62,7 +62,7 @@ static void target(ULONG ul)
     ULONG cNest;
     if (g_pCase->fHandler)
         DosSetExceptionHandler(&rec);
-    g_tidHost = test_host_number("/proc/thread-self/stat");
+    g_tidHost = test_host_tid();
     switch (g_pCase->enmWait) {
     case kWaitSleep:
         g_fReady = 1;
@@ -90,25 +90,6 @@ static void target(ULONG ul)
     g_fDone = 1;
     if (g_pCase->fHandler)
         DosUnsetExceptionHandler(&rec);
-}
-
-/* Whether the host thread tid sleeps (blocked in a wait) within 30 s. */
-static int asleep(ULONG tid)
-{
-    char szPath[48] = "/proc/self/task/", ach[512];
-    char *pch = test_num_text(szPath + 16, tid);
-    const char *pszTail = "/stat";
-    while ((*pch++ = *pszTail++) != '\0') {
-    }
-    for (unsigned i = 0; i < 30000; i++) {
-        ULONG cb = test_host_stat(szPath, ach, sizeof(ach));
-        while (cb && ach[cb - 1] != ')')
-            cb--;
-        if (cb && ach[cb + 1] == 'S')
-            return 1;
-        DosSleep(1);
-    }
-    return 0;
 }
 
 /* Whether the poke has shown within 30 s: handled as often as the case
@@ -149,7 +130,7 @@ int main(void)
             DosSleep(1);
         /* A waiting thread is poked inside its wait: once its host thread sleeps. */
         if (pc->enmWait != kSpin)
-            CHECK(asleep(g_tidHost));
+            CHECK(test_host_thread_asleep(g_tidHost));
         if (pc->fProtocol)
             CHECK_EQ(DosSuspendThread(tid), NO_ERROR);
         CHECK_EQ(DosKillThread(tid), NO_ERROR);

@@ -11,6 +11,7 @@ struct Seen {
 };
 
 static PULONG g_pulTlm;
+static unsigned long g_tidHost1;        /* thread 1's host number */
 
 static void seeThread(ULONG ul)
 {
@@ -38,9 +39,11 @@ static ULONG returnsCode(ULONG ul)
     return ul;
 }
 
-static void sleeps(ULONG ms)
+/* Ends once thread 1 waits (for it, by then). */
+static void endsWhenWaitedFor(ULONG ul)
 {
-    DosSleep(ms);
+    (void)ul;
+    test_host_thread_asleep(g_tidHost1);
 }
 
 static void startRet(PTID ptid, ULONG ul)
@@ -59,12 +62,12 @@ static void waitsForEvent(ULONG hev)
     DosWaitEventSem((HEV)hev, SEM_INDEFINITE_WAIT);
 }
 
-/* Ends a while after its event is posted, so that its poster is waiting
- * for an end by then. */
+/* Ends once its event is posted and its poster, thread 1, waits (for an
+ * end, by then). */
 static void endsAfterEvent(ULONG hev)
 {
     DosWaitEventSem((HEV)hev, SEM_INDEFINITE_WAIT);
-    DosSleep(100);
+    test_host_thread_asleep(g_tidHost1);
 }
 
 /* Polls until the thread has ended, without waiting for it. */
@@ -77,6 +80,7 @@ static void pollEnd(TID tid)
 int main(void)
 {
     TID tid;
+    g_tidHost1 = test_host_tid();
     /* Argument checks. */
     static const struct { int fTid, fPfn; ULONG fl, cb; APIRET rc; } s_aBad[] = {
         {0, 1, 0, 65536, ERROR_INVALID_PARAMETER},
@@ -153,7 +157,7 @@ int main(void)
     CHECK_EQ(DosWaitThread(&tid, DCWW_WAIT), ERROR_INVALID_THREADID);    /* nobody left */
 
     /* Waiting for one thread returns when it ends. */
-    CHECK_EQ(DosCreateThread(&tid, sleeps, 100, 0, 65536), NO_ERROR);
+    CHECK_EQ(DosCreateThread(&tid, endsWhenWaitedFor, 0, 0, 65536), NO_ERROR);
     CHECK_EQ(DosWaitThread(&tid, DCWW_WAIT), NO_ERROR);
     CHECK_EQ(DosWaitThread(&tid, DCWW_WAIT), ERROR_INVALID_THREADID);
 
