@@ -6,11 +6,13 @@ static HEV g_hev;
 static HMTX g_hmtx;
 static volatile ULONG g_cWoken, g_cArrived;
 static volatile APIRET g_arc[8];
+static volatile ULONG g_atidHost[8];    /* the waiters' host numbers */
 
 static void waitForPost(ULONG i)
 {
+    g_atidHost[i] = test_host_tid();
     __atomic_add_fetch(&g_cArrived, 1, __ATOMIC_SEQ_CST);
-    g_arc[i] = DosWaitEventSem(g_hev, 5000);
+    g_arc[i] = DosWaitEventSem(g_hev, 30000);  /* a lost wake-up fails, late starters do not */
     __atomic_add_fetch(&g_cWoken, 1, __ATOMIC_SEQ_CST);
 }
 
@@ -42,10 +44,12 @@ static void testWakeAll(void)
         for (unsigned j = 0; j < 4; j++)
             atid[j] = start(waitForPost, j);
         /* A thread made under load may take long to run: the post must find
-           all four waiting, so wait until each is about to wait, then a while. */
+           all four waiting, so wait until each is about to wait, then until
+           each sleeps in its wait. */
         for (unsigned cMs = 0; g_cArrived < 4 && cMs < 10000; cMs++)
             DosSleep(1);
-        DosSleep(100);
+        for (unsigned j = 0; j < 4; j++)
+            CHECK(test_host_thread_asleep(g_atidHost[j]));
         CHECK_EQ(g_cWoken, 0);
         CHECK_EQ(DosCloseEventSem(g_hev), ERROR_SEM_BUSY);     /* waiters */
         CHECK_EQ(DosPostEventSem(g_hev), NO_ERROR);
@@ -60,15 +64,20 @@ static void testWakeAll(void)
     }
 }
 
-static void holdMutex(ULONG ulMs)
+static volatile int g_fRequesting;     /* thread 1 goes on to request the mutex */
+static unsigned long g_tidHost1;        /* thread 1's host number */
+
+static void holdMutex(ULONG fRelease)
 {
     g_arc[0] = DosRequestMutexSem(g_hmtx, 0);
     g_arc[1] = DosRequestMutexSem(g_hmtx, 0);
     DosPostEventSem(g_hev);
-    if (ulMs)
-        DosSleep(ulMs);
-    /* ulMs 0: ends holding it twice */
-    if (ulMs) {
+    /* fRelease 0: ends holding it twice */
+    if (fRelease) {
+        /* Let go once thread 1 waits for it: it is handed over. */
+        while (!g_fRequesting)
+            DosSleep(1);
+        test_host_thread_asleep(g_tidHost1);
         DosReleaseMutexSem(g_hmtx);
         DosReleaseMutexSem(g_hmtx);
     }
@@ -80,6 +89,7 @@ static void testMutexes(void)
     PPIB ppib;
     PTIB ptib;
     DosGetInfoBlocks(&ptib, &ppib);
+    g_tidHost1 = test_host_tid();
     for (unsigned i = 0; i < 2; i++) {
         PID pid;
         TID tid, tidOwner;
@@ -88,8 +98,9 @@ static void testMutexes(void)
         CHECK_EQ(DosCreateEventSem(0, &g_hev, 0, FALSE), NO_ERROR);
 
         /* Held by another thread: time-outs, no release, then the hand-over. */
-        tidOwner = start(holdMutex, 300);
-        CHECK_EQ(DosWaitEventSem(g_hev, 5000), NO_ERROR);
+        g_fRequesting = 0;
+        tidOwner = start(holdMutex, 1);
+        CHECK_EQ(DosWaitEventSem(g_hev, 30000), NO_ERROR);
         CHECK_EQ(DosQueryMutexSem(g_hmtx, &pid, &tid, &c), NO_ERROR);
         CHECK_EQ(pid, ppib->pib_ulpid);
         CHECK_EQ(tid, tidOwner);
@@ -98,7 +109,8 @@ static void testMutexes(void)
         CHECK_EQ(DosRequestMutexSem(g_hmtx, 30), ERROR_TIMEOUT);
         CHECK_EQ(DosReleaseMutexSem(g_hmtx), ERROR_NOT_OWNER);
         CHECK_EQ(DosCloseMutexSem(g_hmtx), ERROR_SEM_BUSY);
-        CHECK_EQ(DosRequestMutexSem(g_hmtx, 5000), NO_ERROR);
+        g_fRequesting = 1;
+        CHECK_EQ(DosRequestMutexSem(g_hmtx, 30000), NO_ERROR);
         join(tidOwner);
         CHECK_EQ(g_arc[0], NO_ERROR);
         CHECK_EQ(DosQueryMutexSem(g_hmtx, &pid, &tid, &c), NO_ERROR);
@@ -109,8 +121,8 @@ static void testMutexes(void)
         /* The owner ends holding it: a waiter takes it over with 105, once. */
         CHECK_EQ(DosResetEventSem(g_hev, &ul), NO_ERROR);
         tidOwner = start(holdMutex, 0);
-        CHECK_EQ(DosWaitEventSem(g_hev, 5000), NO_ERROR);
-        CHECK_EQ(DosRequestMutexSem(g_hmtx, 5000), ERROR_SEM_OWNER_DIED);
+        CHECK_EQ(DosWaitEventSem(g_hev, 30000), NO_ERROR);
+        CHECK_EQ(DosRequestMutexSem(g_hmtx, 30000), ERROR_SEM_OWNER_DIED);
         join(tidOwner);
         CHECK_EQ(DosQueryMutexSem(g_hmtx, &pid, &tid, &c), NO_ERROR);
         CHECK_EQ(tid, 1);
@@ -152,6 +164,7 @@ static void pokedWait(ULONG fMustComplete)
     DosSetExceptionHandler(&reg);
     if (fMustComplete)
         DosEnterMustComplete(&ul);
+    g_atidHost[0] = test_host_tid();
     DosPostEventSem(g_hev);
     g_arc[0] = DosRequestMutexSem(g_hmtx, fMustComplete ? 600 : SEM_INDEFINITE_WAIT);
     if (fMustComplete)
@@ -165,8 +178,9 @@ static void testPokes(void)
         CHECK_EQ(DosCreateMutexSem(0, &g_hmtx, 0, TRUE), NO_ERROR);
         CHECK_EQ(DosCreateEventSem(0, &g_hev, 0, FALSE), NO_ERROR);
         TID tid = start(pokedWait, fMustComplete);
-        CHECK_EQ(DosWaitEventSem(g_hev, 5000), NO_ERROR);
-        DosSleep(100);
+        CHECK_EQ(DosWaitEventSem(g_hev, 30000), NO_ERROR);
+        /* Poked inside its wait (one poked before would wait for good). */
+        CHECK(test_host_thread_asleep(g_atidHost[0]));
         CHECK_EQ(DosKillThread(tid), NO_ERROR);
         join(tid);
         CHECK_EQ(g_arc[0], fMustComplete ? ERROR_TIMEOUT : ERROR_INTERRUPT);
@@ -215,7 +229,7 @@ static void testPostFromHandler(void)
         for (j = 1; j <= s_acOthers[i]; j++)
             atid[j] = start(waitEver, j);
         atid[0] = start(waitPostingOnPoke, 0);
-        CHECK_EQ(DosWaitEventSem(g_hevReady, 5000), NO_ERROR);
+        CHECK_EQ(DosWaitEventSem(g_hevReady, 30000), NO_ERROR);
         DosSleep(100);
         CHECK_EQ(DosKillThread(atid[0]), NO_ERROR);
         for (j = 0; j <= s_acOthers[i]; j++) {
