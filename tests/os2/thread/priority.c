@@ -124,7 +124,7 @@ static void test_descendants(void)
     DosFreeMem(g_pShared);
 }
 
-static HEV g_hev, g_hevSeen;
+static HEV g_hev, g_hevSeen, g_hevChanged;
 static volatile ULONG g_aulSeen[2];
 
 /* Reports its own priority once before and once after the process change. */
@@ -135,7 +135,7 @@ static void waits(ULONG ul)
     DosWaitEventSem(g_hev, SEM_INDEFINITE_WAIT);
     g_aulSeen[0] = ptib->tib_ptib2->tib2_ulpri;
     DosPostEventSem(g_hevSeen);
-    DosSleep(100);
+    DosWaitEventSem(g_hevChanged, SEM_INDEFINITE_WAIT);
     g_aulSeen[1] = ptib->tib_ptib2->tib2_ulpri;
 }
 
@@ -151,6 +151,7 @@ int main(void)
     CHECK_EQ(ptib->tib_ptib2->tib2_ulpri, 0x200);
     CHECK_EQ(DosCreateEventSem(0, &g_hev, 0, FALSE), NO_ERROR);
     CHECK_EQ(DosCreateEventSem(0, &g_hevSeen, 0, FALSE), NO_ERROR);
+    CHECK_EQ(DosCreateEventSem(0, &g_hevChanged, 0, FALSE), NO_ERROR);
 
     /* Steps on thread 1, each from the state the one before left. */
     static const struct { ULONG scope, cls; LONG delta; ULONG id; APIRET rc; ULONG ulPri; } s_a[] = {
@@ -185,8 +186,10 @@ int main(void)
     CHECK_EQ(g_aulSeen[0], 0x303);
     CHECK_EQ(DosSetPriority(PRTYS_PROCESS, PRTYC_IDLETIME, 1, 0), NO_ERROR);
     CHECK_EQ(ptib->tib_ptib2->tib2_ulpri, 0x101);
+    DosPostEventSem(g_hevChanged);
     CHECK_EQ(test_join(tid), NO_ERROR);
     CHECK_EQ(g_aulSeen[1], 0x101);
+    DosCloseEventSem(g_hevChanged);
     DosCloseEventSem(g_hevSeen);
     DosCloseEventSem(g_hev);
     CHECK_EQ(DosSetPriority(PRTYS_PROCESS, PRTYC_REGULAR, 0, 0), NO_ERROR);
