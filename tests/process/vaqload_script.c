@@ -18,6 +18,7 @@
 #define SEM_SILENT  "\\SEM32\\VAQFAKE\\SILENT"
 #define SEM_END     "\\SEM32\\VAQFAKE\\END"
 #define FAKE_REPORT "vaqfake.rec"
+#define FAKE_REPORT_TMP "vaqfake.rec.tmp"
 
 static char g_szSelf[260];      /* this executable, as the system names it */
 static char g_szTests[260];     /* the current directory at the start */
@@ -402,11 +403,13 @@ static int fakeDaemon(void)
     while (ppib->pib_pchcmd[cbCmd] || ppib->pib_pchcmd[cbCmd + 1])
         cbCmd++;
     cbCmd += 2;
-    if (DosOpen(FAKE_REPORT, &hf, &ulAction, 0, 0, OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
+    /* Written whole under another name: the report appears complete. */
+    if (DosOpen(FAKE_REPORT_TMP, &hf, &ulAction, 0, 0, OPEN_ACTION_REPLACE_IF_EXISTS | OPEN_ACTION_CREATE_IF_NEW,
                 OPEN_ACCESS_WRITEONLY | OPEN_SHARE_DENYNONE, NULL) == NO_ERROR) {
         DosWrite(hf, &rec, sizeof(rec), &cb);
         DosWrite(hf, ppib->pib_pchcmd, cbCmd, &cb);
         DosClose(hf);
+        DosMove(FAKE_REPORT_TMP, FAKE_REPORT);
     }
     DosRead(hp, &rec, sizeof(rec), &cb);
     return 0;
@@ -438,7 +441,7 @@ static void test_start(void)
         ULONG ulAction, cb = 0;
         struct { VAQLOADRECORD rec; char achCmd[64]; } report;
         memset(&report, 0, sizeof(report));
-        /* Once the daemon has written it and closed it (some 30 s at most). */
+        /* Once the daemon has written it (some 30 s at most). */
         for (i = 0; i < 600 && DosOpen(szFake, &hf, &ulAction, 0, 0, OPEN_ACTION_OPEN_IF_EXISTS,
                                        OPEN_ACCESS_READONLY | OPEN_SHARE_DENYWRITE, NULL) != NO_ERROR; i++)
             DosSleep(50);
