@@ -80,12 +80,15 @@ static Listed list(void)
     return l;
 }
 
-/* Waits for the daemon to end (it may take the time of a program's expiry). */
+/* Waits for the daemon to end (it may take the time of a program's expiry):
+   for its pipe to go.  No connection is made meanwhile: a client that
+   connects as the last program's time runs out may find the daemon gone
+   in the middle of its answer. */
 static int daemonEnds(void)
 {
     int i;
     for (i = 0; i < 300; i++) {
-        if (list().c == -1)
+        if (DosWaitNPipe(VAQLOAD_PIPE, 100) == ERROR_FILE_NOT_FOUND)
             return 1;
         DosSleep(100);
     }
