@@ -114,20 +114,22 @@ static ULONG msNow(void)
     return ul;
 }
 
-/* Raises flag B in this process after a short time, from a thread of its own. */
+/* Raises flag B in this process from a thread of its own: at once, or
+   (fAsleep) once thread 1 sleeps in the blocking call it went on to. */
 static volatile USHORT g_usLaterArg;
-static void flagLater(ULONG ul)
+static unsigned long g_tidHost1;        /* thread 1's host number */
+static void flagLater(ULONG fAsleep)
 {
-    (void)ul;
-    DosSleep(50);
+    if (fAsleep)
+        test_host_thread_asleep(g_tidHost1);
     flag(myPid(), FLGP_PID, PFLG_B, g_usLaterArg);
 }
 
-static void startFlagLater(USHORT usArg)
+static void startFlagLater(USHORT usArg, int fAsleep)
 {
     TID tid;
     g_usLaterArg = usArg;
-    DosCreateThread(&tid, flagLater, 0, 0, 65536);
+    DosCreateThread(&tid, flagLater, (ULONG)fAsleep, 0, 65536);
 }
 
 static void test_bad_input(void)
@@ -247,10 +249,10 @@ static void test_delivery(void)
 
     /* Thread 1 busy in its own code takes the flag there. */
     c = calls();
-    startFlagLater(8);
+    startFlagLater(8, 0);
     {
         ULONG ms = msNow();
-        while (calls() == c && msNow() - ms < 5000)
+        while (calls() == c && msNow() - ms < 30000)
             ;
     }
     CHECK_EQ(calls(), c + 1);
@@ -294,10 +296,19 @@ static void test_interrupt(void)
     CHECK_EQ(DosCreateMutexSem(NULL, &g_hmtxHeld, 0, FALSE), NO_ERROR);
     CHECK_EQ(DosCreateThread(&tid, holdMutex, 0, 0, 65536), NO_ERROR);
     CHECK_EQ(spawn_self("linger", NULL, 1, &res, &g_pidLinger), NO_ERROR);
-    DosSleep(20);
+    g_tidHost1 = test_host_tid();
+    /* Until the other thread holds the mutex (30 s at most). */
+    for (i = 0; i < 3000; i++) {
+        PID pidOwner = 0;
+        TID tidOwner = 0;
+        ULONG cRequests = 0;
+        if (DosQueryMutexSem(g_hmtxHeld, &pidOwner, &tidOwner, &cRequests) == NO_ERROR && tidOwner == tid)
+            break;
+        DosSleep(10);
+    }
     for (i = 0; i < sizeof(s_a) / sizeof(s_a[0]); i++) {
         ULONG c = calls(), ms = msNow();
-        startFlagLater((USHORT)(100 + i));
+        startFlagLater((USHORT)(100 + i), 1);
         CHECK_EQ(s_a[i].pfn(), ERROR_INTERRUPT);
         CHECK(msNow() - ms < 5000);
         CHECK_EQ(calls(), c + 1);
@@ -339,7 +350,7 @@ static int child(void)
     if (self_arg_is("quit"))
         return 0;
     if (self_arg_is("linger"))
-        return (int)DosSleep(20000);
+        return (int)DosSleep(60000);       /* killed at the end */
     if (self_arg_is("flagger"))
         return (int)flag(myParent(), FLGP_PID, PFLG_B, 99);
     if (self_arg_is("waiter")) {
