@@ -29,9 +29,10 @@ int main(void)
         setenv("TZ", i & 1 ? "EST5EDT" : "UCT", 1);
         tzset();
         unsigned long c0 = g_cReads;
-        /* The reader makes thousands of conversions a millisecond: one
-           that makes none in 200 ms is stuck. */
-        for (int cWaits = 0; g_cReads == c0 && cWaits < 200; cWaits++)
+        /* The reader makes thousands of conversions a millisecond, but a
+           loaded machine may not run it for a while: one that makes none
+           in some 30 s is stuck. */
+        for (int cWaits = 0; g_cReads == c0 && cWaits < 30000; cWaits++)
             DosSleep(1);
         if (!CHECK(g_cReads != c0)) {
             test_write_num((unsigned)i, 0, 10);
