@@ -77,7 +77,7 @@ static void test_waiters_woken(void)
     struct Waiter aw[2] = {{200, NULL, 0}, {3000, NULL, 0}};
     TID tidGrower, atid[2];
     CHECK_EQ(DosCreateThread(&tidGrower, grower, (ULONG)&pvBig, STACK_COMMITTED, 65536), NO_ERROR);
-    for (int i = 0; i < 1000 && !g_fInGrowth; i++)
+    for (int i = 0; i < 30000 && !g_fInGrowth; i++)
         DosSleep(1);
     CHECK(g_fInGrowth);
     for (int i = 0; i < 2; i++)

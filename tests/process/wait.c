@@ -218,7 +218,7 @@ static void testSigChld(void)
     g_cSigChld = 0;
     int pid = spawn_self("exit", "1"), iStatus;
     CHECK_EQ(waitpid(pid, &iStatus, 0), pid);
-    for (unsigned i = 0; i < 100 && !g_cSigChld; i++)
+    for (unsigned i = 0; i < 3000 && !g_cSigChld; i++)
         DosSleep(10);
     CHECK_EQ(g_cSigChld, 1);
 

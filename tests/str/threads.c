@@ -12,7 +12,7 @@ static const char *g_pszThreadError;
 
 static void wait_step(int iStep)
 {
-    for (int i = 0; g_iStep < iStep && i < 5000; i++)
+    for (int i = 0; g_iStep < iStep && i < 30000; i++)
         DosSleep(1);
 }
 

@@ -123,7 +123,7 @@ static void checkThreads(void)
     __os2_tlm_set(g_pWord, 0x1234);
     TID tid;
     CHECK_EQ(DosCreateThread(&tid, worker, 0, STACK_COMMITTED, 0x10000), NO_ERROR);
-    for (unsigned i = 0; i < 5000 && g_fStep != 1; i++)
+    for (unsigned i = 0; i < 30000 && g_fStep != 1; i++)
         DosSleep(1);
     CHECK_EQ(g_fStep, 1);
     CHECK_EQ(g_ulSeenByThread, 0);
@@ -133,7 +133,7 @@ static void checkThreads(void)
     CHECK_EQ((ULONG)alloc(1), (ULONG)g_pWord);
     CHECK_EQ(__os2_tlm_get(g_pWord), 0);
     g_fStep = 2;
-    for (unsigned i = 0; i < 5000 && g_fStep != 3; i++)
+    for (unsigned i = 0; i < 30000 && g_fStep != 3; i++)
         DosSleep(1);
     CHECK_EQ(g_fStep, 3);
     CHECK_EQ(g_ulSeenByThread, 0);

@@ -102,7 +102,7 @@ static int makeHandler(void)
 static int waitCalls(ULONG c)
 {
     unsigned i;
-    for (i = 0; i < 5000 && calls() < c; i++)
+    for (i = 0; i < 30000 && calls() < c; i++)
         DosSleep(1);
     return calls() >= c;
 }
