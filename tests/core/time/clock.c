@@ -72,13 +72,18 @@ int main(void)
         CHECK(cNs >= 195000000ull && cNs <= (unsigned long long)(cMs + 5) * 1000000ull);
     }
 
-    /* __ftime agrees with the OS/2 clock and reports no zone. */
-    CHECK_EQ(DosGetDateTime(&dt), NO_ERROR);
-    CHECK_EQ(zv_ftime(&tb), 0);
+    /* __ftime agrees with the OS/2 clock and reports no zone: its time lies
+       between two readings of the clock and of the information segment
+       (a loaded machine may take seconds between them). */
     {
-        long long llDiff = (long long)tb.time - dt_seconds(&dt);
-        CHECK(llDiff >= 0 && llDiff <= 1);
-        CHECK(pGis->time - (ULONG)tb.time <= 1);
+        DATETIME dtAfter;
+        CHECK_EQ(DosGetDateTime(&dt), NO_ERROR);
+        ULONG ulGisBefore = pGis->time;
+        CHECK_EQ(zv_ftime(&tb), 0);
+        ULONG ulGisAfter = pGis->time;
+        CHECK_EQ(DosGetDateTime(&dtAfter), NO_ERROR);
+        CHECK((long long)tb.time >= dt_seconds(&dt) && (long long)tb.time <= dt_seconds(&dtAfter) + 1);
+        CHECK((ULONG)tb.time - ulGisBefore <= ulGisAfter - ulGisBefore);
     }
     CHECK(tb.millitm < 1000);
     CHECK_EQ(tb.timezone, 0);
