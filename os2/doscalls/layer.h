@@ -120,6 +120,7 @@ struct LayerThread {
     // Layer-private from here on.
     ULONG        tid;                       // OS/2 thread id
     pid_t        linuxTid;
+    pid_t        linuxTidMade;              // the same, known to its creator before it runs (priority.cpp)
     pthread_t    hThread;
     PFNTHREAD    pfnStart;
     ULONG        ulParam;

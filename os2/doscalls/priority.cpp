@@ -98,10 +98,16 @@ void hostApply(pid_t tid, ULONG ulPri)
 }
 
 // Brings the host scheduling of the thread to its TIB2 priority; a change
-// that raced with this one is applied after it.
+// that raced with this one is applied after it.  A thread that has not run
+// yet gets it from its creator's knowledge of its host id: waiting for its
+// own start would leave it at its creator's host priority until then, and
+// a thread made time-critical might never get to run past the real-time
+// threads of the machine.
 void hostSync(LayerThread *pThrd)
 {
     pid_t tid = __atomic_load_n(&pThrd->linuxTid, __ATOMIC_SEQ_CST);
+    if (!tid)
+        tid = __atomic_load_n(&pThrd->linuxTidMade, __ATOMIC_SEQ_CST);
     ULONG ul = __atomic_load_n(&pThrd->tib2.tib2_ulpri, __ATOMIC_SEQ_CST);
     for (;;) {
         hostApply(tid, ul);
@@ -127,8 +133,8 @@ void changeThread(LayerThread *pThrd, void *pv)
                                         __ATOMIC_SEQ_CST));
     if (pThrd->tid == 1)
         lis()->prtyCurrent = USHORT(ulNew);
-    // A thread not started yet has no host thread: it applies its
-    // priority itself once it has one.
+    // A thread whose host id is not known yet (being made) applies its
+    // priority itself once it runs.
     hostSync(pThrd);
 }
 

@@ -227,6 +227,11 @@ APIRET APIENTRY DosCreateThread(PTID ptid, PFNTHREAD pfn, ULONG param, ULONG fla
         DosFreeMem(pvStack);
         return rc == EAGAIN ? ERROR_MAX_THRDS_REACHED : ERROR_NOT_ENOUGH_MEMORY;
     }
+    // Its host id before it first runs, for a priority given meanwhile: a
+    // thread's CPU-time clock id holds it (the host's encoding, ~tid << 3).
+    clockid_t clk;
+    if (pthread_getcpuclockid(pThrd->hThread, &clk) == 0)
+        __atomic_store_n(&pThrd->linuxTidMade, pid_t(~(clk >> 3)), __ATOMIC_SEQ_CST);
     *ptid = tid;
     return NO_ERROR;
 }

@@ -1,6 +1,8 @@
 /* DosSetPriority: class and level in TIB2 and the local information segment, in this process and in
    its descendants, and its errors. */
 #include <os2.h>
+#include <dirent.h>
+#include <stdlib.h>
 #include <string.h>
 #include "harness.h"
 #include "core/spawn_self.h"
@@ -18,6 +20,41 @@ typedef struct {
 
 static SHARED *g_pShared;
 static PTIB g_ptibSecond;
+
+/* The host's scheduling policy of its thread tid of this process (field 41
+   of its status; 2 is real-time round-robin), -1 when unknown. */
+static int hostPolicy(unsigned long tid)
+{
+    char szPath[64] = "/proc/self/task/", ach[1024];
+    char *pch = test_num_text(szPath + 16, tid);
+    const char *pszTail = "/stat";
+    ULONG cb;
+    int iField = 2;
+    while ((*pch++ = *pszTail++) != '\0') {
+    }
+    cb = test_host_stat(szPath, ach, sizeof(ach));
+    while (cb && ach[cb - 1] != ')')
+        cb--;
+    for (pch = ach + cb; cb && *pch; pch++)
+        if (*pch == ' ' && ++iField == 41)
+            return atoi(pch + 1);
+    return -1;
+}
+
+/* Whether a host thread of this process other than tidExcept runs as a
+   real-time round-robin one. */
+static int otherRealTime(unsigned long tidExcept)
+{
+    DIR *pDir = opendir("/proc/self/task");
+    struct dirent *pEnt;
+    int fFound = 0;
+    while (pDir && !fFound && (pEnt = readdir(pDir)) != NULL)
+        if (pEnt->d_name[0] != '.' && strtoul(pEnt->d_name, NULL, 10) != tidExcept)
+            fFound = hostPolicy(strtoul(pEnt->d_name, NULL, 10)) == 2;
+    if (pDir)
+        closedir(pDir);
+    return fFound;
+}
 
 static void second(ULONG ul)
 {
@@ -176,10 +213,19 @@ int main(void)
         CHECK_EQ(pLis->prtyCurrent, s_a[i].ulPri);
     }
 
-    /* Another thread: its own priority, and the process scope reaches it. */
+    /* Where the host grants real time, time-critical is real-time round-robin. */
+    CHECK_EQ(DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, 0), NO_ERROR);
+    int fRealTime = hostPolicy(test_host_tid()) == 2;
+    CHECK_EQ(DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 0), NO_ERROR);
+
+    /* Another thread: its own priority, and the process scope reaches it.
+       Given before the thread has run, the priority is the host's at once:
+       it does not wait for the thread to get a processor first. */
     TID tid;
     CHECK_EQ(DosCreateThread(&tid, waits, 0, 0, 65536), NO_ERROR);
     CHECK_EQ(DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 3, tid), NO_ERROR);
+    if (fRealTime)
+        CHECK(otherRealTime(test_host_tid()));
     CHECK_EQ(ptib->tib_ptib2->tib2_ulpri, 0x200);
     DosPostEventSem(g_hev);
     DosWaitEventSem(g_hevSeen, SEM_INDEFINITE_WAIT);
