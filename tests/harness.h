@@ -83,18 +83,25 @@ static unsigned long test_host_tid(void)
     return test_host_number("/proc/thread-self/stat");
 }
 
+/* The status of the host thread tid of this process, as test_host_stat. */
+static ULONG test_host_task_stat(unsigned long tid, char *pch, ULONG cbMax)
+{
+    char szPath[48] = "/proc/self/task/";
+    char *pchEnd = test_num_text(szPath + 16, tid);
+    const char *pszTail = "/stat";
+    while ((*pchEnd++ = *pszTail++) != '\0') {
+    }
+    return test_host_stat(szPath, pch, cbMax);
+}
+
 /* Whether the host thread tid of this process sleeps (blocked in a wait)
    within some 30 s: a thread that has gone on to its wait has got there. */
 static int test_host_thread_asleep(unsigned long tid)
 {
-    char szPath[48] = "/proc/self/task/", ach[512];
-    char *pch = test_num_text(szPath + 16, tid);
-    const char *pszTail = "/stat";
+    char ach[512];
     unsigned i;
-    while ((*pch++ = *pszTail++) != '\0') {
-    }
     for (i = 0; i < 30000; i++) {
-        ULONG cb = test_host_stat(szPath, ach, sizeof(ach));
+        ULONG cb = test_host_task_stat(tid, ach, sizeof(ach));
         while (cb && ach[cb - 1] != ')')
             cb--;
         if (cb && ach[cb + 1] == 'S')

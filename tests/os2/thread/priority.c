@@ -25,14 +25,10 @@ static PTIB g_ptibSecond;
    of its status; 2 is real-time round-robin), -1 when unknown. */
 static int hostPolicy(unsigned long tid)
 {
-    char szPath[64] = "/proc/self/task/", ach[1024];
-    char *pch = test_num_text(szPath + 16, tid);
-    const char *pszTail = "/stat";
-    ULONG cb;
+    char ach[1024];
+    const char *pch;
+    ULONG cb = test_host_task_stat(tid, ach, sizeof(ach));
     int iField = 2;
-    while ((*pch++ = *pszTail++) != '\0') {
-    }
-    cb = test_host_stat(szPath, ach, sizeof(ach));
     while (cb && ach[cb - 1] != ')')
         cb--;
     for (pch = ach + cb; cb && *pch; pch++)
