@@ -53,14 +53,16 @@ static void testReadings(void)
         CHECK_EQ(DosSleep(s_aulSleepMs[i]), NO_ERROR);
         CHECK(clock() - c0 >= (clock_t)(s_aulSleepMs[i] * CLOCKS_PER_SEC / 1000) - 1);
     }
-    /* The milliseconds of the day right after DosGetDateTime tell the same
-       instant as it. */
-    DATETIME dt;
+    /* ftime's milliseconds lie between DosGetDateTime's just before and
+       just after it (a loaded machine may take long between the calls). */
+    DATETIME dt, dtAfter;
     struct zv_timeb tb;
     CHECK_EQ(DosGetDateTime(&dt), NO_ERROR);
     CHECK_EQ(zv_ftime(&tb), 0);
-    long long llDiff = (long long)tb.time * 1000 + tb.millitm - (dt_seconds(&dt) * 1000 + dt.hundredths * 10);
-    CHECK(llDiff >= -30 && llDiff <= 60);
+    CHECK_EQ(DosGetDateTime(&dtAfter), NO_ERROR);
+    long long llFt = (long long)tb.time * 1000 + tb.millitm;
+    CHECK(llFt >= dt_seconds(&dt) * 1000 + dt.hundredths * 10 - 30
+          && llFt <= dt_seconds(&dtAfter) * 1000 + dtAfter.hundredths * 10 + 60);
 }
 
 int main(void)
