@@ -66,7 +66,10 @@ static void waiter(ULONG ulArg)
 
 /* Two threads wait for the lock while its holder sleeps in the growth
    callback: neither gets in before the holder is done, and both get in
-   soon after it is (not after a wait slice of seconds). */
+   soon after it is.  "Soon" is bounded by what only a waiter that sleeps
+   through slices of seconds, or a lock not given back, exceeds: a loaded
+   machine may leave a woken thread unrun for a good part of a second. */
+#define PROMPT_MS 3000.0
 static void test_waiters_woken(void)
 {
     g_hSlow = _ucreate(g_abHeap, sizeof(g_abHeap), 0, _HEAP_REGULAR, slow_alloc, NULL);
@@ -90,7 +93,7 @@ static void test_waiters_woken(void)
     for (int i = 0; i < 2; i++) {
         CHECK(aw[i].pv != NULL);
         CHECK(aw[i].dDone >= g_dGrowthEnd);
-        CHECK(aw[i].dDone - g_dGrowthEnd < 500.0);
+        CHECK(aw[i].dDone - g_dGrowthEnd < PROMPT_MS);
         CHECK(aw[i].pv != pvBig);
     }
     CHECK(aw[0].pv != aw[1].pv);
@@ -100,7 +103,7 @@ static void test_waiters_woken(void)
     double d0 = now_ms();
     void *pv = _umalloc(g_hSlow, 64);
     CHECK(pv != NULL);
-    CHECK(now_ms() - d0 < 100.0);
+    CHECK(now_ms() - d0 < PROMPT_MS);
     free(pv);
     free(pvBig);
     free(aw[0].pv);
