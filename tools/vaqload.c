@@ -135,19 +135,36 @@ static ULONG expire(void)
     return llNext - llNow > 86400000 ? 86400000 : (ULONG)(llNext - llNow);
 }
 
+/* The last program's time ran out with no client served: the daemon ends
+   through the server's loop, as when a client leaves with nothing held.
+   The timer connects and goes at once, which wakes the server and ends it;
+   a client that has connected before it is served first instead (its
+   request may hold a program again), and the timer's connection then finds
+   the pipe busy and is not needed. */
+static void endIdle(void)
+{
+    HFILE hf = 0;
+    ULONG ulAction = 0;
+    if (DosOpen(VAQLOAD_PIPE, &hf, &ulAction, 0, FILE_NORMAL, OPEN_ACTION_OPEN_IF_EXISTS,
+                OPEN_ACCESS_READWRITE | OPEN_SHARE_DENYNONE | OPEN_FLAGS_NOINHERIT, NULL) == NO_ERROR)
+        DosClose(hf);
+}
+
 static void timer(void *pv)
 {
     (void)pv;
     for (;;) {
         ULONG ulWait, cPosts;
         unsigned cBefore;
+        int fIdle;
         DosRequestMutexSem(g_hmtx, SEM_INDEFINITE_WAIT);
         DosResetEventSem(g_hevChanged, &cPosts);
         cBefore = g_cProgs;
         ulWait = expire();
-        if (cBefore && !g_cProgs && !g_fClient)
-            DosExit(EXIT_PROCESS, 0);
+        fIdle = cBefore && !g_cProgs && !g_fClient;
         DosReleaseMutexSem(g_hmtx);
+        if (fIdle)
+            endIdle();
         DosWaitEventSem(g_hevChanged, ulWait);
     }
 }
