@@ -55,6 +55,28 @@ static ULONG test_host_stat(const char *pszPath, char *pch, ULONG cbMax)
     return cb;
 }
 
+/* Field iField of a host status text of cb bytes (as test_host_stat reads
+   it; counted as the host counts them: 1 the number, 2 the name, 3 the
+   state, from 4 on numbers) into *pl; 0 when the text has no such field. */
+static int test_host_field(const char *pch, ULONG cb, int iField, long *pl)
+{
+    int i = 2, fNeg;
+    long l = 0;
+    while (cb && pch[cb - 1] != ')')
+        cb--;
+    if (!cb || iField < 3)
+        return 0;
+    for (pch += cb; *pch && i < iField; pch++)
+        i += *pch == ' ';
+    if (i != iField)
+        return 0;
+    fNeg = *pch == '-';
+    for (pch += fNeg; *pch >= '0' && *pch <= '9'; pch++)
+        l = l * 10 + (*pch - '0');
+    *pl = fNeg ? -l : l;
+    return 1;
+}
+
 /* The host's number of the process or thread whose status file that is,
    0 when unknown. */
 static unsigned long test_host_number(const char *pszPath)

@@ -32,20 +32,9 @@ static char g_szDir[260];
 static int hostNice(void)
 {
     char sz[1024];
-    FILE *pf = fopen("/proc/self/stat", "r");
-    if (!pf)
-        return -100;
-    size_t cb = fread(sz, 1, sizeof(sz) - 1, pf);
-    fclose(pf);
-    sz[cb] = '\0';
-    char *psz = strrchr(sz, ')');
-    int iNice = -100;
-    for (int iField = 3; psz && iField <= 19; iField++) {
-        psz = strchr(psz + 1, ' ');
-        if (psz && iField == 19)
-            iNice = atoi(psz + 1);
-    }
-    return iNice;
+    long l;
+    ULONG cb = test_host_stat("/proc/self/stat", sz, sizeof(sz));
+    return test_host_field(sz, cb, 19, &l) ? (int)l : -100;
 }
 
 /* How often the clock's task of host process pid ("self" for this one), a
@@ -54,15 +43,9 @@ static int hostNice(void)
 static long clockSwitches(const char *pszPid)
 {
     char szPath[96], sz[4096];
-    snprintf(szPath, sizeof(szPath), "/proc/%s/stat", pszPid);
+    unsigned long pid = strcmp(pszPid, "self") ? strtoul(pszPid, NULL, 10) : test_host_pid();
+    snprintf(szPath, sizeof(szPath), "/proc/%lu/task/%lu/children", pid, pid);
     FILE *pf = fopen(szPath, "r");
-    int pid = 0;
-    if (!pf)
-        return -1;
-    int fOk = fscanf(pf, "%d", &pid) == 1;
-    fclose(pf);
-    snprintf(szPath, sizeof(szPath), "/proc/%d/task/%d/children", pid, pid);
-    pf = fOk ? fopen(szPath, "r") : NULL;
     size_t cb = pf ? fread(sz, 1, sizeof(sz) - 1, pf) : 0;
     if (pf)
         fclose(pf);
@@ -125,14 +108,10 @@ static int child(int argc, char **argv)
     if (!strcmp(pszWhat, "nice") && argc == 3)
         return hostNice() == atoi(argv[2]) ? 0 : 1;
     if (!strcmp(pszWhat, "hostpid") && argc == 3) {
-        /* Writes its host pid (field 1 of its host stat) to argv[2]. */
-        int pid = 0;
-        FILE *pf = fopen("/proc/self/stat", "r");
-        if (!pf || fscanf(pf, "%d", &pid) != 1)
-            return 1;
-        fclose(pf);
-        pf = fopen(argv[2], "w");
-        return pf && fprintf(pf, "%d\n", pid) > 0 && fclose(pf) == 0 ? 0 : 1;
+        /* Writes its host pid to argv[2]. */
+        unsigned long pid = test_host_pid();
+        FILE *pf = pid ? fopen(argv[2], "w") : NULL;
+        return pf && fprintf(pf, "%lu\n", pid) > 0 && fclose(pf) == 0 ? 0 : 1;
     }
     if (!strcmp(pszWhat, "ticks")) {
         /* The clock runs: its thread goes on switching (given 5 s). */

@@ -27,13 +27,10 @@ static int entries(const char *pszDir)
 static int clockTask(void)
 {
     char szPath[96], sz[4096];
-    int pid = 0;
-    FILE *pf = fopen("/proc/self/stat", "r");
-    if (!pf || fscanf(pf, "%d", &pid) != 1)
-        return 0;
-    fclose(pf);
-    snprintf(szPath, sizeof(szPath), "/proc/%d/task/%d/children", pid, pid);
-    if (!(pf = fopen(szPath, "r")))
+    unsigned long pid = test_host_pid();
+    snprintf(szPath, sizeof(szPath), "/proc/%lu/task/%lu/children", pid, pid);
+    FILE *pf = fopen(szPath, "r");
+    if (!pf)
         return 0;
     size_t cb = fread(sz, 1, sizeof(sz) - 1, pf);
     fclose(pf);
@@ -56,19 +53,10 @@ static int clockTask(void)
 static long cpuTicks(int pid)
 {
     char szPath[48], sz[512];
+    long lUser, lSystem;
     snprintf(szPath, sizeof(szPath), "/proc/%d/stat", pid);
-    FILE *pf = fopen(szPath, "r");
-    if (!pf)
-        return -1;
-    size_t cb = fread(sz, 1, sizeof(sz) - 1, pf);
-    fclose(pf);
-    sz[cb] = '\0';
-    const char *psz = strrchr(sz, ')');
-    long lUser = 0, lSystem = 0;
-    /* state, then fields 4 to 13, then utime and stime */
-    if (!psz || sscanf(psz + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &lUser, &lSystem) != 2)
-        return -1;
-    return lUser + lSystem;
+    ULONG cb = test_host_stat(szPath, sz, sizeof(sz));
+    return test_host_field(sz, cb, 14, &lUser) && test_host_field(sz, cb, 15, &lSystem) ? lUser + lSystem : -1;
 }
 
 int main(void)

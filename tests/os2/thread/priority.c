@@ -26,15 +26,9 @@ static PTIB g_ptibSecond;
 static int hostPolicy(unsigned long tid)
 {
     char ach[1024];
-    const char *pch;
+    long l;
     ULONG cb = test_host_task_stat(tid, ach, sizeof(ach));
-    int iField = 2;
-    while (cb && ach[cb - 1] != ')')
-        cb--;
-    for (pch = ach + cb; cb && *pch; pch++)
-        if (*pch == ' ' && ++iField == 41)
-            return atoi(pch + 1);
-    return -1;
+    return test_host_field(ach, cb, 41, &l) ? (int)l : -1;
 }
 
 /* Whether a host thread of this process other than tidExcept runs as a
