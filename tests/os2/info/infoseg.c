@@ -93,9 +93,10 @@ int main(void)
     char szFds[48];
     snprintf(szFds, sizeof(szFds), "/proc/%d/fd", pidClock);
     CHECK_EQ(entries(szFds), 0);
-    /* Between its ticks it sleeps (also where the kernel lacks the 64-bit
-       time calls, which its test runs it under): over 300 ms it takes a
-       small part of a processor, never the whole of one. */
+    /* Both also where the kernel lacks the 64-bit time calls and
+       close_range, as a second run of this test has it.  Between its ticks
+       it sleeps: over 300 ms it takes a small part of a processor, never
+       the whole of one. */
     long cTicks0 = cpuTicks(pidClock);
     DosSleep(300);
     long cTicks1 = cpuTicks(pidClock);
