@@ -99,6 +99,40 @@ static unsigned long test_host_pid(void)
     return test_host_number("/proc/self/stat");
 }
 
+/* The host's number of the clock task of the information segments of host
+   process pid: a child of its first thread named for the layer; 0 when it
+   has none. */
+static unsigned long test_host_clock_task(unsigned long pid)
+{
+    char szPath[80] = "/proc/", ach[4096], szComm[32];
+    char *pch = test_num_text(szPath + 6, pid), *pchNum;
+    const char *psz = "/task/";
+    while ((*pch++ = *psz++) != '\0') {
+    }
+    pch = test_num_text(pch - 1, pid);
+    psz = "/children";
+    while ((*pch++ = *psz++) != '\0') {
+    }
+    test_host_stat(szPath, ach, sizeof(ach));
+    for (pchNum = ach; *pchNum >= '0' && *pchNum <= '9';) {
+        unsigned long u = 0;
+        for (; *pchNum >= '0' && *pchNum <= '9'; pchNum++)
+            u = u * 10 + (unsigned long)(*pchNum - '0');
+        while (*pchNum == ' ' || *pchNum == '\n')
+            pchNum++;
+        pch = test_num_text(szPath + 6, u);
+        psz = "/comm";
+        while ((*pch++ = *psz++) != '\0') {
+        }
+        test_host_stat(szPath, szComm, sizeof(szComm));
+        for (pch = szComm, psz = "os2layer-tick\n"; *psz && *pch == *psz; pch++, psz++) {
+        }
+        if (!*psz && !*pch)
+            return u;
+    }
+    return 0;
+}
+
 /* The host's number of the calling thread. */
 static unsigned long test_host_tid(void)
 {

@@ -42,30 +42,17 @@ static int hostNice(void)
    when it has none. */
 static long clockSwitches(const char *pszPid)
 {
-    char szPath[96], sz[4096];
+    char szPath[64], szLine[128];
     unsigned long pid = strcmp(pszPid, "self") ? strtoul(pszPid, NULL, 10) : test_host_pid();
-    snprintf(szPath, sizeof(szPath), "/proc/%lu/task/%lu/children", pid, pid);
-    FILE *pf = fopen(szPath, "r");
-    size_t cb = pf ? fread(sz, 1, sizeof(sz) - 1, pf) : 0;
+    unsigned long pidClock = test_host_clock_task(pid);
+    long c = -1;
+    snprintf(szPath, sizeof(szPath), "/proc/%lu/status", pidClock);
+    FILE *pf = pidClock ? fopen(szPath, "r") : NULL;
+    while (pf && fgets(szLine, sizeof(szLine), pf))
+        if (strstr(szLine, "ctxt_switches:"))
+            c = (c < 0 ? 0 : c) + atol(strchr(szLine, ':') + 1);
     if (pf)
         fclose(pf);
-    sz[cb] = '\0';
-    long c = -1;
-    for (char *psz = strtok(sz, " \n"); psz && c < 0; psz = strtok(NULL, " \n")) {
-        char szLine[128] = "";
-        snprintf(szPath, sizeof(szPath), "/proc/%s/comm", psz);
-        pf = fopen(szPath, "r");
-        int fClock = pf && fgets(szLine, sizeof(szLine), pf) && !strncmp(szLine, "os2layer-tick", 13);
-        if (pf)
-            fclose(pf);
-        snprintf(szPath, sizeof(szPath), "/proc/%s/status", psz);
-        pf = fClock ? fopen(szPath, "r") : NULL;
-        while (pf && fgets(szLine, sizeof(szLine), pf))
-            if (strstr(szLine, "ctxt_switches:"))
-                c = (c < 0 ? 0 : c) + atol(strchr(szLine, ':') + 1);
-        if (pf)
-            fclose(pf);
-    }
     return c;
 }
 

@@ -22,32 +22,6 @@ static int entries(const char *pszDir)
     return c;
 }
 
-/* The host pid of the clock's task: a child of this process's first
-   thread named for the layer; 0 when there is none. */
-static int clockTask(void)
-{
-    char szPath[96], sz[4096];
-    unsigned long pid = test_host_pid();
-    snprintf(szPath, sizeof(szPath), "/proc/%lu/task/%lu/children", pid, pid);
-    FILE *pf = fopen(szPath, "r");
-    if (!pf)
-        return 0;
-    size_t cb = fread(sz, 1, sizeof(sz) - 1, pf);
-    fclose(pf);
-    sz[cb] = '\0';
-    for (char *psz = strtok(sz, " \n"); psz; psz = strtok(NULL, " \n")) {
-        char szComm[32] = "";
-        snprintf(szPath, sizeof(szPath), "/proc/%s/comm", psz);
-        if ((pf = fopen(szPath, "r")) != NULL) {
-            int fClock = fgets(szComm, sizeof(szComm), pf) && !strcmp(szComm, "os2layer-tick\n");
-            fclose(pf);
-            if (fClock)
-                return atoi(psz);
-        }
-    }
-    return 0;
-}
-
 /* Processor time of host process pid in clock ticks (user and system);
    -1 when unreadable. */
 static long cpuTicks(int pid)
@@ -88,7 +62,7 @@ int main(void)
         ;
     CHECK(pGis->msecs - ms0 >= 20);
     CHECK_EQ(entries("/proc/self/task"), 1);
-    int pidClock = clockTask();
+    int pidClock = (int)test_host_clock_task(test_host_pid());
     CHECK(pidClock > 0);
     char szFds[48];
     snprintf(szFds, sizeof(szFds), "/proc/%d/fd", pidClock);
