@@ -137,7 +137,7 @@ __attribute__((constructor(101))) void layerStart()
     memAddFixed(kThread1StackBase, kThread1StackEnd, PAG_READ | PAG_WRITE);
     threadMainInit();
     modPrepare();
-    // The tiles before the clock's thread exists: a new descriptor reaches
+    // The tiles before the clock's task exists: a new descriptor reaches
     // every processor the process runs on.
     xcptPrepare();
     infoSegMap();
